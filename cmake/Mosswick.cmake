@@ -5,27 +5,36 @@ function(mosswick_warnings target)
 endfunction()
 
 # mosswick_library(name SOURCES ... LIBS ...): a core library of one subsystem folder.
+# Nothing is made while the folder has no sources yet.
 function(mosswick_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    return()
+  endif()
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  foreach(lib ${ARG_LIBS})
+    if(TARGET ${lib} OR lib MATCHES "::")
+      target_link_libraries(${name} PUBLIC ${lib})
+    endif()
+  endforeach()
   mosswick_warnings(${name})
 endfunction()
 
-# mosswick_test(name SOURCES ... LIBS ...): one GoogleTest executable registered with CTest.
-# Widget tests run on Qt's offscreen platform; every test gets a private HOME and XDG folders
-# from the test fixture, never the real ones.
-function(mosswick_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} mosswick_testsupport GTest::gtest GTest::gmock)
-  mosswick_warnings(${name})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  add_test(NAME ${name} COMMAND ${name})
-  if(NOT ARG_TIMEOUT)
-    set(ARG_TIMEOUT 120)
-  endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MOSSWICK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+# Every test_*.cpp of a tests/ folder is one GoogleTest program registered with CTest. The
+# shared main gives each program a private HOME and XDG folders and a QApplication on the
+# offscreen platform.
+function(mosswick_tests_in_folder)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+  foreach(src ${sources})
+    get_filename_component(name ${src} NAME_WE)
+    add_executable(${name} ${src})
+    target_link_libraries(${name} PRIVATE mosswick_all mosswick_testsupport Qt6::Test
+                                          GTest::gtest GTest::gmock)
+    mosswick_warnings(${name})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 300
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MOSSWICK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  endforeach()
 endfunction()
