@@ -172,7 +172,7 @@ std::optional<std::string> IniWriteValue(std::string_view Contents, std::string_
         Key.find('=') != std::string_view::npos || Key.front() == '[')
         return std::nullopt;
 
-    // New lines take the file's own line break (the first one in it).
+    // Lines added at the end take the file's own line break (the first one in it).
     std::string_view lineBreak = "\r\n";
     if (const auto at = Contents.find_first_of("\r\n"); at != std::string_view::npos)
         lineBreak =
@@ -200,8 +200,12 @@ std::optional<std::string> IniWriteValue(std::string_view Contents, std::string_
     if (value) {
         result.replace(value->Begin, value->End - value->Begin, Value);
     } else if (lastInSection) {
-        if (lastInSection->Next > lastInSection->Content.End)
-            result.insert(lastInSection->Next, entry + std::string(lineBreak));
+        // After a line that has a line break the new line takes the same one, which cannot
+        // run together with whatever follows (a lone CR is never followed by LF).
+        const std::size_t end = lastInSection->Content.End;
+        if (lastInSection->Next > end)
+            result.insert(lastInSection->Next,
+                          entry + std::string(Contents.substr(end, lastInSection->Next - end)));
         else // the section's last line ends the file without a line break
             result.insert(lastInSection->Next, std::string(lineBreak) + entry);
     } else {

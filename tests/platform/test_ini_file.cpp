@@ -116,6 +116,8 @@ TEST(IniWrite, ChangesOnlyTheOneValue) {
          "[InternetShortcut]\nA=1\nURL=new\n[X]\n[InternetShortcut]\nB=2\n"},
         {"key added at the end without a final line break", "[InternetShortcut]\r\nA=1",
          "[InternetShortcut]\r\nA=1\r\nURL=new"},
+        {"new line takes the line break of the one before", "[X]\r[InternetShortcut]\nA=1\n\n[Y]",
+         "[X]\r[InternetShortcut]\nA=1\nURL=new\n\n[Y]"},
         {"key added to an empty section", "[internetshortcut]\n", "[internetshortcut]\nURL=new\n"},
         {"section added to an empty file", "", "[InternetShortcut]\r\nURL=new\r\n"},
         {"section added in the file's line breaks", "[X]\rA=1",
