@@ -1,4 +1,5 @@
 #include "checker/StatusFile.h"
+#include "datafiles/ValueStream.h"
 #include "platform/Errors.h"
 #include "tests/support/TempFolder.h"
 
@@ -211,4 +212,30 @@ TEST(StatusFile, UnreadableFile) {
     TCheckResults results;
     EXPECT_EQ(ErrorOf<EFOpenError>([&] { LoadCheckResults(results, file); }),
               "Cannot open file \"" + file + "\". Permission denied");
+}
+
+TEST(StatusFile, WrongTagAnywhere) {
+    // Written value by value, to learn where each tag lies.
+    TMemoryStream stream;
+    std::vector<std::size_t> tags;
+    {
+        TWriter writer(stream, 64);
+        const auto at = [&] {
+            writer.FlushBuffer();
+            tags.push_back(stream.Bytes().size());
+        };
+        at(), writer.WriteListBegin();
+        at(), writer.WriteInteger(2);
+        for (const char* key : {"\\a.url", "\\Caf\xC3\xA9.url"}) {
+            at(), writer.WriteString(key);
+            at(), writer.WriteInteger(300);
+        }
+        at(), writer.WriteListEnd();
+    }
+    for (const std::size_t tag : tags) {
+        std::string input = stream.Bytes();
+        input[tag] = 0x07;
+        TCheckResults results;
+        EXPECT_EQ(Load(results, input), "Invalid property value") << tag;
+    }
 }

@@ -258,3 +258,33 @@ TEST(TreeSnapshot, FailedSaveKeepsTheOldFile) {
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
 }
+
+TEST(TreeSnapshot, WrongTagAnywhere) {
+    TMemoryStream stream;
+    std::vector<std::size_t> tags;
+    {
+        TWriter writer(stream, 64);
+        const auto at = [&] {
+            writer.FlushBuffer();
+            tags.push_back(stream.Bytes().size());
+        };
+        at(), writer.WriteListBegin();
+        for (const auto& r :
+             std::vector<TRecord>{{0, "top", 5, 6, 0}, {1, "\xC3\xA9", 1, 1, 70000}}) {
+            at(), writer.WriteInteger(r.Level);
+            at(), writer.WriteString(r.Text);
+            at(), writer.WriteInteger(r.Image);
+            at(), writer.WriteInteger(r.Selected);
+            at(), writer.WriteInteger(r.Data);
+        }
+        at(), writer.WriteListEnd();
+    }
+    for (const std::size_t tag : tags) {
+        std::string input = stream.Bytes();
+        input[tag] = 0x07;
+        TMSTreeNodes items;
+        TMSTreeNode* root = nullptr;
+        EXPECT_EQ(Load(items, root, input), "Invalid property value") << tag;
+        EXPECT_EQ(root, items.GetFirstNode());
+    }
+}
