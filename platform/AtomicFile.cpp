@@ -57,7 +57,9 @@ TAtomicFileStream::TAtomicFileStream(const std::string& FileName) : FFileName(Fi
         Fail(EISDIR);
 
     const auto slash = FTarget.rfind('/');
-    const std::string base = slash == std::string::npos ? FTarget : FTarget.substr(slash + 1);
+    // The new file's name shows whose it is, within the limit on a name's length.
+    const std::string base =
+        (slash == std::string::npos ? FTarget : FTarget.substr(slash + 1)).substr(0, 100);
     const std::string prefix = FolderOf(FTarget) + "/." + base + ".";
     std::random_device seed;
     std::mt19937_64 random(seed());

@@ -116,7 +116,7 @@ bool HasLineBreakOrNul(std::string_view Text) {
 
 // The whole file, if it is a regular file of a size the reader takes.
 std::optional<std::string> ReadWholeFile(const std::string& FileName) {
-    const int handle = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+    const int handle = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (handle < 0)
         return std::nullopt;
     std::optional<std::string> result;

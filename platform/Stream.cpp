@@ -27,17 +27,18 @@ void TMemoryStream::Write(const void* Buffer, std::size_t Count) {
 }
 
 TFileStream::TFileStream(const std::string& FileName) {
-    FHandle = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a named pipe at the path must not hang the program before it is refused.
+    FHandle = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     int error = errno;
     if (FHandle >= 0) {
-        // A folder opens like a file here; refuse it now rather than at the first read.
+        // Only a regular file has an end and a size; a folder or a device is refused here
+        // rather than at the first read.
         struct stat info {};
         if (::fstat(FHandle, &info) != 0) {
             error = errno;
-        } else if (S_ISDIR(info.st_mode)) {
-            error = EISDIR;
+        } else if (!S_ISREG(info.st_mode)) {
+            error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
         } else {
-            FRegular = S_ISREG(info.st_mode);
             return;
         }
         ::close(FHandle);
@@ -68,10 +69,9 @@ void TFileStream::Write(const void*, std::size_t) {
 }
 
 std::uint64_t TFileStream::Remaining() const {
-    // Asked afresh each time, so that a file that grew while open is not cut short. A pipe or
-    // device has no size: the reader then takes only what arrives, chunk by chunk.
+    // Asked afresh each time, so that a file that grew while open is not cut short.
     struct stat info {};
-    if (!FRegular || ::fstat(FHandle, &info) != 0)
+    if (::fstat(FHandle, &info) != 0)
         return UINT64_MAX;
     const auto size = static_cast<std::uint64_t>(info.st_size);
     return FPosition < size ? size - FPosition : 0;

@@ -43,8 +43,9 @@ private:
     std::size_t FPosition = 0;
 };
 
-// A file opened for reading only. Opening fails with EFOpenError
-// "Cannot open file "%s". %s"; a failing read with EReadError "Stream read error".
+// A regular file opened for reading only. Opening fails with EFOpenError
+// "Cannot open file "%s". %s" (also for a folder, a device or a pipe); a failing read with
+// EReadError "Stream read error".
 class TFileStream : public TStream {
 public:
     explicit TFileStream(const std::string& FileName);
@@ -56,6 +57,5 @@ public:
 
 private:
     int FHandle = -1;
-    bool FRegular = false;
     std::uint64_t FPosition = 0;
 };

@@ -8,6 +8,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using mosswick::test::TempFolder;
@@ -99,6 +100,10 @@ TEST(StatusFile, NothingThereMeansNothingLoaded) {
     LoadCheckResults(results, dir.pathOf("none.txt"));
     dir.createDir("folder.txt");
     LoadCheckResults(results, dir.pathOf("folder.txt"));
+    ASSERT_EQ(::mkfifo(dir.pathOf("pipe.txt").c_str(), 0600), 0);
+    LoadCheckResults(results, dir.pathOf("pipe.txt"));
+    EXPECT_EQ(ErrorOf<EFOpenError>([&] { TFileStream open(dir.pathOf("pipe.txt")); }),
+              "Cannot open file \"" + dir.pathOf("pipe.txt") + "\". Invalid argument");
     EXPECT_EQ(EntriesOf(results), (TEntryList{{"\\kept.url", 1}}));
 }
 

@@ -161,10 +161,20 @@ TEST(IniFile, ReadsOnlyRegularFiles) {
     EXPECT_EQ(TIniFile(folder).ReadString("InternetShortcut", "URL", "d"), "d");
     EXPECT_EQ(TIniFile(dir.pathOf("dangling.url")).ReadString("InternetShortcut", "URL", "d"), "d");
     EXPECT_EQ(TIniFile(dir.pathOf("none.url")).ReadString("InternetShortcut", "URL", "d"), "d");
+    ASSERT_EQ(::mkfifo(dir.pathOf("pipe.url").c_str(), 0600), 0); // must not wait for a writer
+    EXPECT_EQ(TIniFile(dir.pathOf("pipe.url")).ReadString("InternetShortcut", "URL", "d"), "d");
+    EXPECT_THROW(TIniFile(dir.pathOf("pipe.url")).WriteString("InternetShortcut", "URL", "x"),
+                 EIniFileException);
 }
 
 TEST(IniFile, WriteCreatesOrUpdatesTheFile) {
     TempFolder dir;
+    // The longest name the file system takes still leaves room for the file made beside it.
+    const std::string longest = std::string(251, 'n') + ".url";
+    TIniFile(dir.pathOf(longest)).WriteString("InternetShortcut", "URL", "http://long/");
+    EXPECT_EQ(TIniFile(dir.pathOf(longest)).ReadString("InternetShortcut", "URL", ""),
+              "http://long/");
+
     TIniFile fresh(dir.pathOf("new.url"));
     fresh.WriteString("InternetShortcut", "URL", "http://a/");
     EXPECT_EQ(dir.readFile("new.url"), "[InternetShortcut]\r\nURL=http://a/\r\n");
