@@ -643,6 +643,13 @@ int TMSTreeViewHost::CompareNodes(TMSTreeNode* Node1, TMSTreeNode* Node2, std::i
 
 bool TMSTreeViewHost::AlphaSortAll() { return false; }
 
+void TMSTreeViewHost::SortTypeChanged() {
+    // Texts can always be compared; data only by an OnCompare handler.
+    const TSortType sort = SortType();
+    if (sort == stText || sort == stBoth || (sort == stData && HasCompareHandler()))
+        AlphaSortAll();
+}
+
 bool TMSTreeNode::AlphaSort() { return CustomSort(nullptr, 0); }
 
 bool TMSTreeNode::CustomSort(const TTVSortProc& SortProc, std::intptr_t Data) {
