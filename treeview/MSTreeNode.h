@@ -169,7 +169,6 @@ private:
     void ExpandItem(bool DoExpand, bool Recurse);
     void ExpandOne(bool DoExpand);
     void ReSortAfterChange(bool TextChanged);
-    void DestroyNode();
 
     TMSTreeNodes* FOwner;
     std::string FText;
@@ -233,6 +232,10 @@ public:
     void RenumberOrderKeys(TMSTreeNode* From);
     void Repaint(TMSTreeNode* Node);
 
+    // Sorts Parent's children (nil: the top level) one level deep; SortAll sorts every level.
+    void SortChildren(TMSTreeNode* Parent, const TTVSortProc& SortProc, std::intptr_t Data);
+    bool SortAll(const TTVSortProc& SortProc, std::intptr_t Data);
+
     // Copying and the node stream.
     void Assign(const TMSTreeNodes& Source);
     void ReadData(std::istream& Stream);
@@ -243,11 +246,16 @@ private:
     friend class TMSTreeShape;
 
     static TMSTreeViewHost& DefaultHost();
-    void AssignOrderKey(TMSTreeNode* Node);
+    void AssignOrderKey(TMSTreeNode* Node, const TMSTreeNode* Next);
     TItemId Adopt(std::unique_ptr<TMSTreeNode> Node);
     std::unique_ptr<TMSTreeNode> Release(TMSTreeNode* Node);
-    void RemoveItems(TMSTreeNode* Top);
-    void InvalidateIndexCache() const { FCacheNode = nullptr; }
+    static void DestroyNode(TMSTreeNode* Node);
+    std::unique_ptr<TMSTreeNode> DestroySteps(TMSTreeNode* Node);
+    std::unique_ptr<TMSTreeNode> RemoveItems(TMSTreeNode* Top, bool Notify);
+    void InvalidateIndexCache() const {
+        FCacheNode = nullptr;
+        FDocLast = nullptr;
+    }
 
     TMSTreeViewHost* FHost;
     int FUpdateCount = 0;
@@ -259,6 +267,8 @@ private:
     // Last position looked up by index, so that walks by index are linear.
     mutable const TMSTreeNode* FCacheNode = nullptr;
     mutable int FCacheIndex = 0;
+    // The last node in document order, while known.
+    mutable TMSTreeNode* FDocLast = nullptr;
 };
 
 // Low-level shape operations shared by adding, deleting, moving and sorting: they link and
