@@ -278,6 +278,7 @@ TEST_F(CheckDispatcherTest, CheckAllTakesEveryLinkInDocumentOrder) {
     EXPECT_EQ(asked, (std::vector<TMSTreeNode*>{tree_.Root, a, links[0], links[1], links[2]}));
     ASSERT_TRUE(AllEnded());
     EXPECT_EQ(Images(links), (std::vector<int>{imgLinkOk, imgLinkUnsupported, imgLinkBroken}));
+    EXPECT_EQ(server_->Seen("User-Agent"), "test_check_dispatcher"); // the executable's name
 }
 
 // The window closes while a run waits for a free worker: the run ends, nothing reported later

@@ -9,8 +9,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -132,6 +135,52 @@ TEST_F(LinkProbeWeb, ProxyInTheEnvironmentIsIgnored) {
         env.push_back(std::make_unique<TScopedEnv>(name, nullptr));
     const auto outcome = ProbeInternet(server_->Url("/status/200"), QuickParams());
     EXPECT_TRUE(outcome.Reachable) << outcome.Detail;
+}
+
+// A web server speaking TLS with a certificate that nobody vouches for.
+class TSelfSignedServer {
+public:
+    TSelfSignedServer() : key_(EVP_EC_gen("P-256")), cert_(X509_new()) {
+        if (!key_ || !cert_)
+            throw std::runtime_error("cannot make a key and a certificate");
+        ASN1_INTEGER_set(X509_get_serialNumber(cert_), 1);
+        X509_gmtime_adj(X509_getm_notBefore(cert_), 0);
+        X509_gmtime_adj(X509_getm_notAfter(cert_), 3600);
+        X509_set_pubkey(cert_, key_);
+        X509_NAME* name = X509_get_subject_name(cert_);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                   reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+        X509_set_issuer_name(cert_, name);
+        X509_sign(cert_, key_, EVP_sha256());
+        server_ = std::make_unique<httplib::SSLServer>(cert_, key_);
+        server_->Get("/", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("ok", "text/plain");
+        });
+        port_ = server_->bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_->listen_after_bind(); });
+    }
+    ~TSelfSignedServer() {
+        server_->stop();
+        thread_.join();
+        X509_free(cert_);
+        EVP_PKEY_free(key_);
+    }
+    std::string Url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+private:
+    EVP_PKEY* key_;
+    X509* cert_;
+    std::unique_ptr<httplib::SSLServer> server_;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+TEST(LinkProbe, UntrustedCertificateIsBroken) {
+    ASSERT_TRUE(InitNetworking());
+    TSelfSignedServer server;
+    const auto outcome = ProbeInternet(server.Url(), QuickParams());
+    EXPECT_FALSE(outcome.Reachable);
+    EXPECT_EQ(outcome.CurlCode, CURLE_PEER_FAILED_VERIFICATION) << outcome.Detail;
 }
 
 TEST(LinkProbe, ClosedPortIsBroken) {
