@@ -215,7 +215,9 @@ TEST(DownThreadExit, DISABLED_HeldWorkersChild) {
     QCoreApplication::processEvents();
 }
 
-TEST(DownThreadExit, ProgramEndsWithinASecondWhileSixWorkersAreHeld) {
+// Runs the child above against a server that holds its workers; the milliseconds from the
+// window's close to the end of the child process, or -1 when it failed or did not end.
+qint64 CloseWithSixHeldWorkers() {
     TRawServer server(TRawServer::rmSilent);
     QProcess child;
     auto env = QProcessEnvironment::systemEnvironment();
@@ -225,24 +227,47 @@ TEST(DownThreadExit, ProgramEndsWithinASecondWhileSixWorkersAreHeld) {
     child.start(QCoreApplication::applicationFilePath(),
                 {"--gtest_filter=DownThreadExit.DISABLED_HeldWorkersChild",
                  "--gtest_also_run_disabled_tests"});
-    ASSERT_TRUE(child.waitForStarted(10000));
+    if (!child.waitForStarted(10000))
+        return -1;
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (server.Accepted() < 6 && std::chrono::steady_clock::now() < deadline &&
            child.state() == QProcess::Running)
         std::this_thread::sleep_for(5ms);
-    ASSERT_EQ(server.Accepted(), 6) << child.readAll().toStdString();
+    if (server.Accepted() != 6) {
+        ADD_FAILURE() << "the six workers never reached the server: "
+                      << child.readAll().toStdString();
+        return -1;
+    }
 
     QElapsedTimer took;
     took.start();
     child.write("close\n");
     const bool ended = child.waitForFinished(5000);
-    const auto elapsed = took.elapsed();
-    if (!ended)
+    const qint64 elapsed = took.elapsed();
+    if (!ended) {
         child.kill();
-    ASSERT_TRUE(ended);
+        child.waitForFinished(5000);
+        return -1;
+    }
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
-    EXPECT_LT(elapsed, 1000);
+    return elapsed;
+}
+
+// Held workers never keep the program from ending: it is gone within a second of the close.
+// A program that waited for its workers would miss that every time; a busy machine can make
+// one attempt slow, so up to three are made.
+TEST(DownThreadExit, ProgramEndsWithinASecondWhileSixWorkersAreHeld) {
+    std::vector<qint64> attempts;
+    for (int i = 0; i < 3; ++i) {
+        const qint64 elapsed = CloseWithSixHeldWorkers();
+        ASSERT_GE(elapsed, 0) << "the program did not end within five seconds of the close";
+        attempts.push_back(elapsed);
+        if (elapsed < 1000)
+            return;
+    }
+    ADD_FAILURE() << "close to end took " << attempts[0] << ", " << attempts[1] << " and "
+                  << attempts[2] << " ms";
 }
 
 } // namespace
