@@ -79,6 +79,9 @@ public:
     virtual bool HasCompareHandler() const { return false; }
     virtual int CompareNodes(TMSTreeNode* Node1, TMSTreeNode* Node2, std::intptr_t Data);
     virtual bool AlphaSortAll();
+    // For the control, after it stored a new SortType: a type that orders by text, or by data
+    // while an OnCompare handler is assigned, sorts the whole tree at once.
+    void SortTypeChanged();
     virtual int SelectionCount() const { return 0; }
     // While suspended, caret moves fire neither OnChanging nor OnChange (a node's move).
     virtual void SuspendChangeEvents(bool /*Suspend*/) {}
@@ -288,4 +291,10 @@ public:
     static TItemId AdoptItem(TMSTreeNodes& Items, std::unique_ptr<TMSTreeNode> Node) {
         return Items.Adopt(std::move(Node));
     }
+    // The row bits that the control itself sets as a native tree would (caret and selection
+    // highlight, focus mark, drop highlight, expansion by the user): no event, no repaint.
+    static void SetSelectedBit(TMSTreeNode* Node, bool Value) { Node->FSelectedBit = Value; }
+    static void SetFocusedBit(TMSTreeNode* Node, bool Value) { Node->FFocusedBit = Value; }
+    static void SetDropHiliteBit(TMSTreeNode* Node, bool Value) { Node->FDropHilited = Value; }
+    static void SetExpandedBit(TMSTreeNode* Node, bool Value) { Node->FExpanded = Value; }
 };
