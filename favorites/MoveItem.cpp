@@ -52,8 +52,10 @@ TMSTreeNode* DropItem(const TFavoritesScope& Scope, TMSTreeNodes& Items, TMSTree
     moved->SetImageIndex(imgLinkUnchecked);
     moved->SetSelectedIndex(imgLinkUnchecked);
     Item->Delete();
-    if (const auto verdict =
-            Scope.CheckResults.LookUp(NodePath(moved, moved->Text(), Scope.RootNode))) {
+    // The results come from a file; only a verdict may become a link's image (a folder's image
+    // would make the commands take the link for a folder).
+    const auto verdict = Scope.CheckResults.LookUp(NodePath(moved, moved->Text(), Scope.RootNode));
+    if (verdict && *verdict >= imgLinkUnchecked && *verdict <= imgLinkUnsupported) {
         moved->SetImageIndex(*verdict);
         moved->SetSelectedIndex(*verdict);
     }

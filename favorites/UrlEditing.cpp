@@ -6,6 +6,8 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <optional>
+#include <sys/stat.h>
 
 TDesktop SystemDesktop() {
     TDesktop desktop;
@@ -58,9 +60,57 @@ bool BrowseAddress(const std::string& AddressBar, const TDesktop& Desktop) {
     return true;
 }
 
-void ExpandFull(TMSTreeNode* Node) {
-    // The recursive expansion reads the shape again after each step, so a folder the expanding
-    // event has just listed is walked into with its new children.
-    if (Node)
-        Node->Expand(true);
+namespace {
+
+struct TFolderId {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    bool operator==(const TFolderId&) const = default;
+};
+
+std::optional<TFolderId> FolderIdOf(const TFavoritesScope& Scope, const TMSTreeNode* Node) {
+    const std::string path = Node == Scope.RootNode
+                                 ? Scope.FavoritesPath
+                                 : ItemFullPath(Scope, Node, Node->Text());
+    struct stat info {};
+    if (::stat(DiskPath(path).c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return std::nullopt;
+    return TFolderId{info.st_dev, info.st_ino};
+}
+
+// A folder that is one of its own ancestors on disk (reached through a link back up) would be
+// listed again inside itself without end.
+bool LeadsBackUp(const TFavoritesScope& Scope, const TMSTreeNode* Folder) {
+    const std::optional<TFolderId> id = FolderIdOf(Scope, Folder);
+    if (!id)
+        return false;
+    for (const TMSTreeNode* up = Folder->Parent(); up; up = up->Parent()) {
+        if (FolderIdOf(Scope, up) == id)
+            return true;
+        if (up == Scope.RootNode)
+            break;
+    }
+    return false;
+}
+
+} // namespace
+
+void ExpandFull(const TFavoritesScope& Scope, TMSTreeNode* Node) {
+    if (!Node)
+        return;
+    // Document order, reading the shape again after each step: the expanding event has just
+    // replaced a folder's placeholder by its content when the walk goes into it.
+    TMSTreeNode* node = Node;
+    while (node) {
+        const bool enter = IsFolderNode(node) && (node == Node || !LeadsBackUp(Scope, node));
+        if (enter)
+            node->Expand(false);
+        if (enter && node->GetFirstChild()) {
+            node = node->GetFirstChild();
+            continue;
+        }
+        while (node != Node && !node->GetNextSibling())
+            node = node->Parent();
+        node = node == Node ? nullptr : node->GetNextSibling();
+    }
 }

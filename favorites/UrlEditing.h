@@ -42,5 +42,6 @@ bool BrowseSelected(const TFavoritesScope& Scope, const TMSTreeNode* Selected,
 bool BrowseAddress(const std::string& AddressBar, const TDesktop& Desktop);
 
 // "Expand node &full": Node and every folder below it, each listed (by the tree's expanding
-// event) before the walk goes into it, so the whole subtree ends up loaded and open.
-void ExpandFull(TMSTreeNode* Node);
+// event) before the walk goes into it, so the whole subtree ends up loaded and open. A folder
+// that leads back to one of its own ancestors on disk is shown but not opened.
+void ExpandFull(const TFavoritesScope& Scope, TMSTreeNode* Node);
