@@ -4,7 +4,7 @@
 // editing) share: the folder they work in, the way they talk to the user, and the rules that
 // keep a node and the item it names on disk the same thing.
 
-#include "checker/CheckResults.h"
+#include "datafiles/CheckResults.h"
 #include "treeview/MSTreeNode.h"
 
 #include <functional>
