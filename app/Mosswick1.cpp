@@ -4,6 +4,7 @@
 
 #include "app/AppMessageHook.h"
 #include "app/ErrorDisplay.h"
+#include "app/HelpPanel.h"
 #include "app/Icons.h"
 #include "app/Mosswick2.h"
 #include "app/PanelDrag.h"
@@ -202,7 +203,7 @@ void TForm1::CreateControls() {
     Panel_help->setGeometry(0, 208, 417, 137);
     Label_help_capt = CaptionStrip(Panel_help);
     Label_help_capt->setGeometry(2, 2, 13, 132);
-    Label_help = new QLabel("Label_help", Panel_help);
+    Label_help = new THelpLabel("Label_help", Panel_help);
     Label_help->setGeometry(20, 8, 390, 121);
     Label_help->setWordWrap(true);
     Label_help->setAlignment(Qt::AlignLeft | Qt::AlignTop);
