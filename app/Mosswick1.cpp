@@ -132,12 +132,22 @@ TForm1::TForm1(QWidget* Parent, std::string DataFolder)
 
 TForm1::~TForm1() = default;
 
+namespace {
+
+// Without a known folder of the executable the data files go to the working folder, never to
+// the root of the file system.
+std::string InFolder(const std::string& Folder, const char* Name) {
+    return Folder.empty() ? std::string(Name) : Folder + "/" + Name;
+}
+
+} // namespace
+
 std::string TForm1::SnapshotPath() const {
-    return FDataFolder + "/" + SnapshotFileName;
+    return InFolder(FDataFolder, SnapshotFileName);
 }
 
 std::string TForm1::StatusPath() const {
-    return FDataFolder + "/" + StatusFileName;
+    return InFolder(FDataFolder, StatusFileName);
 }
 
 void TForm1::CreateControls() {
