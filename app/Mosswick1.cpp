@@ -127,7 +127,15 @@ TForm1::TForm1(QWidget* Parent, std::string DataFolder)
     CreateMenus();
     ConnectEvents();
     resize(DesignClientWidth, DesignClientHeight);
+    SetSizeLimits();
     RunHandler([this] { FormCreate(); });
+}
+
+void TForm1::SetSizeLimits() {
+    // The user cannot make the window smaller than its design size, nor larger than the screen.
+    setMinimumSize(DesignClientWidth, DesignClientHeight);
+    if (const QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen())
+        setMaximumSize(where->geometry().size());
 }
 
 TForm1::~TForm1() = default;
@@ -414,6 +422,7 @@ void TForm1::showEvent(QShowEvent* Event) {
     if (Event->spontaneous() || FShown)
         return;
     FShown = true;
+    SetSizeLimits(); // now on the screen it is shown on
     RunHandler([this] { FormShow(); });
 }
 

@@ -142,6 +142,8 @@ public:
     void RepaintButtons(int Key);
     // The nine pictures that follow the four of the image list.
     void AddShellIcons();
+    // The smallest and largest size the window can be given.
+    void SetSizeLimits();
     // Where a floating panel waits out of sight: the screen width plus the window width.
     int ParkedLeft() const;
 

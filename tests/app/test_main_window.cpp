@@ -296,7 +296,8 @@ TEST_F(MainWindow, ResizingKeepsTheToolbarAndTheHiddenButtonsInPlace) {
     for (const QSize size : {QSize(300, 200), QSize(640, 480), QSize(1000, 700)}) {
         form->resize(size);
         const int client = form->ClientArea->width();
-        EXPECT_GE(form->width(), 380);
+        EXPECT_GE(form->width(), 462); // never below the design size
+        EXPECT_GE(form->height(), 445);
         EXPECT_EQ(form->Edit_url->x() + form->Edit_url->width(), client - 22);
         EXPECT_EQ(form->Button4->x(), client - 22);
         EXPECT_EQ(form->StatusPanels[0]->width(), form->frameGeometry().width() - 90);
