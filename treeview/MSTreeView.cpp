@@ -1329,7 +1329,7 @@ void TMSCustomTreeView::RunDrag(TMSTreeNode* Node) {
         drag->setHotSpot(QPoint(2, 2));
     }
     QPointer<TMSCustomTreeView> self(this);
-    const Qt::DropAction action = drag->exec(Qt::MoveAction, Qt::MoveAction);
+    const Qt::DropAction action = ExecDrag(drag);
     if (!self)
         return;
     FDragging = false;
@@ -1350,6 +1350,17 @@ void TMSCustomTreeView::RunDrag(TMSTreeNode* Node) {
     viewport()->update();
 }
 
+Qt::DropAction TMSCustomTreeView::ExecDrag(QDrag* Drag) {
+    return Drag->exec(Qt::MoveAction, Qt::MoveAction);
+}
+
+QObject* TMSCustomTreeView::DragSourceOf(const QDropEvent* Event) {
+    // Where the platform does not tell the source of a drag within the program, it is ours.
+    if (QObject* source = Event->source())
+        return source;
+    return FDragging ? this : nullptr;
+}
+
 bool TMSCustomTreeView::AskDragOver(QObject* Source, const QPoint& Pos, TDragState State) {
     if (!OnDragOver)
         return false;
@@ -1367,14 +1378,15 @@ void TMSCustomTreeView::DoDragOver(const QPoint& Pos, bool CanDrop) {
 }
 
 void TMSCustomTreeView::dragEnterEvent(QDragEnterEvent* Event) {
-    if (!OnDragOver || !Event->source() ||
+    QObject* source = DragSourceOf(Event);
+    if (!OnDragOver || !source ||
         !Event->mimeData()->hasFormat(QString::fromLatin1(DragMimeType))) {
         Event->ignore();
         return;
     }
-    FDragSource = Event->source();
+    FDragSource = source;
     FDragPos = Event->position().toPoint();
-    AskDragOver(Event->source(), FDragPos, dsDragEnter);
+    AskDragOver(source, FDragPos, dsDragEnter);
     // Taken in any case, so that the moves that decide follow.
     Event->setDropAction(Qt::MoveAction);
     Event->accept();
@@ -1382,8 +1394,8 @@ void TMSCustomTreeView::dragEnterEvent(QDragEnterEvent* Event) {
 
 void TMSCustomTreeView::dragMoveEvent(QDragMoveEvent* Event) {
     FDragPos = Event->position().toPoint();
-    FDragSource = Event->source();
-    const bool accept = AskDragOver(Event->source(), FDragPos, dsDragMove);
+    FDragSource = DragSourceOf(Event);
+    const bool accept = AskDragOver(FDragSource, FDragPos, dsDragMove);
     DoDragOver(FDragPos, accept);
     if (accept) {
         Event->setDropAction(Qt::MoveAction);
@@ -1418,7 +1430,7 @@ void TMSCustomTreeView::dropEvent(QDropEvent* Event) {
     Event->accept();
     FDropDone = true;
     FDropPos = pos;
-    QObject* source = Event->source();
+    QObject* source = DragSourceOf(Event);
     FDragSource = nullptr;
     if (OnDragDrop)
         OnDragDrop(this, source, pos.x(), pos.y());

@@ -24,6 +24,7 @@
 #include <vector>
 
 class QDrag;
+class QDropEvent;
 class QLineEdit;
 class QMenu;
 class QPainter;
@@ -256,6 +257,9 @@ public:
     int VisibleRowCount();
 
 protected:
+    // Runs a drag the control started, until its drop or cancel: Qt's own drag loop.
+    virtual Qt::DropAction ExecDrag(QDrag* Drag);
+
     // TMSTreeViewHost: what the nodes tell the control.
     void ClearClickFlags() override;
     void SetNodeDeleting(bool Value) override;
@@ -329,6 +333,7 @@ private:
     void BeginNativeDrag();
     void RunDrag(TMSTreeNode* Node);
     QPixmap RowPixmap(TMSTreeNode* Node);
+    QObject* DragSourceOf(const QDropEvent* Event);
     bool AskDragOver(QObject* Source, const QPoint& Pos, TDragState State);
     void DoDragOver(const QPoint& Pos, bool CanDrop);
     void AutoScrollTick();

@@ -10,14 +10,27 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+// The control with its drag loop replaceable: the offscreen platform runs no drag of its own,
+// so a test plays the pointer's way over the control as drag events.
+class TScriptedTreeView : public TMSTreeView {
+public:
+    std::function<Qt::DropAction(QDrag*)> DragScript;
+
+protected:
+    Qt::DropAction ExecDrag(QDrag* Drag) override {
+        return DragScript ? DragScript(Drag) : TMSTreeView::ExecDrag(Drag);
+    }
+};
+
 class TreeViewFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        View = std::make_unique<TMSTreeView>();
+        View = std::make_unique<TScriptedTreeView>();
         View->resize(320, 400);
         Images = new TImageList(View.get());
         for (const Qt::GlobalColor color : {Qt::gray, Qt::green, Qt::red, Qt::yellow})
@@ -126,7 +139,7 @@ protected:
         View->OnDblClick = [this](void*) { Log.push_back("dblclick"); };
     }
 
-    std::unique_ptr<TMSTreeView> View;
+    std::unique_ptr<TScriptedTreeView> View;
     TImageList* Images = nullptr;
     std::vector<std::string> Log;
     bool AllowChange = true;
