@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <locale.h>
 #include <vector>
 
 
@@ -617,12 +618,37 @@ void TMSTreeNodes::EndUpdate() {
 // ---------------------------------------------------------------------------------------------
 // Sorting
 
+namespace {
+
+// The user's collation, taken from the environment once. Plain strcoll would follow whatever
+// the process last passed to setlocale, which is "C" in a program that never did (the model
+// runs without a GUI application too), and that orders bytes, not words.
+locale_t UserCollation() {
+    static const locale_t collation = [] {
+        locale_t user = newlocale(LC_COLLATE_MASK, "", locale_t(nullptr));
+        return user ? user : newlocale(LC_COLLATE_MASK, "C", locale_t(nullptr));
+    }();
+    return collation;
+}
+
+} // namespace
+
 int TMSTreeViewHost::CompareNodes(TMSTreeNode* Node1, TMSTreeNode* Node2, std::intptr_t) {
     // Locale-aware and case-sensitive, in the user's locale.
-    return std::strcoll(Node1->Text().c_str(), Node2->Text().c_str());
+    const locale_t collation = UserCollation();
+    if (!collation)
+        return std::strcmp(Node1->Text().c_str(), Node2->Text().c_str());
+    return strcoll_l(Node1->Text().c_str(), Node2->Text().c_str(), collation);
 }
 
 bool TMSTreeViewHost::AlphaSortAll() { return false; }
+
+void TMSTreeViewHost::SortTypeChanged() {
+    // Texts can always be compared; data only by an OnCompare handler.
+    const TSortType sort = SortType();
+    if (sort == stText || sort == stBoth || (sort == stData && HasCompareHandler()))
+        AlphaSortAll();
+}
 
 bool TMSTreeNode::AlphaSort() { return CustomSort(nullptr, 0); }
 

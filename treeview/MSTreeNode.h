@@ -79,6 +79,9 @@ public:
     virtual bool HasCompareHandler() const { return false; }
     virtual int CompareNodes(TMSTreeNode* Node1, TMSTreeNode* Node2, std::intptr_t Data);
     virtual bool AlphaSortAll();
+    // For the control, after it stored a new SortType: a type that orders by text, or by data
+    // while an OnCompare handler is assigned, sorts the whole tree at once.
+    void SortTypeChanged();
     virtual int SelectionCount() const { return 0; }
     // While suspended, caret moves fire neither OnChanging nor OnChange (a node's move).
     virtual void SuspendChangeEvents(bool /*Suspend*/) {}
