@@ -2,8 +2,8 @@
 // dragging within the control, its popup menu and tooltips, and changes of its look.
 #include "TreeViewFixture.h"
 
-#include <QLineEdit>
 #include <QDrag>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QToolTip>
@@ -160,8 +160,8 @@ TEST_F(TreeViewControl, LabelEditCancelledOrReplaced) {
     QTest::keyClicks(editor, "replace me");
     QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_EQ(n[0]->Text(), "replaced");
-    EXPECT_EQ(log, (TLog{"editing other", "editing old", "editing old",
-                         "edited old -> replace me"}));
+    EXPECT_EQ(log,
+              (TLog{"editing other", "editing old", "editing old", "edited old -> replace me"}));
     EXPECT_EQ(QApplication::focusWidget(), View.get());
 
     // Leaving the editor keeps what was typed.
