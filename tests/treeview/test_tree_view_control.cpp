@@ -34,6 +34,13 @@ TEST_F(TreeViewControl, ExpandButtonAsksThenOpensThenTells) {
     EXPECT_EQ(Log, (TLog{"expanding P", "down left", "up left", "click"}));
     EXPECT_FALSE(n[0]->Expanded());
 
+    // The program's own expansion asks and tells once each, telling before it opens.
+    AllowExpand = true;
+    Log.clear();
+    n[0]->Expand(false);
+    EXPECT_EQ(Log, (TLog{"expanding P", "expanded P shut"}));
+    EXPECT_TRUE(n[0]->Expanded());
+
     // A node without the child indicator neither asks nor tells.
     Log.clear();
     n[1]->Expand(false);
