@@ -2,4 +2,6 @@
 // programs that never copy collections do not need the node stream.
 #include "treeview/MSTreeView.h"
 
-void TMSCustomTreeView::SetItems(const TMSTreeNodes& Value) { FItems.Assign(Value); }
+void TMSCustomTreeView::SetItems(const TMSTreeNodes& Value) {
+    FItems.Assign(Value);
+}
