@@ -79,6 +79,9 @@ public:
     virtual bool HasCompareHandler() const { return false; }
     virtual int CompareNodes(TMSTreeNode* Node1, TMSTreeNode* Node2, std::intptr_t Data);
     virtual bool AlphaSortAll();
+    // For the control, after it stored a new SortType: a type that orders by text, or by data
+    // while an OnCompare handler is assigned, sorts the whole tree at once.
+    void SortTypeChanged();
     virtual int SelectionCount() const { return 0; }
     // While suspended, caret moves fire neither OnChanging nor OnChange (a node's move).
     virtual void SuspendChangeEvents(bool /*Suspend*/) {}
@@ -169,7 +172,6 @@ private:
     void ExpandItem(bool DoExpand, bool Recurse);
     void ExpandOne(bool DoExpand);
     void ReSortAfterChange(bool TextChanged);
-    void DestroyNode();
 
     TMSTreeNodes* FOwner;
     std::string FText;
@@ -233,6 +235,10 @@ public:
     void RenumberOrderKeys(TMSTreeNode* From);
     void Repaint(TMSTreeNode* Node);
 
+    // Sorts Parent's children (nil: the top level) one level deep; SortAll sorts every level.
+    void SortChildren(TMSTreeNode* Parent, const TTVSortProc& SortProc, std::intptr_t Data);
+    bool SortAll(const TTVSortProc& SortProc, std::intptr_t Data);
+
     // Copying and the node stream.
     void Assign(const TMSTreeNodes& Source);
     void ReadData(std::istream& Stream);
@@ -243,11 +249,16 @@ private:
     friend class TMSTreeShape;
 
     static TMSTreeViewHost& DefaultHost();
-    void AssignOrderKey(TMSTreeNode* Node);
+    void AssignOrderKey(TMSTreeNode* Node, const TMSTreeNode* Next);
     TItemId Adopt(std::unique_ptr<TMSTreeNode> Node);
     std::unique_ptr<TMSTreeNode> Release(TMSTreeNode* Node);
-    void RemoveItems(TMSTreeNode* Top);
-    void InvalidateIndexCache() const { FCacheNode = nullptr; }
+    static void DestroyNode(TMSTreeNode* Node);
+    std::unique_ptr<TMSTreeNode> DestroySteps(TMSTreeNode* Node);
+    std::unique_ptr<TMSTreeNode> RemoveItems(TMSTreeNode* Top, bool Notify);
+    void InvalidateIndexCache() const {
+        FCacheNode = nullptr;
+        FDocLast = nullptr;
+    }
 
     TMSTreeViewHost* FHost;
     int FUpdateCount = 0;
@@ -259,6 +270,8 @@ private:
     // Last position looked up by index, so that walks by index are linear.
     mutable const TMSTreeNode* FCacheNode = nullptr;
     mutable int FCacheIndex = 0;
+    // The last node in document order, while known.
+    mutable TMSTreeNode* FDocLast = nullptr;
 };
 
 // Low-level shape operations shared by adding, deleting, moving and sorting: they link and
@@ -278,4 +291,10 @@ public:
     static TItemId AdoptItem(TMSTreeNodes& Items, std::unique_ptr<TMSTreeNode> Node) {
         return Items.Adopt(std::move(Node));
     }
+    // The row bits that the control itself sets as a native tree would (caret and selection
+    // highlight, focus mark, drop highlight, expansion by the user): no event, no repaint.
+    static void SetSelectedBit(TMSTreeNode* Node, bool Value) { Node->FSelectedBit = Value; }
+    static void SetFocusedBit(TMSTreeNode* Node, bool Value) { Node->FFocusedBit = Value; }
+    static void SetDropHiliteBit(TMSTreeNode* Node, bool Value) { Node->FDropHilited = Value; }
+    static void SetExpandedBit(TMSTreeNode* Node, bool Value) { Node->FExpanded = Value; }
 };
