@@ -1,4 +1,4 @@
-#include "checker/CheckResults.h"
+#include "datafiles/CheckResults.h"
 #include "tests/support/TempFolder.h"
 
 #include <algorithm>

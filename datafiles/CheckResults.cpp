@@ -1,4 +1,4 @@
-#include "checker/CheckResults.h"
+#include "datafiles/CheckResults.h"
 
 #include "platform/DiskPath.h"
 
