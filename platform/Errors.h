@@ -40,6 +40,12 @@ public:
     using Exception::Exception;
 };
 
+// "Cannot open file "%s". %s".
+class EFOpenError : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // "Cannot assign a %s to a %s".
 class EConvertError : public Exception {
 public:

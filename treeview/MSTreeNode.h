@@ -291,4 +291,10 @@ public:
     static TItemId AdoptItem(TMSTreeNodes& Items, std::unique_ptr<TMSTreeNode> Node) {
         return Items.Adopt(std::move(Node));
     }
+    // The row bits that the control itself sets as a native tree would (caret and selection
+    // highlight, focus mark, drop highlight, expansion by the user): no event, no repaint.
+    static void SetSelectedBit(TMSTreeNode* Node, bool Value) { Node->FSelectedBit = Value; }
+    static void SetFocusedBit(TMSTreeNode* Node, bool Value) { Node->FFocusedBit = Value; }
+    static void SetDropHiliteBit(TMSTreeNode* Node, bool Value) { Node->FDropHilited = Value; }
+    static void SetExpandedBit(TMSTreeNode* Node, bool Value) { Node->FExpanded = Value; }
 };

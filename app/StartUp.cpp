@@ -1,0 +1,41 @@
+#include "app/StartUp.h"
+
+#include "app/Mosswick1.h"
+#include "platform/InstanceGuard.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QString>
+
+namespace {
+
+void ShowAlreadyRunning() {
+    const QString text =
+        QString("Already one instance of  '") + ApplicationTitle + "'  running...";
+    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle, text, QMessageBox::Ok);
+    box.exec();
+}
+
+} // namespace
+
+int RunMosswick(int argc, char** argv) {
+    QCoreApplication::setApplicationName(ApplicationTitle);
+
+    // The guard comes before anything else is read: a refused start touches no file of ours.
+    TInstanceGuard guard(InstanceGuardName);
+    if (!guard.Created()) {
+        QApplication app(argc, argv);
+        ShowAlreadyRunning();
+        return 0;
+    }
+
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(ApplicationTitle);
+    {
+        TForm1 form;
+        form.show();
+        QApplication::exec();
+    }
+    guard.Release();
+    return 0;
+}

@@ -1,0 +1,148 @@
+// Link checking speed.
+//
+// CheckAll300: "Chec&k all links" over 300 links on a loopback server that answers each after
+// 100 ms. Six workers at a time can do no better than 300 x 0.1 s / 6 = 5 s; the counter
+// "ratio" is the measured time over that bound (aim: 1.10 or less). "stall_ms" is the longest
+// time the main thread's event loop went unserved while the workers ran (aim: under 20 ms), and
+// "peak" the most requests the server was answering at one time (never above six).
+//
+// DispatchWalk/N: the dispatcher's own steps over a tree of N items that have no address, so
+// that only its walk over the positions is timed; it must grow linearly with N.
+
+#include "checker/CheckDispatcher.h"
+#include "checker/DownThread.h"
+#include "checker/LinkImage.h"
+#include "tests/checker/LoopbackServers.h"
+#include "treeview/MSTreeNode.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <map>
+#include <string>
+#include <strings.h>
+
+namespace {
+
+class TBook : public TVerdictBook {
+public:
+    std::map<std::string, int> Entries;
+    void Record(const std::string& Key, int Image) override { Entries[Key] = Image; }
+    bool SameKey(const std::string& A, const std::string& B) const override {
+        return ::strcasecmp(A.c_str(), B.c_str()) == 0;
+    }
+};
+
+std::string ItemPath(TMSTreeNode* Node) {
+    std::string path;
+    for (; Node && Node->Parent(); Node = Node->Parent())
+        path.insert(0, "\\" + Node->Text());
+    return path;
+}
+
+void MakeFolder(TMSTreeNode* Node) {
+    Node->SetImageIndex(imgFolderClosed);
+    Node->SetSelectedIndex(imgFolderOpen);
+}
+
+void BM_CheckAll300(benchmark::State& State) {
+    constexpr int kLinks = 300;
+    constexpr double kBoundSeconds = kLinks * 0.1 / TCheckDispatcher::kMaxWorkers;
+    mosswick::test::TWebServer server;
+    const std::string url = server.Url("/slow/100");
+
+    for (auto _ : State) {
+        TMSTreeNodes items;
+        TMSTreeNode* root = items.Add(nullptr, "/home/me/Favorites");
+        MakeFolder(root);
+        for (int i = 0; i < kLinks; ++i)
+            items.AddChild(root, "L" + std::to_string(i) + ".url");
+        TBook book;
+        TCheckHooks hooks;
+        hooks.ReadUrl = [&](TMSTreeNode* node) { return node == root ? std::string() : url; };
+        hooks.ItemPath = ItemPath;
+        hooks.ShowMessage = [](const std::string&) {};
+        TCheckDispatcher dispatcher(items, book, hooks);
+
+        // A fast timer: the longest gap between its ticks is the longest stall of the loop.
+        QElapsedTimer sinceTick;
+        qint64 stall = 0;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(1);
+        QObject::connect(&ticker, &QTimer::timeout,
+                         [&] { stall = std::max(stall, sinceTick.restart()); });
+
+        const auto start = std::chrono::steady_clock::now();
+        sinceTick.start();
+        ticker.start();
+        dispatcher.CheckAll({});
+        while (dispatcher.ActiveChecks() > 0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        ticker.stop();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+        if (static_cast<int>(book.Entries.size()) != kLinks ||
+            std::any_of(book.Entries.begin(), book.Entries.end(),
+                        [](const auto& e) { return e.second != imgLinkOk; }))
+            State.SkipWithError("not every link was checked as working");
+        State.SetIterationTime(seconds);
+        State.counters["seconds"] = seconds;
+        State.counters["ratio"] = seconds / kBoundSeconds;
+        State.counters["stall_ms"] = static_cast<double>(std::max<qint64>(0, stall - 1));
+        State.counters["peak"] = server.PeakSlow();
+    }
+    while (TDownThread::Alive() > 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+BENCHMARK(BM_CheckAll300)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_DispatchWalk(benchmark::State& State) {
+    const int count = static_cast<int>(State.range(0));
+    TMSTreeNodes items;
+    TMSTreeNode* root = items.Add(nullptr, "/home/me/Favorites");
+    MakeFolder(root);
+    // Folders of 100 items each, as a large Favorites folder would be.
+    TMSTreeNode* folder = root;
+    for (int i = 1; i < count; ++i) {
+        if (i % 100 == 1) {
+            folder = items.AddChild(root, "F" + std::to_string(i));
+            MakeFolder(folder);
+        } else {
+            items.AddChild(folder, "L" + std::to_string(i) + ".url");
+        }
+    }
+    TBook book;
+    TCheckHooks hooks;
+    hooks.ReadUrl = [](TMSTreeNode*) { return std::string(); };
+    hooks.ItemPath = ItemPath;
+    hooks.ShowMessage = [](const std::string&) {};
+    TCheckDispatcher dispatcher(items, book, hooks);
+    for (auto _ : State)
+        dispatcher.CheckAll({});
+    State.SetComplexityN(count);
+}
+BENCHMARK(BM_DispatchWalk)
+    ->Arg(12500)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (!InitNetworking())
+        return 1;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+// What a link check worker tells the main thread, and who listens. The worker knows nothing of
+// the window: the dispatcher hands it a channel to a TCheckSink that lives on the main thread.
+
+#include <cstdint>
+#include <string>
+
+struct TCheckReport {
+    std::string Path;       // the shortcut's item path, the key in CheckResults
+    std::int32_t NodeIndex; // absolute position of the item when the check was started
+    std::int32_t Slot;      // worker slot, 1..6
+    int Image;              // verdict as a LinkImage; -1 when the worker ended without one
+    std::uint64_t Worker;   // which worker, for slot bookkeeping
+};
+
+class TCheckSink {
+public:
+    virtual ~TCheckSink() = default;
+    // The verdict of one check, run on the main thread while the worker waits.
+    virtual void UpdateNode(const TCheckReport& Report) = 0;
+    // The worker has ended (after its verdict, or without one); run on the main thread once per
+    // worker, after which the worker frees itself.
+    virtual void DownThreadDone(const TCheckReport& Report) = 0;
+};

@@ -1,0 +1,297 @@
+#include "checker/LinkProbe.h"
+
+#include "checker/LinkImage.h"
+
+#include <QByteArray>
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <curl/curl.h>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Scheme names libcurl may use, for the address itself and for every redirection. A redirect
+// to file: or anything else is refused, so a web page cannot make a check read local files.
+constexpr const char* kProtocols = "http,https,ftp";
+
+// The decoded file address must fit a buffer of this size, terminating NUL included.
+constexpr std::size_t kCanonicalBufferSize = 2048;
+
+bool StartsWithNoCase(std::string_view Text, std::string_view Prefix) {
+    return Text.size() >= Prefix.size() &&
+           std::equal(Prefix.begin(), Prefix.end(), Text.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+struct TEasyDeleter {
+    void operator()(CURL* Handle) const { curl_easy_cleanup(Handle); }
+};
+struct TListDeleter {
+    void operator()(curl_slist* List) const { curl_slist_free_all(List); }
+};
+struct TUrlDeleter {
+    void operator()(CURLU* Url) const { curl_url_cleanup(Url); }
+};
+struct TCharDeleter {
+    void operator()(char* Text) const { curl_free(Text); }
+};
+
+// The scheme of an address that names one explicitly, in lower case; empty when the address
+// is not one libcurl can parse as is. libcurl would otherwise guess "http" for an address
+// without a scheme, and a bookmark's text must not be turned into a request it does not name.
+std::string ExplicitScheme(const std::string& Url) {
+    std::unique_ptr<CURLU, TUrlDeleter> parsed(curl_url());
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, Url.c_str(), 0) != CURLUE_OK)
+        return {};
+    char* raw = nullptr;
+    if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &raw, 0) != CURLUE_OK || !raw)
+        return {};
+    std::unique_ptr<char, TCharDeleter> scheme(raw);
+    std::string result(scheme.get());
+    std::transform(result.begin(), result.end(), result.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return result;
+}
+
+// What the callbacks learn while a transfer runs.
+struct TTransfer {
+    // An FTP address is asked for no body, yet libcurl still passes its size line as data:
+    // that data is let through, as nothing more can come.
+    bool PassData = false;
+    // The transfer was ended on purpose because the final response was known.
+    bool Stopped = false;
+    // The response whose header lines are arriving: its status, and whether it names a
+    // further address (libcurl then follows it, so it is not the final one).
+    bool InHeader = false;
+    long HeaderStatus = 0;
+    bool HeaderLocation = false;
+};
+
+long ParseStatusLine(std::string_view Line) {
+    const auto space = Line.find(' ');
+    if (space == std::string_view::npos)
+        return 0;
+    long status = 0;
+    int digits = 0;
+    for (std::size_t i = space + 1; i < Line.size() && digits < 3; ++i, ++digits) {
+        const auto c = static_cast<unsigned char>(Line[i]);
+        if (!std::isdigit(c))
+            return 0;
+        status = status * 10 + (c - '0');
+    }
+    return digits == 3 ? status : 0;
+}
+
+// Header lines of every response, redirections and interim answers included. At the blank
+// line that ends a final response the transfer is stopped: its status is all a check needs.
+size_t OnHeaderLine(char* Data, size_t Size, size_t Count, void* User) {
+    auto& transfer = *static_cast<TTransfer*>(User);
+    const std::string_view line(Data, Size * Count);
+    if (StartsWithNoCase(line, "HTTP/")) {
+        transfer.InHeader = true;
+        transfer.HeaderStatus = ParseStatusLine(line);
+        transfer.HeaderLocation = false;
+    } else if (transfer.InHeader && StartsWithNoCase(line, "Location:")) {
+        transfer.HeaderLocation = true;
+    } else if (transfer.InHeader && (line == "\r\n" || line == "\n")) {
+        transfer.InHeader = false;
+        const long status = transfer.HeaderStatus;
+        const bool interim = status >= 100 && status <= 199;
+        const bool followed = status >= 300 && status <= 399 && transfer.HeaderLocation;
+        if (!interim && !followed) {
+            transfer.Stopped = true;
+            return 0; // ends the transfer with CURLE_WRITE_ERROR; the status stays readable
+        }
+    }
+    return Size * Count;
+}
+
+// Body data: the first byte means the final status is known (the header stop covers almost
+// every case; this one catches the rest), so nothing is downloaded.
+size_t OnData(char* /*Data*/, size_t Size, size_t Count, void* User) {
+    auto& transfer = *static_cast<TTransfer*>(User);
+    if (transfer.PassData)
+        return Size * Count;
+    transfer.Stopped = true;
+    return 0;
+}
+
+struct TAttempt {
+    CURLcode Code = CURLE_FAILED_INIT;
+    bool Stopped = false;
+    long Status = 0;
+    bool Ftp = false; // the final connection was an FTP one
+    std::string Error;
+};
+
+TAttempt RunTransfer(const std::string& Url, bool FtpNoBody, const TProbeParams& Params,
+                     std::chrono::milliseconds TotalTimeout) {
+    TAttempt attempt;
+    std::unique_ptr<CURL, TEasyDeleter> easy(curl_easy_init());
+    if (!easy)
+        return attempt;
+    CURL* h = easy.get();
+
+    // Caches on the way are told to ask the server, so the verdict is its present answer.
+    std::unique_ptr<curl_slist, TListDeleter> headers;
+    for (const char* line : {"Cache-Control: no-cache", "Pragma: no-cache"}) {
+        curl_slist* grown = curl_slist_append(headers.get(), line);
+        if (!grown)
+            return attempt;
+        (void)headers.release(); // the same list, now one line longer
+        headers.reset(grown);
+    }
+
+    std::array<char, CURL_ERROR_SIZE> error{};
+    TTransfer transfer;
+    transfer.PassData = FtpNoBody;
+
+    bool ok = true;
+    auto set = [&](CURLoption option, auto value) {
+        ok = ok && curl_easy_setopt(h, option, value) == CURLE_OK;
+    };
+    set(CURLOPT_URL, Url.c_str());
+    set(CURLOPT_ERRORBUFFER, error.data());
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_PROTOCOLS_STR, kProtocols);
+    set(CURLOPT_REDIR_PROTOCOLS_STR, kProtocols);
+    set(CURLOPT_FOLLOWLOCATION, 1L);
+    set(CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects));
+    // An empty proxy name turns proxies off, whatever the environment says.
+    set(CURLOPT_PROXY, "");
+    set(CURLOPT_HTTPHEADER, headers.get());
+    set(CURLOPT_USERAGENT, Params.Agent.c_str());
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
+    set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(Params.ConnectTimeout.count()));
+    set(CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(1, TotalTimeout.count())));
+    set(CURLOPT_HEADERFUNCTION, &OnHeaderLine);
+    set(CURLOPT_HEADERDATA, &transfer);
+    set(CURLOPT_WRITEFUNCTION, &OnData);
+    set(CURLOPT_WRITEDATA, &transfer);
+    if (FtpNoBody)
+        set(CURLOPT_NOBODY, 1L);
+    if (!ok)
+        return attempt;
+
+    attempt.Code = curl_easy_perform(h);
+    attempt.Stopped = transfer.Stopped && attempt.Code == CURLE_WRITE_ERROR;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &attempt.Status);
+    char* scheme = nullptr;
+    if (curl_easy_getinfo(h, CURLINFO_SCHEME, &scheme) == CURLE_OK && scheme)
+        attempt.Ftp = StartsWithNoCase(scheme, "ftp") && std::string_view(scheme).size() == 3;
+    attempt.Error = error.data();
+    if (attempt.Error.empty())
+        attempt.Error = curl_easy_strerror(attempt.Code);
+    return attempt;
+}
+
+} // namespace
+
+bool InitNetworking() {
+    static std::once_flag once;
+    static bool ready = false;
+    std::call_once(once, [] { ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+    return ready;
+}
+
+std::string ExecutableFileName() {
+    std::array<char, 4096> buffer{};
+    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    if (n <= 0)
+        return {};
+    const std::string_view path(buffer.data(), static_cast<std::size_t>(n));
+    const auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+TLinkKind ClassifyUrl(std::string_view Url) {
+    if (Url.find("file:///") != std::string_view::npos)
+        return TLinkKind::lkFile;
+    for (std::string_view scheme : {"ftp://", "http://", "https://"})
+        if (Url.find(scheme) != std::string_view::npos)
+            return TLinkKind::lkInternet;
+    return TLinkKind::lkUnsupported;
+}
+
+std::string FileUrlToPath(std::string_view Url) {
+    const QByteArray decoded =
+        QByteArray::fromPercentEncoding(QByteArray(Url.data(), static_cast<qsizetype>(Url.size())));
+    if (static_cast<std::size_t>(decoded.size()) >= kCanonicalBufferSize)
+        return {};
+    constexpr qsizetype kSchemeLength = 7; // "file://"
+    if (decoded.size() <= kSchemeLength)
+        return {};
+    return decoded.mid(kSchemeLength).toStdString();
+}
+
+bool LinkFileExists(const std::string& Path) {
+    if (Path.empty() || Path.find('\0') != std::string::npos)
+        return false;
+    struct stat info {};
+    return ::stat(Path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+TProbeOutcome ProbeInternet(const std::string& Url, const TProbeParams& Params) {
+    TProbeOutcome outcome;
+    const std::string scheme = ExplicitScheme(Url);
+    if (scheme != "http" && scheme != "https" && scheme != "ftp") {
+        outcome.CurlCode = CURLE_URL_MALFORMAT;
+        outcome.Detail = "not an http, https or ftp address";
+        return outcome;
+    }
+    const bool ftp = scheme == "ftp";
+    const auto start = std::chrono::steady_clock::now();
+    TAttempt attempt = RunTransfer(Url, ftp, Params, Params.TotalTimeout);
+
+    // An FTP folder named without its closing slash is first asked for as a file; it exists
+    // all the same, so it is asked for once more as a folder, within the same time budget.
+    if (ftp && attempt.Code == CURLE_REMOTE_FILE_NOT_FOUND && !Url.empty() && Url.back() != '/') {
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
+        if (spent < Params.TotalTimeout)
+            attempt = RunTransfer(Url + "/", true, Params, Params.TotalTimeout - spent);
+    }
+
+    outcome.CurlCode = attempt.Code;
+    outcome.Detail = attempt.Error;
+    const bool finished = attempt.Code == CURLE_OK || attempt.Stopped;
+    if (!finished)
+        return outcome;
+    if (attempt.Ftp) {
+        // The login was taken and the path was found (or its data began to flow).
+        outcome.Reachable = true;
+        return outcome;
+    }
+    outcome.Status = attempt.Status;
+    outcome.Reachable = attempt.Status >= 200 && attempt.Status <= 399;
+    return outcome;
+}
+
+int TLinkVerdict::Image() const {
+    if (Unsupported)
+        return imgLinkUnsupported;
+    return Reachable ? imgLinkOk : imgLinkBroken;
+}
+
+TLinkVerdict CheckLink(const std::string& Url, const TProbeParams& Params) {
+    TLinkVerdict verdict;
+    switch (ClassifyUrl(Url)) {
+    case TLinkKind::lkFile:
+        verdict.Reachable = LinkFileExists(FileUrlToPath(Url));
+        break;
+    case TLinkKind::lkInternet:
+        verdict.Reachable = ProbeInternet(Url, Params).Reachable;
+        break;
+    case TLinkKind::lkUnsupported:
+        verdict.Unsupported = true;
+        break;
+    }
+    return verdict;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+// The test of one bookmarked address, with no thread and no window: which kind of address it
+// is, whether a local file exists, and what a web or FTP server answers. The link check worker
+// runs these on its own thread.
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+// Sets up libcurl for the whole process. Called once at start-up, before any worker thread
+// exists; further calls do nothing. False when libcurl could not be set up.
+bool InitNetworking();
+
+// The running executable's file name, with extension and without folder: the name the checks
+// give to the servers as their user agent.
+std::string ExecutableFileName();
+
+enum class TLinkKind { lkFile, lkInternet, lkUnsupported };
+
+// Kind of an address, by case-sensitive substring search anywhere in it: "file:///" first,
+// then "ftp://", "http://" or "https://"; anything else is not tested.
+TLinkKind ClassifyUrl(std::string_view Url);
+
+// The local path a file address names: the address with its percent escapes decoded (nothing
+// is escaped), less its first seven characters, so that the third slash of "file:///" starts
+// the path. Empty when the decoded address does not fit the 2048-byte buffer the check uses.
+std::string FileUrlToPath(std::string_view Url);
+
+// True when Path names an existing file; false for a folder, a missing name, an empty path or
+// a path with a NUL byte in it.
+bool LinkFileExists(const std::string& Path);
+
+// How an Internet test is made. The time-outs bound how long a silent or trickling server can
+// hold a check; tests shorten them.
+struct TProbeParams {
+    std::string Agent;
+    std::chrono::milliseconds ConnectTimeout{std::chrono::seconds(20)};
+    std::chrono::milliseconds TotalTimeout{std::chrono::seconds(40)};
+};
+
+// Default time-outs of every check, as the README states them.
+inline constexpr std::chrono::seconds kConnectTimeout{20};
+inline constexpr std::chrono::seconds kTotalTimeout{40};
+inline constexpr int kMaxRedirects = 20;
+
+struct TProbeOutcome {
+    bool Reachable = false;
+    long Status = 0;    // HTTP status of the final response; 0 when none was read
+    int CurlCode = 0;   // libcurl's result, for diagnostics
+    std::string Detail; // libcurl's error text, for diagnostics
+};
+
+// Opens a web or FTP address directly (no proxy, no cache) and reads the final status. HTTP
+// and HTTPS: working when the final response's status is 200 to 399. FTP: working when the
+// server takes the login and the path exists. Everything else is broken. Never throws for
+// anything the server does.
+TProbeOutcome ProbeInternet(const std::string& Url, const TProbeParams& Params);
+
+struct TLinkVerdict {
+    bool Unsupported = false;
+    bool Reachable = false;
+    int Image() const; // imgLinkUnsupported, imgLinkOk or imgLinkBroken
+};
+
+// The whole test of one address: classification, then the file or the Internet test.
+TLinkVerdict CheckLink(const std::string& Url, const TProbeParams& Params);

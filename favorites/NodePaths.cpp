@@ -1,0 +1,49 @@
+#include "favorites/NodePaths.h"
+
+#include "platform/DiskPath.h"
+#include "platform/IniFile.h"
+
+#include <vector>
+
+namespace {
+
+constexpr int FolderImageIndex = 5; // every folder node carries it; every other node is a link
+constexpr const char* ShortcutSection = "InternetShortcut";
+constexpr const char* ShortcutKey = "URL";
+
+} // namespace
+
+std::string NodePath(const TMSTreeNode* Node, const std::string& Name,
+                     const TMSTreeNode* RootNode) {
+    if (Node == RootNode && RootNode)
+        return RootNode->Text();
+    std::vector<const std::string*> parts;
+    // The walk ends at the root's text, or at the top of the tree for a node that is not below
+    // the root (a second top-level node of a snapshot), which then counts from its own top.
+    for (const TMSTreeNode* parent = Node->Parent(); parent; parent = parent->Parent()) {
+        if (RootNode && parent->Text() == RootNode->Text())
+            break;
+        parts.push_back(&parent->Text());
+    }
+    std::string path;
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it)
+        path += "\\" + **it;
+    path += "\\" + Name;
+    if (Node->ImageIndex() != FolderImageIndex)
+        path += ".url";
+    return path;
+}
+
+std::string ReadURL(const TMSTreeNode* Node, const std::string& FavoritesPath,
+                    const TMSTreeNode* RootNode) {
+    if (!Node || Node == RootNode)
+        return {};
+    const std::string file = DiskPath(FavoritesPath + NodePath(Node, Node->Text(), RootNode));
+    if (!FileExists(file))
+        return {};
+    return TIniFile(file).ReadString(ShortcutSection, ShortcutKey, "");
+}
+
+void WriteURL(const std::string& Path, const std::string& Address) {
+    TIniFile(DiskPath(Path)).WriteString(ShortcutSection, ShortcutKey, Address);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+// From a node of the tree to the file it stands for, and the address kept in a shortcut file.
+// The tree holds no file names: a node's item path is put together from the texts of its
+// ancestors below the root, "\" between them, as the data files and the check results store it.
+
+#include "treeview/MSTreeNode.h"
+
+#include <string>
+
+// The item path of Node as if its text were Name: "\", the texts of the ancestors below the
+// root's (compared by text), each followed by "\", then Name, then ".url" unless Node is a folder
+// (image 5). For RootNode itself its own text, the full folder path. Node must not be nil.
+std::string NodePath(const TMSTreeNode* Node, const std::string& Name, const TMSTreeNode* RootNode);
+
+// The address in the shortcut file of Node under FavoritesPath: the value of "URL" in section
+// "InternetShortcut", at most 2047 bytes. Empty when there is no such value, or no regular file
+// at that path (a folder, a missing or unreadable file, the root).
+std::string ReadURL(const TMSTreeNode* Node, const std::string& FavoritesPath,
+                    const TMSTreeNode* RootNode);
+
+// Stores Address as "URL" in section "InternetShortcut" of the shortcut file at the full path
+// Path, changing nothing else in it; EIniFileException "Unable to write to %s" when it cannot.
+void WriteURL(const std::string& Path, const std::string& Address);

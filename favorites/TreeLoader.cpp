@@ -1,0 +1,342 @@
+#include "favorites/TreeLoader.h"
+
+#include "favorites/NodePaths.h"
+#include "platform/DiskPath.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Image indices as the tree uses them (the link images of the checker, seen from here).
+constexpr int ImgLinkUnchecked = 0;
+constexpr int ImgLastVerdict = 3; // images 0..3: untested, working, broken, not checkable
+constexpr int ImgFirstNotPutBack = 4;
+constexpr int ImgFolderClosed = 5;
+constexpr int ImgFolderOpen = 6;
+constexpr int ImgLinkChecking = 8;
+
+constexpr const char* AllEntries = "*.*";
+
+// Suspends redrawing for as long as it lives, also when a listing fails half-way.
+class TUpdateBracket {
+public:
+    explicit TUpdateBracket(TMSTreeNodes& Items) : FItems(Items) { FItems.BeginUpdate(); }
+    ~TUpdateBracket() { FItems.EndUpdate(); }
+    TUpdateBracket(const TUpdateBracket&) = delete;
+    TUpdateBracket& operator=(const TUpdateBracket&) = delete;
+
+private:
+    TMSTreeNodes& FItems;
+};
+
+// A folder on disk, to notice a folder that leads back to one of its own ancestors.
+struct TFolderId {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    bool operator==(const TFolderId&) const = default;
+};
+
+// Dot names are the system's own entries or hidden ones; a name with a backslash could not be
+// told apart from a path through a sub-folder once it is part of an item path, and an item path
+// that names another file than the one shown would let a command act on the wrong file.
+bool IsListed(const char* Name) {
+    return Name[0] != '.' && !std::strchr(Name, '\\');
+}
+
+bool MatchesMask(const std::string& Mask, const char* Name) {
+    // "*.*" means every name, also those without a dot, as the program always meant it.
+    if (Mask == AllEntries || Mask == "*")
+        return true;
+    return ::fnmatch(Mask.c_str(), Name, 0) == 0;
+}
+
+// A folder entry, or a link that leads to a folder; a dangling link is a file like any other.
+bool IsFolderEntry(int FolderHandle, const dirent& Entry) {
+    if (Entry.d_type == DT_DIR)
+        return true;
+    if (Entry.d_type != DT_LNK && Entry.d_type != DT_UNKNOWN)
+        return false;
+    struct stat info {};
+    return ::fstatat(FolderHandle, Entry.d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+}
+
+// An open folder, closed however the reading ends.
+class TFolderReader {
+public:
+    explicit TFolderReader(const std::string& DiskFolder) {
+        const int handle = ::open(DiskFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (handle < 0)
+            return;
+        struct stat info {};
+        if (::fstat(handle, &info) != 0 || !(FDir = ::fdopendir(handle))) {
+            ::close(handle);
+            return;
+        }
+        FId = {info.st_dev, info.st_ino};
+    }
+    ~TFolderReader() {
+        if (FDir)
+            ::closedir(FDir);
+    }
+    TFolderReader(const TFolderReader&) = delete;
+    TFolderReader& operator=(const TFolderReader&) = delete;
+
+    bool IsOpen() const { return FDir != nullptr; }
+    TFolderId Id() const { return FId; }
+    int Handle() const { return ::dirfd(FDir); }
+    // The next entry, or nil at the end (or at a read error, which ends the listing there).
+    const dirent* Next() { return ::readdir(FDir); }
+
+private:
+    DIR* FDir = nullptr;
+    TFolderId FId;
+};
+
+struct TEntry {
+    std::string Name;
+    bool Folder = false;
+};
+
+// One folder being listed: its entries are read at once, so that no folder stays open while
+// its sub-folders are listed, however deep they go.
+struct TListing {
+    std::string Folder; // with its trailing backslash
+    TMSTreeNode* Parent = nullptr;
+    TFolderId Id;
+    std::vector<TEntry> Entries;
+    std::size_t Next = 0;
+};
+
+bool ReadListing(TListing& Listing, const std::string& Mask) {
+    TFolderReader reader(DiskPath(Listing.Folder));
+    if (!reader.IsOpen())
+        return false;
+    Listing.Id = reader.Id();
+    while (const dirent* entry = reader.Next()) {
+        if (!IsListed(entry->d_name) || !MatchesMask(Mask, entry->d_name))
+            continue;
+        Listing.Entries.push_back({entry->d_name, IsFolderEntry(reader.Handle(), *entry)});
+    }
+    return true;
+}
+
+// A link's text: the file name without its extension, the part from the last dot on.
+std::string LinkText(const std::string& FileName) {
+    const std::size_t dot = FileName.rfind('.');
+    return dot == std::string::npos ? FileName : FileName.substr(0, dot);
+}
+
+void SetImages(TMSTreeNode* Node, int Image, int Selected) {
+    Node->SetImageIndex(Image);
+    Node->SetSelectedIndex(Selected);
+}
+
+// Walks the whole tree in document order and hands each node to Visit with the item path of its
+// parent folder (what NodePath puts before the node's own name). The prefixes are built once per
+// folder instead of once per node, so a walk over a large tree stays linear.
+template <class TVisit>
+void WalkWithFolderPaths(const TMSTreeNodes& Items, const TMSTreeNode* RootNode, TVisit&& Visit) {
+    std::vector<std::string> prefixes{std::string()};
+    TMSTreeNode* node = Items.GetFirstNode();
+    while (node) {
+        Visit(node, prefixes.back());
+        if (TMSTreeNode* child = node->GetFirstChild()) {
+            // The walk up of NodePath stops at the first ancestor that reads like the root.
+            if (RootNode && node->Text() == RootNode->Text())
+                prefixes.emplace_back();
+            else
+                prefixes.push_back(prefixes.back() + "\\" + node->Text());
+            node = child;
+            continue;
+        }
+        while (node && !node->GetNextSibling()) {
+            node = node->Parent();
+            prefixes.pop_back();
+        }
+        if (node)
+            node = node->GetNextSibling();
+    }
+}
+
+// Puts back Node's verdict, its folder's item path being Prefix. Key is a buffer kept across
+// calls so that a walk does not allocate per node.
+void PutBackOne(TMSTreeNode* Node, const TMSTreeNode* RootNode, const std::string& Prefix,
+                const TResultLookup& LookUp, std::string& Key) {
+    if (Node->ImageIndex() >= ImgFirstNotPutBack || !LookUp)
+        return;
+    if (Node == RootNode) {
+        Key = RootNode->Text();
+    } else {
+        Key.assign(Prefix);
+        Key += '\\';
+        Key += Node->Text();
+        Key += ".url";
+    }
+    const std::optional<std::int32_t> value = LookUp(Key);
+    // A status file is outside input: a number that is no verdict would make a link pass for a
+    // folder (image 5), and the commands would then act on a folder of that name.
+    if (!value || *value < ImgLinkUnchecked || *value > ImgLastVerdict)
+        return;
+    SetImages(Node, *value, *value);
+}
+
+} // namespace
+
+bool IsPlaceholder(const TMSTreeNode* Node) {
+    return Node && (Node->Text() == PlaceholderText || Node->Text() == "temp");
+}
+
+void ScanFolder(TMSTreeNodes& Items, const std::string& Pattern, TMSTreeNode* Parent,
+                bool ListAll) {
+    const std::size_t cut = Pattern.rfind('\\');
+    if (cut == std::string::npos)
+        return;
+    const std::string mask = Pattern.substr(cut + 1);
+
+    std::vector<TListing> listings(1);
+    listings.back().Folder = Pattern.substr(0, cut + 1);
+    listings.back().Parent = Parent;
+    if (!ReadListing(listings.back(), mask))
+        return;
+
+    // Depth first, in the order of the entries, so that every node is added at the end of the
+    // tree as a recursive listing would add it.
+    while (!listings.empty()) {
+        TListing& listing = listings.back();
+        if (listing.Next == listing.Entries.size()) {
+            listings.pop_back();
+            continue;
+        }
+        const TEntry& entry = listing.Entries[listing.Next++];
+        if (!entry.Folder) {
+            SetImages(Items.AddChild(listing.Parent, LinkText(entry.Name)), ImgLinkUnchecked,
+                      ImgLinkUnchecked);
+            continue;
+        }
+        TMSTreeNode* folder = Items.AddChild(listing.Parent, entry.Name);
+        SetImages(folder, ImgFolderClosed, ImgFolderOpen);
+        if (!ListAll) {
+            SetImages(Items.AddChild(folder, PlaceholderText), ImgLinkUnchecked, ImgLinkUnchecked);
+            continue;
+        }
+        TListing sub;
+        sub.Folder = listing.Folder + entry.Name + "\\";
+        sub.Parent = folder;
+        if (!ReadListing(sub, mask))
+            continue;
+        bool loops = false;
+        for (const TListing& open : listings)
+            loops = loops || open.Id == sub.Id;
+        if (!loops)
+            listings.push_back(std::move(sub)); // invalidates listing and entry
+    }
+}
+
+TMSTreeNode* RefreshTree(TMSTreeNodes& Items, const TTreeLoadContext& Context,
+                         TMSTreeNode*& RootNode) {
+    TUpdateBracket bracket(Items);
+    RootNode = nullptr; // never left naming a removed node, whatever fails below
+    Items.Clear();
+    RootNode = Items.Add(nullptr, Context.FavoritesPath);
+    SetImages(RootNode, ImgFolderClosed, ImgFolderOpen);
+    ScanFolder(Items, Context.FavoritesPath + "\\" + AllEntries, RootNode, Context.CheckAllMarked);
+    if (!Context.StartingUp && !Context.CheckAllMarked)
+        PutBackCheckResults(Items, RootNode, Context.LookUp);
+    return RootNode;
+}
+
+void ListOnExpanding(TMSTreeNodes& Items, TMSTreeNode* Node, const TTreeLoadContext& Context) {
+    if (Context.CheckAllMarked || !Node)
+        return;
+    if (IsPlaceholder(Node->GetFirstChild())) {
+        while (TMSTreeNode* child = Node->GetLastChild())
+            child->Delete();
+        const std::string folder =
+            Node == Context.RootNode
+                ? Context.FavoritesPath
+                : Context.FavoritesPath + NodePath(Node, Node->Text(), Context.RootNode);
+        ScanFolder(Items, folder + "\\" + AllEntries, Node, false);
+    }
+    if (Context.StartingUp)
+        return;
+    const bool checking = Context.CheckAllMarked || Context.CheckSelectedMarked;
+    std::string key;
+    WalkWithFolderPaths(Items, Context.RootNode, [&](TMSTreeNode* node, const std::string& prefix) {
+        PutBackOne(node, Context.RootNode, prefix, Context.LookUp, key);
+        if (node->ImageIndex() == ImgLinkChecking && !checking)
+            SetImages(node, ImgLinkUnchecked, ImgLinkUnchecked);
+    });
+}
+
+void PutBackCheckResult(TMSTreeNode* Node, const TMSTreeNode* RootNode,
+                        const TResultLookup& LookUp) {
+    if (!Node || Node->ImageIndex() >= ImgFirstNotPutBack || !LookUp)
+        return;
+    // NodePath's item path minus the node's own name and extension is its folder's path.
+    const std::string path = NodePath(Node, "", RootNode);
+    const std::size_t cut = path.rfind('\\');
+    std::string key;
+    PutBackOne(Node, RootNode, cut == std::string::npos ? std::string() : path.substr(0, cut),
+               LookUp, key);
+}
+
+void PutBackCheckResults(const TMSTreeNodes& Items, const TMSTreeNode* RootNode,
+                         const TResultLookup& LookUp) {
+    if (!LookUp)
+        return;
+    std::string key;
+    WalkWithFolderPaths(Items, RootNode, [&](TMSTreeNode* node, const std::string& prefix) {
+        PutBackOne(node, RootNode, prefix, LookUp, key);
+    });
+}
+
+int CountItems(const std::string& Mask, const std::string& Folder, int& ItemCount) {
+    // Each folder waiting to be read keeps the chain of folders above it, so that a link back
+    // to one of them is not followed round and round.
+    struct TChain {
+        TFolderId Id;
+        std::shared_ptr<const TChain> Up;
+    };
+    struct TPending {
+        std::string DiskFolder;
+        std::shared_ptr<const TChain> Above;
+    };
+    std::vector<TPending> pending{{DiskPath(Folder), nullptr}};
+    bool top = true;
+    while (!pending.empty()) {
+        TPending folder = std::move(pending.back());
+        pending.pop_back();
+        TFolderReader reader(folder.DiskFolder);
+        if (!reader.IsOpen())
+            continue;
+        bool loops = false;
+        for (const TChain* up = folder.Above.get(); up && !loops; up = up->Up.get())
+            loops = up->Id == reader.Id();
+        if (loops)
+            continue;
+        auto here = std::make_shared<const TChain>(TChain{reader.Id(), folder.Above});
+        const std::string& mask = top ? Mask : std::string(AllEntries);
+        while (const dirent* entry = reader.Next()) {
+            if (!IsListed(entry->d_name) || !MatchesMask(mask, entry->d_name))
+                continue;
+            if (IsFolderEntry(reader.Handle(), *entry))
+                pending.push_back({folder.DiskFolder + "/" + entry->d_name, here});
+            else
+                ++ItemCount;
+        }
+        top = false;
+    }
+    return ItemCount;
+}
+
+std::string BookmarksCaption(int Count) {
+    return "Bookmarks  : " + std::to_string(Count) + " items";
+}

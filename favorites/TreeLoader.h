@@ -1,0 +1,76 @@
+#pragma once
+
+// Filling the tree from the Favorites folder on disk. A refresh lists only the top level and
+// gives every folder a placeholder child, so that it shows an expand button; the folder is
+// listed when it is first expanded. While a check of all links runs, folders are listed to their
+// full depth at once instead. After a listing the remembered check results go back on the links.
+//
+// Paths here keep the backslash as separator, as item paths do; the disk is reached through
+// DiskPath. Entries come in the order the file system returns them, nothing is sorted, names
+// keep their case, and every entry that is not a folder is shown as a link.
+
+#include "treeview/MSTreeNode.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+// The child that gives an unlisted folder its expand button.
+inline constexpr const char* PlaceholderText = "mosswick_temp_node";
+
+// The remembered verdict (an image index) for an item path, if there is one.
+using TResultLookup = std::function<std::optional<std::int32_t>(const std::string& ItemPath)>;
+
+// What a listing needs to know of the window's state.
+struct TTreeLoadContext {
+    std::string FavoritesPath;
+    TMSTreeNode* RootNode = nullptr;
+    TResultLookup LookUp; // empty: nothing is remembered
+    bool StartingUp = false;
+    bool CheckAllMarked = false;      // a check of all links is handing out links
+    bool CheckSelectedMarked = false; // a check of selected links is running
+};
+
+// A first child with exactly this text ("mosswick_temp_node" or "temp", case counts) stands for
+// a folder that has not been listed yet.
+bool IsPlaceholder(const TMSTreeNode* Node);
+
+// Lists the folder of Pattern (a folder path, a backslash and a name mask, "*.*" for all) as
+// children of Parent. Folders get the images 5 and 6 and, unless ListAll, one placeholder child;
+// with ListAll their whole content is listed now (a folder that leads back to one of its own
+// ancestors is shown but not entered). Files become links with the images 0 and 0 and their name
+// without the extension as text. Names beginning with "." are skipped, and so are names holding a
+// backslash, which no item path could tell apart from a sub-folder. A folder that does not exist
+// or cannot be read adds nothing.
+void ScanFolder(TMSTreeNodes& Items, const std::string& Pattern, TMSTreeNode* Parent, bool ListAll);
+
+// The refresh without its view part: removes every node, adds the top node for the Favorites
+// folder, lists its top level and, unless starting up or checking all links, puts the remembered
+// results back. Redrawing is suspended meanwhile. RootNode becomes the new top node as soon as it
+// exists (nil before), so it never names a removed node, also when the listing fails. Returns it.
+TMSTreeNode* RefreshTree(TMSTreeNodes& Items, const TTreeLoadContext& Context,
+                         TMSTreeNode*& RootNode);
+
+// The tree is about to expand Node: a folder still holding its placeholder is listed from disk
+// (its children replaced); then, after start-up, the remembered results go back on every node,
+// and links left showing "checking" while no check runs go back to "not tested". Nothing at all
+// while a check of all links runs.
+void ListOnExpanding(TMSTreeNodes& Items, TMSTreeNode* Node, const TTreeLoadContext& Context);
+
+// Puts the remembered verdict back on Node unless Node is a folder or a link being checked
+// (image 4 or more). Only the images of a verdict or of an untested link (0 to 3) are put back.
+void PutBackCheckResult(TMSTreeNode* Node, const TMSTreeNode* RootNode,
+                        const TResultLookup& LookUp);
+
+// The same for every node of the tree, in document order.
+void PutBackCheckResults(const TMSTreeNodes& Items, const TMSTreeNode* RootNode,
+                         const TResultLookup& LookUp);
+
+// Adds to ItemCount every entry below Folder, at any depth, that is not a folder and whose name
+// does not begin with "." (nor holds a backslash), and returns ItemCount. A folder that leads
+// back to one of its own ancestors is not entered again; unreadable folders add nothing.
+int CountItems(const std::string& Mask, const std::string& Folder, int& ItemCount);
+
+// The main window's caption after a count: "Bookmarks  : " Count " items".
+std::string BookmarksCaption(int Count);

@@ -1,0 +1,47 @@
+#pragma once
+
+// The commands on one link's address: storing an edited address, copying it, opening it, and
+// expanding folders.
+
+#include "favorites/ItemCommands.h"
+
+#include <functional>
+#include <string>
+
+// Where addresses leave the program: the user's default program for an address, and the
+// clipboard. SystemDesktop gives the real ones; tests may catch them.
+struct TDesktop {
+    std::function<void(const std::string& Address)> Open;
+    std::function<void(const std::string& Text)> SetClipboardText;
+};
+
+// Opens through the desktop's opener only (never a shell) and ignores an address it cannot
+// open; sets the clipboard's plain text.
+TDesktop SystemDesktop();
+
+// The address in the shortcut file of Node; empty for a folder, a missing or unreadable file,
+// the root, and when the tree has no selected node (HasSelection false).
+std::string LinkAddress(const TFavoritesScope& Scope, const TMSTreeNode* Node, bool HasSelection);
+
+// "ok" of the address editor: stores Address as the "URL" of Selected's shortcut file when a
+// file is there (a folder or nothing is left alone) and changes nothing else in that file.
+// True when written; raises EIniFileException "Unable to write to %s" when the file cannot be.
+bool SaveEditedUrl(const TFavoritesScope& Scope, const TMSTreeNode* Selected,
+                   const std::string& Address);
+
+// Puts exactly the address of Selected (or an empty text) on the clipboard.
+void CopyLinkAddress(const TFavoritesScope& Scope, const TMSTreeNode* Selected,
+                     const TDesktop& Desktop);
+
+// The double click: opens AddressBar's text when Selected stands for an existing file. A folder,
+// a link whose file is missing, and no selected node open nothing.
+bool BrowseSelected(const TFavoritesScope& Scope, const TMSTreeNode* Selected,
+                    const std::string& AddressBar, const TDesktop& Desktop);
+
+// The "go" button: opens AddressBar's text unless it is empty.
+bool BrowseAddress(const std::string& AddressBar, const TDesktop& Desktop);
+
+// "Expand node &full": Node and every folder below it, each listed (by the tree's expanding
+// event) before the walk goes into it, so the whole subtree ends up loaded and open. A folder
+// that leads back to one of its own ancestors on disk is shown but not opened.
+void ExpandFull(const TFavoritesScope& Scope, TMSTreeNode* Node);

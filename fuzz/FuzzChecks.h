@@ -1,0 +1,178 @@
+#pragma once
+
+// What each fuzz target checks on one input. The fuzzers run these on generated inputs; the
+// tests run them on every input kept in fuzz/regressions/<target>/. A broken property aborts,
+// which both of them report as a failure.
+
+#include "checker/StatusFile.h"
+#include "datafiles/TreeSnapshot.h"
+#include "datafiles/ValueStream.h"
+#include "platform/Errors.h"
+#include "platform/IniFile.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace fuzzcheck {
+
+inline void Require(bool Condition, const char* What) {
+    if (!Condition) {
+        std::fprintf(stderr, "fuzz check failed: %s\n", What);
+        std::abort();
+    }
+}
+
+// Only the reader's two messages may come out of bad input.
+inline void RequireReadError(const EReadError& Error) {
+    const std::string message = Error.what();
+    Require(message == "Stream read error" || message == "Invalid property value",
+            "unexpected read error text");
+}
+
+inline std::string AsString(const std::uint8_t* Data, std::size_t Size) {
+    return Size ? std::string(reinterpret_cast<const char*>(Data), Size) : std::string();
+}
+
+// Any sequence of values the reader accepts writes back and reads again as the same values.
+inline void ValueStream(const std::uint8_t* Data, std::size_t Size) {
+    struct TListMark {
+        bool Begin;
+        bool operator==(const TListMark&) const = default;
+    };
+    using TValue = std::variant<TListMark, std::int32_t, std::string>;
+    std::vector<TValue> values;
+    TMemoryStream input(AsString(Data, Size));
+    TReader reader(input, 16); // small, so that values straddle refills
+    try {
+        for (;;) {
+            switch (reader.NextValue()) {
+            case vaList:
+                reader.ReadListBegin();
+                values.emplace_back(TListMark{true});
+                break;
+            case vaNull:
+                reader.ReadListEnd();
+                values.emplace_back(TListMark{false});
+                break;
+            case vaString:
+            case vaLString:
+            case vaWString:
+            case vaUTF8String:
+                values.emplace_back(reader.ReadString());
+                break;
+            default:
+                values.emplace_back(reader.ReadInteger());
+            }
+        }
+    } catch (const EReadError& e) {
+        RequireReadError(e);
+    }
+
+    TMemoryStream output;
+    {
+        TWriter writer(output, 16);
+        for (const auto& v : values) {
+            if (const auto* mark = std::get_if<TListMark>(&v))
+                mark->Begin ? writer.WriteListBegin() : writer.WriteListEnd();
+            else if (const auto* i = std::get_if<std::int32_t>(&v))
+                writer.WriteInteger(*i);
+            else
+                writer.WriteString(std::get<std::string>(v));
+        }
+    }
+    output.SetPosition(0);
+    TReader again(output, 4096);
+    for (const auto& v : values) {
+        if (const auto* mark = std::get_if<TListMark>(&v)) {
+            mark->Begin ? again.ReadListBegin() : again.ReadListEnd();
+        } else if (const auto* i = std::get_if<std::int32_t>(&v)) {
+            Require(again.ReadInteger() == *i, "integer changed on the round trip");
+        } else {
+            Require(again.ReadString() == std::get<std::string>(v), "text changed");
+        }
+    }
+    Require(output.Remaining() == 0, "bytes left after the round trip");
+}
+
+inline std::vector<std::pair<std::string, std::int32_t>> EntriesOf(const TCheckResults& R) {
+    return {R.begin(), R.end()};
+}
+
+// Whatever loads saves in a form that loads to the same list and saves to the same bytes.
+inline void StatusFile(const std::uint8_t* Data, std::size_t Size) {
+    TCheckResults results;
+    TMemoryStream input(AsString(Data, Size));
+    try {
+        ReadCheckResults(results, input);
+    } catch (const EReadError& e) {
+        RequireReadError(e);
+    }
+    TMemoryStream saved;
+    WriteCheckResults(results, saved);
+    saved.SetPosition(0);
+    TCheckResults loaded;
+    ReadCheckResults(loaded, saved);
+    Require(EntriesOf(loaded) == EntriesOf(results), "entries changed on the round trip");
+    TMemoryStream again;
+    WriteCheckResults(loaded, again);
+    Require(again.Bytes() == saved.Bytes(), "second save differs");
+}
+
+// Whatever loads (in part) saves in a form that loads to the same tree.
+inline void Snapshot(const std::uint8_t* Data, std::size_t Size) {
+    TMSTreeNodes items;
+    TMSTreeNode* root = nullptr;
+    TMemoryStream input(AsString(Data, Size));
+    try {
+        LoadTreeFromStream(items, input, root);
+    } catch (const EReadError& e) {
+        RequireReadError(e);
+    }
+    Require(root == items.GetFirstNode(), "root is not the first node");
+    Require(items.UpdateCount() == 0, "update bracket left open");
+    TMemoryStream saved;
+    SaveTreeToStream(items, saved);
+    saved.SetPosition(0);
+    TMSTreeNodes loaded;
+    LoadTreeFromStream(loaded, saved, root);
+    Require(loaded.Count() == items.Count(), "node count changed");
+    TMemoryStream again;
+    SaveTreeToStream(loaded, again);
+    Require(again.Bytes() == saved.Bytes(), "second save differs");
+}
+
+// Reading never exceeds the buffer; writing sets the value, keeps the other entries, and
+// touches no line but the one it changes or adds.
+inline void IniFile(const std::uint8_t* Data, std::size_t Size) {
+    const std::string before = AsString(Data, Size);
+    const std::string url = IniReadValue(before, "InternetShortcut", "URL", "", 2048);
+    Require(url.size() <= 2047, "value longer than the buffer");
+    Require(IniReadValue(before, "InternetShortcut", "URL", "", 8).size() <= 7, "short buffer");
+
+    const auto after = IniWriteValue(before, "InternetShortcut", "URL", "http://new/");
+    Require(after.has_value(), "a plain value could not be written");
+    Require(IniReadValue(*after, "internetshortcut", "url", "", 2048) == "http://new/",
+            "written value does not read back");
+    for (const auto& [section, key] : {std::pair{"InternetShortcut", "IconIndex"},
+                                       std::pair{"DEFAULT", "BASEURL"}, std::pair{"A", "B"}})
+        Require(IniReadValue(before, section, key, "-", 64) ==
+                    IniReadValue(*after, section, key, "-", 64),
+                "another entry changed");
+
+    std::size_t prefix = 0;
+    while (prefix < before.size() && prefix < after->size() && before[prefix] == (*after)[prefix])
+        ++prefix;
+    std::size_t suffix = 0;
+    while (suffix < before.size() - prefix && suffix < after->size() - prefix &&
+           before[before.size() - 1 - suffix] == (*after)[after->size() - 1 - suffix])
+        ++suffix;
+    const std::string removed = before.substr(prefix, before.size() - prefix - suffix);
+    Require(removed.find_first_of("\r\n") == std::string::npos, "a line break was removed");
+}
+
+} // namespace fuzzcheck

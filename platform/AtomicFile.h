@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/Stream.h"
+
+#include <string>
+#include <string_view>
+
+// Replaces a file as a whole or not at all. The bytes go to a new file beside the old one;
+// Commit flushes it to the disk and renames it over the old file. Until then, and whenever
+// anything fails (a full disk, a read-only folder, a folder where the file should be), the old
+// file stays exactly as it was and the new one is removed.
+//
+// Every failure is EFCreateError "Cannot create file "%s". %s" with the path and the system's
+// text. A link at the path is followed, so the file it names is replaced and the link stays.
+class TAtomicFileStream : public TStream {
+public:
+    explicit TAtomicFileStream(const std::string& FileName);
+    ~TAtomicFileStream() override;
+
+    std::size_t Read(void* Buffer, std::size_t Count) override;
+    void Write(const void* Buffer, std::size_t Count) override;
+    std::uint64_t Remaining() const override { return 0; }
+
+    // Makes the written bytes the file's content. Nothing may be written afterwards.
+    void Commit();
+
+private:
+    [[noreturn]] void Fail(int ErrorCode);
+    void Discard() noexcept;
+
+    std::string FFileName; // as the caller named it, for the messages
+    std::string FTarget;   // the file that is replaced (links followed)
+    std::string FTempName;
+    int FHandle = -1;
+};
+
+// The whole of Bytes as the new content of the file, with the guarantees above.
+void WriteFileAtomically(const std::string& FileName, std::string_view Bytes);

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Item paths and the keys of the check results keep the backslash as their separator, exactly as
+// the data files store them. Only at the moment a file is touched is such a path turned into one
+// the file system understands.
+std::string DiskPath(std::string_view FullPath);
+
+// True when a regular file (or a link to one) is at Path; false for folders, dangling links and
+// nothing at all. Path is a disk path (see DiskPath).
+bool FileExists(const std::string& Path);
+
+// The text the system gives for an error number, for the tail of the file error messages.
+std::string SysErrorMessage(int ErrorCode);

@@ -1,0 +1,409 @@
+#include "platform/Registry.h"
+
+#include <QString>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <pwd.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A registry of a few hundred keys is a few kilobytes; anything far larger is not ours to load.
+constexpr off_t kMaxFileSize = 16 * 1024 * 1024;
+constexpr std::string_view kHive = "HKEY_CURRENT_USER\\";
+constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
+
+char LowerAscii(char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; }
+
+bool SameTextAscii(std::string_view A, std::string_view B) {
+    if (A.size() != B.size())
+        return false;
+    for (std::size_t i = 0; i < A.size(); ++i)
+        if (LowerAscii(A[i]) != LowerAscii(B[i]))
+            return false;
+    return true;
+}
+
+std::string_view TrimLeft(std::string_view S) {
+    while (!S.empty() && (S.front() == ' ' || S.front() == '\t'))
+        S.remove_prefix(1);
+    return S;
+}
+
+std::string_view Trim(std::string_view S) {
+    S = TrimLeft(S);
+    while (!S.empty() && (S.back() == ' ' || S.back() == '\t'))
+        S.remove_suffix(1);
+    return S;
+}
+
+bool StartsWithAscii(std::string_view S, std::string_view Prefix) {
+    return S.size() >= Prefix.size() && SameTextAscii(S.substr(0, Prefix.size()), Prefix);
+}
+
+int HexDigit(char C) {
+    if (C >= '0' && C <= '9')
+        return C - '0';
+    C = LowerAscii(C);
+    return C >= 'a' && C <= 'f' ? C - 'a' + 10 : -1;
+}
+
+// Reads a quoted text at the front of S (S starts at the opening quote), undoing \\ and \".
+// Any other backslash stands for itself. Empty when the closing quote is missing.
+std::optional<std::string> TakeQuoted(std::string_view& S) {
+    std::string out;
+    for (std::size_t i = 1; i < S.size(); ++i) {
+        const char c = S[i];
+        if (c == '"') {
+            S.remove_prefix(i + 1);
+            return out;
+        }
+        if (c == '\\' && i + 1 < S.size() && (S[i + 1] == '\\' || S[i + 1] == '"'))
+            ++i;
+        out += S[i];
+    }
+    return std::nullopt;
+}
+
+// "aa,bb, 0c": one or two hex digits per byte; empty text is no bytes.
+std::optional<std::string> ParseHexBytes(std::string_view S) {
+    std::string bytes;
+    S = Trim(S);
+    if (S.empty())
+        return bytes;
+    while (true) {
+        const std::size_t comma = S.find(',');
+        const std::string_view token = Trim(S.substr(0, comma));
+        if (token.empty() || token.size() > 2)
+            return std::nullopt;
+        int value = 0;
+        for (const char c : token) {
+            const int d = HexDigit(c);
+            if (d < 0)
+                return std::nullopt;
+            value = value * 16 + d;
+        }
+        bytes += static_cast<char>(value);
+        if (comma == std::string_view::npos)
+            return bytes;
+        S.remove_prefix(comma + 1);
+    }
+}
+
+// Strings that regedit writes as hex keep their UTF-16LE bytes; we hand them over in UTF-8.
+std::string Utf16LeToUtf8(const std::string& Bytes) {
+    std::u16string units(Bytes.size() / 2, u'\0');
+    for (std::size_t i = 0; i < units.size(); ++i)
+        units[i] = static_cast<char16_t>(static_cast<unsigned char>(Bytes[2 * i]) |
+                                         static_cast<unsigned char>(Bytes[2 * i + 1]) << 8);
+    const QByteArray utf8 =
+        QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size())).toUtf8();
+    return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+}
+
+struct TParsedValue {
+    std::string Name;
+    std::optional<TRegValue> Value; // empty: the line deletes the value ("Name"=-)
+};
+
+// One value line, with the lines it continues onto already joined. Empty when it is broken.
+std::optional<TParsedValue> ParseValueLine(std::string_view Line) {
+    TParsedValue parsed;
+    if (Line.front() == '@') {
+        Line.remove_prefix(1);
+    } else {
+        auto name = TakeQuoted(Line);
+        if (!name)
+            return std::nullopt;
+        parsed.Name = std::move(*name);
+    }
+    Line = TrimLeft(Line);
+    if (Line.empty() || Line.front() != '=')
+        return std::nullopt;
+    Line = Trim(Line.substr(1));
+
+    TRegValue value;
+    if (!Line.empty() && Line.front() == '"') {
+        auto text = TakeQuoted(Line);
+        if (!text || !Trim(Line).empty())
+            return std::nullopt;
+        value.Type = rtString;
+        value.Data = std::move(*text) + '\0';
+    } else if (Line == "-") {
+        return parsed;
+    } else if (StartsWithAscii(Line, "dword:")) {
+        const std::string_view digits = Line.substr(6);
+        if (digits.empty() || digits.size() > 8)
+            return std::nullopt;
+        std::uint32_t number = 0;
+        for (const char c : digits) {
+            const int d = HexDigit(c);
+            if (d < 0)
+                return std::nullopt;
+            number = number * 16 + static_cast<std::uint32_t>(d);
+        }
+        value.Type = rtDword;
+        for (int i = 0; i < 4; ++i)
+            value.Data += static_cast<char>((number >> (8 * i)) & 0xff);
+    } else if (StartsWithAscii(Line, "hex")) {
+        Line.remove_prefix(3);
+        value.Type = rtBinary;
+        if (!Line.empty() && Line.front() == '(') {
+            const std::size_t close = Line.find(')');
+            if (close == std::string_view::npos || close < 2 || close > 9)
+                return std::nullopt;
+            std::uint32_t type = 0;
+            for (const char c : Line.substr(1, close - 1)) {
+                const int d = HexDigit(c);
+                if (d < 0)
+                    return std::nullopt;
+                type = type * 16 + static_cast<std::uint32_t>(d);
+            }
+            value.Type = type;
+            Line.remove_prefix(close + 1);
+        }
+        if (Line.empty() || Line.front() != ':')
+            return std::nullopt;
+        auto bytes = ParseHexBytes(Line.substr(1));
+        if (!bytes)
+            return std::nullopt;
+        const bool text = value.Type == rtString || value.Type == rtExpandString ||
+                          value.Type == rtMultiString;
+        value.Data = text ? Utf16LeToUtf8(*bytes) : std::move(*bytes);
+    } else {
+        return std::nullopt;
+    }
+    parsed.Value = std::move(value);
+    return parsed;
+}
+
+std::string KeyLineName(const std::string& SubKey) {
+    std::string_view sub = SubKey;
+    while (!sub.empty() && sub.front() == '\\')
+        sub.remove_prefix(1);
+    return std::string(kHive) + std::string(sub);
+}
+
+struct TFileText {
+    bool Exists = false;
+    std::string Bytes;
+};
+
+// The whole file, or empty when it exists but cannot be read (a folder, too large, no access).
+std::optional<TFileText> ReadRegistryFile(const std::string& Path) {
+    TFileText file;
+    if (Path.empty())
+        return std::nullopt;
+    const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return file;
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    file.Exists = true;
+    char buffer[65536];
+    while (true) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        file.Bytes.append(buffer, static_cast<std::size_t>(n));
+        if (file.Bytes.size() > static_cast<std::size_t>(kMaxFileSize)) {
+            ::close(fd);
+            return std::nullopt;
+        }
+    }
+    ::close(fd);
+    return file;
+}
+
+// Finds the key in the text; its values are those of every block of that key, later lines
+// overriding earlier ones as an import would.
+using TValues = std::vector<std::pair<std::string, TRegValue>>;
+
+std::optional<TValues> FindKey(const std::string& Text, const std::string& KeyName) {
+    TValues Values;
+    bool found = false;
+    bool inKey = false;
+    std::string_view rest = Text;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        line = TrimLeft(line);
+        if (line.empty())
+            continue;
+        if (line.front() == '[') {
+            // A key line that does not close names no key: its values belong to nothing.
+            const std::size_t close = line.rfind(']');
+            inKey = close != std::string_view::npos && Trim(line.substr(close + 1)).empty() &&
+                    SameTextAscii(line.substr(1, close - 1), KeyName);
+            found = found || inKey;
+            continue;
+        }
+        if (!inKey || (line.front() != '"' && line.front() != '@'))
+            continue;
+        // Long hex values go on over lines that end in a backslash.
+        std::string joined;
+        std::string_view full = line;
+        if (line.back() == '\\') {
+            joined.assign(line.substr(0, line.size() - 1));
+            while (!rest.empty()) {
+                const std::size_t next = rest.find('\n');
+                std::string_view more = rest.substr(0, next);
+                rest.remove_prefix(next == std::string_view::npos ? rest.size() : next + 1);
+                if (!more.empty() && more.back() == '\r')
+                    more.remove_suffix(1);
+                more = Trim(more);
+                if (!more.empty() && more.back() == '\\') {
+                    joined.append(more.substr(0, more.size() - 1));
+                    continue;
+                }
+                joined.append(more);
+                break;
+            }
+            full = joined;
+        }
+        auto parsed = ParseValueLine(full);
+        if (!parsed)
+            continue;
+        auto it = Values.begin();
+        while (it != Values.end() && !SameTextAscii(it->first, parsed->Name))
+            ++it;
+        if (it != Values.end())
+            Values.erase(it);
+        if (parsed->Value)
+            Values.emplace_back(std::move(parsed->Name), std::move(*parsed->Value));
+    }
+    if (!found)
+        return std::nullopt;
+    return Values;
+}
+
+// Replaces the file in one step, so a crash never leaves half a registry behind.
+bool WriteAtomically(const std::string& Path, const std::string& Bytes, bool Existed) {
+    std::string target = Path;
+    mode_t mode = 0600;
+    if (Existed) {
+        // Write through a link to where it points, so a linked-in dotfile stays linked.
+        if (char* real = ::realpath(Path.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+        struct stat st {};
+        if (::stat(target.c_str(), &st) == 0)
+            mode = st.st_mode & 07777;
+    } else {
+        std::error_code ec;
+        const std::filesystem::path folder = std::filesystem::path(target).parent_path();
+        std::filesystem::create_directories(folder, ec);
+        if (ec)
+            return false;
+    }
+    std::string temp = target + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = ::fchmod(fd, mode) == 0;
+    std::size_t done = 0;
+    while (ok && done < Bytes.size()) {
+        const ssize_t n = ::write(fd, Bytes.data() + done, Bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += static_cast<std::size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok)
+        ::unlink(temp.c_str());
+    return ok;
+}
+
+} // namespace
+
+std::optional<TRegValue> TRegKey::QueryValue(const std::string& Name) const {
+    for (const auto& [name, value] : FValues)
+        if (SameTextAscii(name, Name))
+            return value;
+    return std::nullopt;
+}
+
+std::string TRegistryFile::DefaultPath() {
+    std::string config;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
+        config = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || home[0] != '/') {
+            const passwd* pw = ::getpwuid(::getuid());
+            home = pw ? pw->pw_dir : nullptr;
+        }
+        if (!home || home[0] != '/')
+            return {};
+        config = std::string(home) + "/.config";
+    }
+    return config + "/mosswick/registry.reg";
+}
+
+TRegistryFile::TRegistryFile(std::string Path) : FPath(std::move(Path)) {}
+
+std::optional<TRegKey> TRegistryFile::OpenKey(const std::string& SubKey) const {
+    const auto file = ReadRegistryFile(FPath);
+    if (!file)
+        return std::nullopt;
+    auto values = FindKey(file->Bytes, KeyLineName(SubKey));
+    if (!values)
+        return std::nullopt;
+    TRegKey key;
+    key.FValues = std::move(*values);
+    return key;
+}
+
+std::optional<TRegKey> TRegistryFile::CreateKey(const std::string& SubKey) const {
+    const auto file = ReadRegistryFile(FPath);
+    if (!file)
+        return std::nullopt;
+    const std::string keyName = KeyLineName(SubKey);
+    if (auto values = FindKey(file->Bytes, keyName)) {
+        TRegKey key;
+        key.FValues = std::move(*values);
+        return key;
+    }
+
+    // Append the key, in the line endings the file already uses.
+    std::string text = file->Bytes;
+    const std::size_t firstEnd = text.find('\n');
+    const std::string eol =
+        firstEnd != std::string::npos && firstEnd > 0 && text[firstEnd - 1] == '\r' ? "\r\n" : "\n";
+    if (text.empty())
+        text = std::string(kHeader) + eol;
+    else if (text.back() != '\n')
+        text += eol;
+    if (text.size() < 2 * eol.size() || text.compare(text.size() - 2 * eol.size(), 2 * eol.size(),
+                                                     eol + eol) != 0)
+        text += eol;
+    text += "[" + keyName + "]" + eol;
+    if (!WriteAtomically(FPath, text, file->Exists))
+        return std::nullopt;
+    return TRegKey();
+}

@@ -1,0 +1,64 @@
+// Stands in for the user in the end-to-end start-up tests. Preloaded into the real program
+// (LD_PRELOAD), it runs inside its event loop once the application object exists and
+// - writes each message box it sees to $MOSSWICK_DRIVER_LOG as
+//   "box|<title>|<icon>|<text>|<button texts, comma-separated>" and presses its first button;
+// - writes "window|<title>" for each main window that is shown;
+// - closes every window, as a user would, once the file $MOSSWICK_DRIVER_QUIT exists.
+// The program itself knows nothing of this.
+#include <QApplication>
+#include <QFile>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+void Log(const QString& line) {
+    QFile log(qEnvironmentVariable("MOSSWICK_DRIVER_LOG"));
+    if (log.fileName().isEmpty() || !log.open(QIODevice::Append))
+        return;
+    log.write(line.toUtf8() + '\n');
+}
+
+void Tick() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->isVisible())
+            continue;
+        if (auto* box = qobject_cast<QMessageBox*>(widget)) {
+            if (box->property("driverAnswered").toBool())
+                continue;
+            box->setProperty("driverAnswered", true);
+            QStringList buttons;
+            for (QAbstractButton* button : box->buttons())
+                buttons << button->text();
+            Log(QString("box|%1|%2|%3|%4")
+                    .arg(box->windowTitle())
+                    .arg(static_cast<int>(box->icon()))
+                    .arg(box->text(), buttons.join(',')));
+            QPointer<QAbstractButton> first = box->buttons().value(0);
+            // Pressed from the event loop, not from inside this walk over the widgets.
+            QTimer::singleShot(0, box, [first] {
+                if (first)
+                    first->click();
+            });
+        } else if (qobject_cast<QMainWindow*>(widget) && !widget->property("driverSeen").toBool()) {
+            widget->setProperty("driverSeen", true);
+            Log("window|" + widget->windowTitle());
+        }
+    }
+    const QString quit = qEnvironmentVariable("MOSSWICK_DRIVER_QUIT");
+    if (!quit.isEmpty() && QFile::exists(quit))
+        QApplication::closeAllWindows();
+}
+
+void StartDriver() {
+    auto* timer = new QTimer(QCoreApplication::instance());
+    QObject::connect(timer, &QTimer::timeout, &Tick);
+    timer->start(20);
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(StartDriver)

@@ -1,0 +1,257 @@
+#pragma once
+
+// Servers on the loopback address that the link-check tests and the benchmark start for
+// themselves: a web server with a route per behaviour, a raw socket server that never answers
+// or trickles, and an FTP server run from Debian's pyftpdlib.
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringList>
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <httplib.h>
+#include <mutex>
+#include <netinet/in.h>
+#include <stdexcept>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace mosswick::test {
+
+// A web server on 127.0.0.1 with a free port. Routes:
+//   /status/N         answers status N with a short body
+//   /redirect         301 to /status/200
+//   /loop             302 to itself
+//   /tofile           302 to a file: address
+//   /endless          200 with a body that never ends
+//   /stall            200 whose body does not come until the server stops
+//   /slow/MS          200 after MS milliseconds
+//   anything          records the request's headers (see Seen)
+class TWebServer {
+public:
+    TWebServer() {
+        server_.set_keep_alive_max_count(1);
+        server_.Get(R"(/status/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            res.status = std::stoi(req.matches[1]);
+            res.set_header("Connection", "close");
+            res.set_content("body", "text/plain");
+        });
+        server_.Get("/redirect", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("/status/200", 301);
+        });
+        server_.Get("/loop", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("/loop", 302);
+        });
+        server_.Get("/tofile", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("file:///etc/hostname", 302);
+        });
+        server_.Get("/endless", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/octet-stream",
+                                             [](size_t, httplib::DataSink& sink) {
+                                                 static const std::string block(64 * 1024, 'x');
+                                                 return sink.write(block.data(), block.size());
+                                             });
+        });
+        server_.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/plain", [this](size_t, httplib::DataSink&) {
+                std::unique_lock lock(mutex_);
+                wake_.wait_for(lock, std::chrono::seconds(30), [this] { return stopping_; });
+                return false;
+            });
+        });
+        server_.Get(R"(/slow/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+            {
+                std::unique_lock lock(mutex_);
+                ++inFlight_;
+                peak_ = std::max(peak_, inFlight_);
+                wake_.wait_for(lock, std::chrono::milliseconds(std::stoi(req.matches[1])),
+                               [this] { return stopping_; });
+                --inFlight_;
+            }
+            res.set_content("ok", "text/plain");
+        });
+        server_.set_logger([this](const httplib::Request& req, const httplib::Response&) {
+            std::lock_guard lock(mutex_);
+            ++requests_;
+            last_ = req.headers;
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        if (port_ <= 0)
+            throw std::runtime_error("cannot bind a loopback web server");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+
+    ~TWebServer() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        server_.stop();
+        thread_.join();
+    }
+
+    int Port() const { return port_; }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+
+    // A header of the last request served ("" when absent), and how many were served.
+    std::string Seen(const std::string& header) {
+        std::lock_guard lock(mutex_);
+        const auto it = last_.find(header);
+        return it == last_.end() ? std::string() : it->second;
+    }
+    int Requests() {
+        std::lock_guard lock(mutex_);
+        return requests_;
+    }
+    // Most /slow requests that were being answered at one time.
+    int PeakSlow() {
+        std::lock_guard lock(mutex_);
+        return peak_;
+    }
+
+private:
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    int requests_ = 0;
+    int inFlight_ = 0;
+    int peak_ = 0;
+    httplib::Headers last_;
+};
+
+// A TCP server on 127.0.0.1 that accepts connections and then either says nothing at all or
+// sends an endless status line one byte at a time.
+class TRawServer {
+public:
+    enum TMode { rmSilent, rmTrickle };
+
+    explicit TRawServer(TMode mode, std::chrono::milliseconds pace = std::chrono::seconds(1))
+        : mode_(mode), pace_(pace) {
+        listener_ = ListenOnLoopback(port_);
+        thread_ = std::thread([this] { Serve(); });
+    }
+
+    ~TRawServer() {
+        stopping_ = true;
+        ::shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        for (auto& t : tricklers_)
+            t.join();
+        for (int fd : clients_)
+            ::close(fd);
+        ::close(listener_);
+    }
+
+    int Port() const { return port_; }
+    std::string Url(const std::string& path = "/") const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    int Accepted() const { return accepted_; }
+
+    // A socket listening on a free loopback port.
+    static int ListenOnLoopback(int& port) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::listen(fd, 64) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            throw std::runtime_error("cannot listen on loopback");
+        port = ntohs(addr.sin_port);
+        return fd;
+    }
+
+    // A loopback port on which nothing listens (it was free a moment ago).
+    static int ClosedPort() {
+        int port = 0;
+        ::close(ListenOnLoopback(port));
+        return port;
+    }
+
+private:
+    void Serve() {
+        while (!stopping_) {
+            const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                break;
+            clients_.push_back(fd);
+            ++accepted_;
+            if (mode_ == rmTrickle)
+                tricklers_.emplace_back([this, fd] {
+                    static const char line[] = "HTTP/1.1 200 OK\r\nX-Padding: ";
+                    for (std::size_t i = 0; !stopping_; ++i) {
+                        const char c = i < sizeof line - 1 ? line[i] : 'x';
+                        if (::send(fd, &c, 1, MSG_NOSIGNAL) != 1)
+                            break;
+                        std::this_thread::sleep_for(pace_);
+                    }
+                });
+        }
+    }
+
+    TMode mode_;
+    std::chrono::milliseconds pace_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> accepted_{0};
+    std::thread thread_;
+    std::vector<int> clients_;
+    std::vector<std::thread> tricklers_;
+};
+
+// Debian's pyftpdlib serving a folder read-only to anonymous users on a free loopback port.
+class TFtpServer {
+public:
+    explicit TFtpServer(const std::string& folder) {
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start("/usr/bin/python3", {"-m", "pyftpdlib", "-i", "127.0.0.1", "-p", "0", "-d",
+                                            QString::fromStdString(folder)});
+        if (!process_.waitForStarted(10000))
+            throw std::runtime_error("cannot start /usr/bin/python3 -m pyftpdlib");
+        // The server names its port once it listens.
+        static const QRegularExpression ready(R"(starting FTP server on 127\.0\.0\.1:(\d+))");
+        QByteArray log;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            process_.waitForReadyRead(200);
+            log += process_.readAll();
+            const auto match = ready.match(QString::fromUtf8(log));
+            if (match.hasMatch()) {
+                port_ = match.captured(1).toInt();
+                return;
+            }
+            if (process_.state() == QProcess::NotRunning)
+                break;
+        }
+        throw std::runtime_error("pyftpdlib did not start: " + log.toStdString());
+    }
+
+    ~TFtpServer() {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+
+    std::string Url(const std::string& path) const {
+        return "ftp://127.0.0.1:" + std::to_string(port_) + path;
+    }
+
+private:
+    QProcess process_;
+    int port_ = 0;
+};
+
+} // namespace mosswick::test

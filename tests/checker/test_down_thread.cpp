@@ -1,0 +1,273 @@
+// The link check worker on its own thread: verdicts and end notices handed to the main thread
+// while the worker waits, the lowest priority, silent ends on errors, and a window that closes
+// while workers are still out.
+
+#include "checker/CheckRelay.h"
+#include "checker/DownThread.h"
+#include "checker/LinkImage.h"
+#include "platform/Errors.h"
+#include "tests/checker/LoopbackServers.h"
+#include "tests/support/TempFolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+#include <QThread>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <map>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace std::chrono_literals;
+using mosswick::test::TRawServer;
+using mosswick::test::TWebServer;
+
+namespace {
+
+// Serves the main thread's events until Done holds or the time is up.
+bool PumpUntil(const std::function<bool()>& Done, std::chrono::milliseconds Limit = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + Limit;
+    while (!Done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::qWait(2);
+    }
+    return true;
+}
+
+class TRecordingSink : public TCheckSink {
+public:
+    std::vector<TCheckReport> Updates;
+    std::vector<TCheckReport> Dones;
+    std::vector<std::string> Order; // "update <path>" / "done <path>"
+    std::function<void(const TCheckReport&)> OnUpdate;
+
+    void UpdateNode(const TCheckReport& Report) override {
+        EXPECT_EQ(QThread::currentThread(), qApp->thread());
+        Updates.push_back(Report);
+        Order.push_back("update " + Report.Path);
+        if (OnUpdate)
+            OnUpdate(Report);
+    }
+    void DownThreadDone(const TCheckReport& Report) override {
+        EXPECT_EQ(QThread::currentThread(), qApp->thread());
+        Dones.push_back(Report);
+        Order.push_back("done " + Report.Path);
+    }
+};
+
+// A receiver that must never hear anything: the window it stands for has gone.
+class TGoneSink : public TCheckSink {
+public:
+    void UpdateNode(const TCheckReport& Report) override {
+        ADD_FAILURE() << "verdict applied after the close: " << Report.Path;
+    }
+    void DownThreadDone(const TCheckReport& Report) override {
+        ADD_FAILURE() << "end notice applied after the close: " << Report.Path;
+    }
+};
+
+void Start(const std::string& Url, const std::string& Path, int Index, int Slot,
+           const std::shared_ptr<TCheckChannel>& Channel) {
+    auto worker = std::make_unique<TDownThread>(Url, "mosswick-test", Path, Index, Slot);
+    worker->SetTimeouts(2s, 5s);
+    TDownThread::Resume(std::move(worker), Channel);
+}
+
+// Nice values of this process's threads, by thread id.
+std::map<int, int> ThreadNiceValues() {
+    std::map<int, int> values;
+    const QStringList tasks = QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& task : tasks) {
+        errno = 0;
+        const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(task.toInt()));
+        if (errno == 0)
+            values[task.toInt()] = nice;
+    }
+    return values;
+}
+
+class DownThreadTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(InitNetworking());
+        server_ = std::make_unique<TWebServer>();
+    }
+    static void TearDownTestSuite() { server_.reset(); }
+    void TearDown() override {
+        // No worker of one test may report into the next.
+        EXPECT_TRUE(PumpUntil([] { return TDownThread::Alive() == 0; }));
+    }
+    static std::unique_ptr<TWebServer> server_;
+};
+std::unique_ptr<TWebServer> DownThreadTest::server_;
+
+TEST_F(DownThreadTest, EachWorkerReportsItsVerdictThenItsEnd) {
+    mosswick::test::TempFolder root;
+    root.createFile("page.html", "<p>");
+    const struct {
+        std::string url;
+        std::string path;
+        int image;
+    } cases[] = {
+        {"file://" + root.path() + "/page.html", "\\Local.url", imgLinkOk},
+        {server_->Url("/status/200"), "\\Web\\Fine.url", imgLinkOk},
+        {server_->Url("/status/404"), "\\Web\\Gone.url", imgLinkBroken},
+        {"mailto:someone@example.org", "\\Mail.url", imgLinkUnsupported},
+    };
+    TRecordingSink sink;
+    TCheckRelay relay(sink);
+    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i)
+        Start(cases[i].url, cases[i].path, 10 + i, 1 + i, relay.Channel());
+
+    ASSERT_TRUE(PumpUntil([&] { return sink.Dones.size() == std::size(cases); }));
+    ASSERT_EQ(sink.Updates.size(), std::size(cases));
+    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.path);
+        const auto update = std::find_if(sink.Updates.begin(), sink.Updates.end(),
+                                         [&](const TCheckReport& r) { return r.Path == c.path; });
+        ASSERT_NE(update, sink.Updates.end());
+        EXPECT_EQ(update->Image, c.image);
+        EXPECT_EQ(update->NodeIndex, 10 + i);
+        EXPECT_EQ(update->Slot, 1 + i);
+        // One verdict, then one end notice, for every worker.
+        const auto first = std::find(sink.Order.begin(), sink.Order.end(), "update " + c.path);
+        const auto last = std::find(sink.Order.begin(), sink.Order.end(), "done " + c.path);
+        EXPECT_LT(first, last);
+        EXPECT_EQ(std::count(sink.Order.begin(), sink.Order.end(), "done " + c.path), 1);
+    }
+}
+
+// While the main thread applies a verdict the worker waits for it, at the lowest priority;
+// the main thread keeps its own.
+TEST_F(DownThreadTest, WorkerWaitsAtLowestPriorityWhileItsVerdictIsApplied) {
+    TRecordingSink sink;
+    TCheckRelay relay(sink);
+    int waiting = -1;
+    std::map<int, int> nice;
+    sink.OnUpdate = [&](const TCheckReport&) {
+        waiting = relay.Channel()->Waiting();
+        nice = ThreadNiceValues();
+    };
+    Start(server_->Url("/status/200"), "\\A.url", 0, 1, relay.Channel());
+    ASSERT_TRUE(PumpUntil([&] { return sink.Dones.size() == 1; }));
+
+    EXPECT_EQ(waiting, 1);
+    EXPECT_EQ(nice[static_cast<int>(::getpid())], 0) << "the main thread was lowered";
+    EXPECT_EQ(std::count_if(nice.begin(), nice.end(), [](auto& v) { return v.second == 19; }), 1)
+        << "the worker's thread is not at the lowest priority";
+}
+
+// A verdict that cannot be applied (its item is gone) ends the worker silently; its end is
+// still reported, so the count of running checks stays right.
+TEST_F(DownThreadTest, FailedVerdictStillEndsTheWorker) {
+    TRecordingSink sink;
+    TCheckRelay relay(sink);
+    sink.OnUpdate = [](const TCheckReport&) { throw ETreeViewError("Invalid index"); };
+    Start("mailto:a@b", "\\A.url", 99, 1, relay.Channel());
+    ASSERT_TRUE(PumpUntil([&] { return sink.Dones.size() == 1; }));
+    EXPECT_EQ(sink.Updates.size(), 1u);
+}
+
+// The window closes while checks are out: whatever the workers hand over later is dropped,
+// whether it is still being tested or already waits in the queue, and every worker ends.
+TEST_F(DownThreadTest, ReportsAfterTheCloseAreDropped) {
+    TGoneSink sink;
+    {
+        TCheckRelay relay(sink);
+        Start(server_->Url("/slow/300"), "\\Testing.url", 0, 1, relay.Channel());
+        Start("mailto:a@b", "\\Queued.url", 1, 2, relay.Channel());
+        // The quick one waits for the main thread, which does not serve it before the close.
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (relay.Channel()->Waiting() < 1 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_EQ(relay.Channel()->Waiting(), 1);
+    }
+    EXPECT_TRUE(PumpUntil([] { return TDownThread::Alive() == 0; }));
+}
+
+// The child half of the next test: six workers held by a server that never answers, then the
+// window closes and the program ends.
+TEST(DownThreadExit, DISABLED_HeldWorkersChild) {
+    const char* port = std::getenv("MOSSWICK_SILENT_PORT");
+    ASSERT_NE(port, nullptr);
+    ASSERT_TRUE(InitNetworking());
+    TGoneSink sink;
+    auto relay = std::make_unique<TCheckRelay>(sink);
+    for (int slot = 1; slot <= 6; ++slot) {
+        auto worker = std::make_unique<TDownThread>(std::string("http://127.0.0.1:") + port + "/",
+                                                    "mosswick", "\\Held.url", slot, slot);
+        TDownThread::Resume(std::move(worker), relay->Channel());
+    }
+    std::string line;
+    std::getline(std::cin, line); // told when all six are held
+    relay.reset();
+    QCoreApplication::processEvents();
+}
+
+// Runs the child above against a server that holds its workers; the milliseconds from the
+// window's close to the end of the child process, or -1 when it failed or did not end.
+qint64 CloseWithSixHeldWorkers() {
+    TRawServer server(TRawServer::rmSilent);
+    QProcess child;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("MOSSWICK_SILENT_PORT", QString::number(server.Port()));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=DownThreadExit.DISABLED_HeldWorkersChild",
+                 "--gtest_also_run_disabled_tests"});
+    if (!child.waitForStarted(10000))
+        return -1;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (server.Accepted() < 6 && std::chrono::steady_clock::now() < deadline &&
+           child.state() == QProcess::Running)
+        std::this_thread::sleep_for(5ms);
+    if (server.Accepted() != 6) {
+        ADD_FAILURE() << "the six workers never reached the server: "
+                      << child.readAll().toStdString();
+        return -1;
+    }
+
+    QElapsedTimer took;
+    took.start();
+    child.write("close\n");
+    const bool ended = child.waitForFinished(5000);
+    const qint64 elapsed = took.elapsed();
+    if (!ended) {
+        child.kill();
+        child.waitForFinished(5000);
+        return -1;
+    }
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+    return elapsed;
+}
+
+// Held workers never keep the program from ending: it is gone within a second of the close.
+// A program that waited for its workers would miss that every time; a busy machine can make
+// one attempt slow, so up to three are made.
+TEST(DownThreadExit, ProgramEndsWithinASecondWhileSixWorkersAreHeld) {
+    std::vector<qint64> attempts;
+    for (int i = 0; i < 3; ++i) {
+        const qint64 elapsed = CloseWithSixHeldWorkers();
+        ASSERT_GE(elapsed, 0) << "the program did not end within five seconds of the close";
+        attempts.push_back(elapsed);
+        if (elapsed < 1000)
+            return;
+    }
+    ADD_FAILURE() << "close to end took " << attempts[0] << ", " << attempts[1] << " and "
+                  << attempts[2] << " ms";
+}
+
+} // namespace

@@ -1,0 +1,298 @@
+// The test of one address against real servers on the loopback address: web statuses and
+// redirections, silent and trickling servers, proxies in the environment, FTP paths, local
+// files and addresses that are never tested.
+
+#include "checker/LinkImage.h"
+#include "checker/LinkProbe.h"
+#include "tests/checker/LoopbackServers.h"
+#include "tests/support/TempFolder.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <memory>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+using mosswick::test::TFtpServer;
+using mosswick::test::TRawServer;
+using mosswick::test::TWebServer;
+
+namespace {
+
+// Short time-outs, so that a wrong verdict shows as a failure rather than a long wait.
+TProbeParams QuickParams(std::chrono::milliseconds total = 5s) {
+    TProbeParams params;
+    params.Agent = "mosswick-test";
+    params.ConnectTimeout = 2s;
+    params.TotalTimeout = total;
+    return params;
+}
+
+class LinkProbeWeb : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(InitNetworking());
+        server_ = std::make_unique<TWebServer>();
+    }
+    static void TearDownTestSuite() { server_.reset(); }
+    static std::unique_ptr<TWebServer> server_;
+};
+std::unique_ptr<TWebServer> LinkProbeWeb::server_;
+
+TEST_F(LinkProbeWeb, FinalStatusDecidesTheVerdict) {
+    const struct {
+        const char* path;
+        bool reachable;
+        long status; // -1: the transfer fails, no status to speak of
+    } cases[] = {
+        {"/status/199", false, -1},  {"/status/200", true, 200},
+        {"/redirect", true, 200},    {"/status/301", true, 301},
+        {"/status/399", true, 399},  {"/status/400", false, 400},
+        {"/status/404", false, 404}, {"/status/500", false, 500},
+        {"/loop", false, -1},   // redirected more than twenty times
+        {"/tofile", false, -1}, // a redirection to file: is not followed
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto outcome = ProbeInternet(server_->Url(c.path), QuickParams());
+        EXPECT_EQ(outcome.Reachable, c.reachable) << outcome.Detail;
+        if (c.status >= 0) {
+            EXPECT_EQ(outcome.Status, c.status);
+        }
+    }
+}
+
+TEST_F(LinkProbeWeb, SendsAgentAndNoCacheHeaders) {
+    ASSERT_TRUE(ProbeInternet(server_->Url("/status/200"), QuickParams()).Reachable);
+    EXPECT_EQ(server_->Seen("User-Agent"), "mosswick-test");
+    EXPECT_EQ(server_->Seen("Cache-Control"), "no-cache");
+    EXPECT_EQ(server_->Seen("Pragma"), "no-cache");
+}
+
+TEST(LinkProbe, AgentIsTheExecutablesFileName) {
+    EXPECT_EQ(ExecutableFileName(), "test_link_probe");
+}
+
+// The verdict comes as soon as the status is known: an endless body is not downloaded and a
+// body that never starts is not waited for.
+TEST_F(LinkProbeWeb, StopsOnceTheStatusIsKnown) {
+    for (const char* path : {"/endless", "/stall"}) {
+        SCOPED_TRACE(path);
+        const auto start = std::chrono::steady_clock::now();
+        const auto outcome = ProbeInternet(server_->Url(path), QuickParams(4s));
+        EXPECT_TRUE(outcome.Reachable) << outcome.Detail;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    }
+}
+
+// Text that merely contains "http://" is handed over whole; libcurl must not guess a scheme
+// for it and ask a server the bookmark never named.
+TEST_F(LinkProbeWeb, AddressWithoutItsOwnSchemeIsBroken) {
+    const int before = server_->Requests();
+    const std::string text =
+        "127.0.0.1:" + std::to_string(server_->Port()) + "/status/200?from=http://x";
+    EXPECT_FALSE(CheckLink(text, QuickParams()).Reachable);
+    EXPECT_EQ(CheckLink("see " + server_->Url("/status/200"), QuickParams()).Image(),
+              imgLinkBroken);
+    EXPECT_EQ(server_->Requests(), before);
+}
+
+// Sets or clears one environment variable for the life of the object.
+class TScopedEnv {
+public:
+    TScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name))
+            saved_ = old;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~TScopedEnv() {
+        if (saved_)
+            ::setenv(name_.c_str(), saved_->c_str(), 1);
+        else
+            ::unsetenv(name_.c_str());
+    }
+
+private:
+    std::string name_;
+    std::optional<std::string> saved_;
+};
+
+TEST_F(LinkProbeWeb, ProxyInTheEnvironmentIsIgnored) {
+    const std::string proxy = "http://127.0.0.1:" + std::to_string(TRawServer::ClosedPort());
+    std::vector<std::unique_ptr<TScopedEnv>> env;
+    for (const char* name : {"http_proxy", "https_proxy", "ftp_proxy", "all_proxy", "ALL_PROXY"})
+        env.push_back(std::make_unique<TScopedEnv>(name, proxy.c_str()));
+    for (const char* name : {"no_proxy", "NO_PROXY"})
+        env.push_back(std::make_unique<TScopedEnv>(name, nullptr));
+    const auto outcome = ProbeInternet(server_->Url("/status/200"), QuickParams());
+    EXPECT_TRUE(outcome.Reachable) << outcome.Detail;
+}
+
+// A web server speaking TLS with a certificate that nobody vouches for.
+class TSelfSignedServer {
+public:
+    TSelfSignedServer() : key_(EVP_EC_gen("P-256")), cert_(X509_new()) {
+        if (!key_ || !cert_)
+            throw std::runtime_error("cannot make a key and a certificate");
+        ASN1_INTEGER_set(X509_get_serialNumber(cert_), 1);
+        X509_gmtime_adj(X509_getm_notBefore(cert_), 0);
+        X509_gmtime_adj(X509_getm_notAfter(cert_), 3600);
+        X509_set_pubkey(cert_, key_);
+        X509_NAME* name = X509_get_subject_name(cert_);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                   reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+        X509_set_issuer_name(cert_, name);
+        X509_sign(cert_, key_, EVP_sha256());
+        server_ = std::make_unique<httplib::SSLServer>(cert_, key_);
+        server_->Get("/", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("ok", "text/plain");
+        });
+        port_ = server_->bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_->listen_after_bind(); });
+    }
+    ~TSelfSignedServer() {
+        server_->stop();
+        thread_.join();
+        X509_free(cert_);
+        EVP_PKEY_free(key_);
+    }
+    std::string Url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+private:
+    EVP_PKEY* key_;
+    X509* cert_;
+    std::unique_ptr<httplib::SSLServer> server_;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+TEST(LinkProbe, UntrustedCertificateIsBroken) {
+    ASSERT_TRUE(InitNetworking());
+    TSelfSignedServer server;
+    const auto outcome = ProbeInternet(server.Url(), QuickParams());
+    EXPECT_FALSE(outcome.Reachable);
+    EXPECT_EQ(outcome.CurlCode, CURLE_PEER_FAILED_VERIFICATION) << outcome.Detail;
+}
+
+TEST(LinkProbe, ClosedPortIsBroken) {
+    ASSERT_TRUE(InitNetworking());
+    const std::string url = "http://127.0.0.1:" + std::to_string(TRawServer::ClosedPort()) + "/";
+    const auto outcome = ProbeInternet(url, QuickParams());
+    EXPECT_FALSE(outcome.Reachable);
+    EXPECT_EQ(outcome.Status, 0);
+}
+
+// A server that takes the connection and then says nothing, or one byte at a time, is given
+// up on when the time-out runs out.
+TEST(LinkProbe, SilentOrTricklingServerTimesOut) {
+    ASSERT_TRUE(InitNetworking());
+    for (auto mode : {TRawServer::rmSilent, TRawServer::rmTrickle}) {
+        SCOPED_TRACE(mode == TRawServer::rmSilent ? "silent" : "trickle");
+        TRawServer server(mode, 100ms);
+        const auto start = std::chrono::steady_clock::now();
+        const auto outcome = ProbeInternet(server.Url(), QuickParams(1500ms));
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_FALSE(outcome.Reachable);
+        EXPECT_GE(took, 1400ms);
+        EXPECT_LT(took, 4s);
+    }
+}
+
+TEST(LinkProbe, DefaultTimeOutsGiveAVerdictWithinAMinute) {
+    const TProbeParams params;
+    EXPECT_LE(params.ConnectTimeout, params.TotalTimeout);
+    EXPECT_LT(params.TotalTimeout, 60s);
+}
+
+TEST(LinkProbe, FtpPathsThatExistAreWorking) {
+    ASSERT_TRUE(InitNetworking());
+    mosswick::test::TempFolder root;
+    root.createFile("pub/readme.txt", "hello\n");
+    root.createFile("empty.txt");
+    root.createDir("pub/deeper");
+    TFtpServer ftp(root.path());
+    const struct {
+        const char* path;
+        bool reachable;
+    } cases[] = {
+        {"/pub/readme.txt", true}, {"/empty.txt", true},
+        {"/pub/", true},           {"/pub", true},
+        {"/pub/deeper", true},     {"/", true},
+        {"/missing.txt", false},   {"/pub/missing/", false},
+        {"/missing", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto outcome = ProbeInternet(ftp.Url(c.path), QuickParams());
+        EXPECT_EQ(outcome.Reachable, c.reachable) << outcome.Detail;
+    }
+}
+
+TEST(LinkProbe, ClassifiesBySubstring) {
+    const struct {
+        const char* url;
+        TLinkKind kind;
+    } cases[] = {
+        {"http://a/", TLinkKind::lkInternet},
+        {"https://a/", TLinkKind::lkInternet},
+        {"ftp://a/", TLinkKind::lkInternet},
+        {"see http://a/", TLinkKind::lkInternet},
+        {"file:///tmp/a", TLinkKind::lkFile},
+        {"http://a/?next=file:///tmp/a", TLinkKind::lkFile},
+        {"HTTP://A/", TLinkKind::lkUnsupported},
+        {"File:///tmp/a", TLinkKind::lkUnsupported},
+        {"mailto:someone@example.org", TLinkKind::lkUnsupported},
+        {"bookmark", TLinkKind::lkUnsupported},
+        {"", TLinkKind::lkUnsupported},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ClassifyUrl(c.url), c.kind) << c.url;
+}
+
+TEST(LinkProbe, FileAddressBecomesDecodedPath) {
+    const struct {
+        std::string url;
+        std::string path;
+    } cases[] = {
+        {"file:///tmp/a.html", "/tmp/a.html"},
+        {"file:///tmp/a%20b%2Bc.html", "/tmp/a b+c.html"},
+        {"file:///", "/"},
+        {"file://", ""},
+        {"x file:///tmp/a", "///tmp/a"}, // the first seven characters go, whatever they are
+        {"file:///" + std::string(2040, 'a'), ""}, // too long for the canonical buffer
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileUrlToPath(c.url), c.path) << c.url;
+}
+
+TEST(LinkProbe, FileTestsAndUnsupportedAddresses) {
+    mosswick::test::TempFolder root;
+    root.createFile("page one.html", "<p>");
+    root.createDir("folder");
+    const std::string base = "file://" + root.path();
+    const struct {
+        std::string url;
+        int image;
+    } cases[] = {
+        {base + "/page%20one.html", imgLinkOk},
+        {base + "/folder", imgLinkBroken},
+        {base + "/missing.html", imgLinkBroken},
+        {base + "/page%20one.html%00", imgLinkBroken},
+        {"mailto:someone@example.org", imgLinkUnsupported},
+        {"HTTP://127.0.0.1/", imgLinkUnsupported},
+        {"bookmark", imgLinkUnsupported},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CheckLink(c.url, QuickParams()).Image(), c.image) << c.url;
+}
+
+} // namespace

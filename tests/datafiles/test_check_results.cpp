@@ -1,0 +1,126 @@
+#include "datafiles/CheckResults.h"
+#include "tests/support/TempFolder.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <random>
+
+using mosswick::test::TempFolder;
+
+namespace {
+
+using TEntryList = std::vector<std::pair<std::string, std::int32_t>>;
+
+TEntryList EntriesOf(const TCheckResults& Results) {
+    return {Results.begin(), Results.end()};
+}
+
+} // namespace
+
+TEST(CheckResults, RecordReplacesAndLookUpFinds) {
+    TCheckResults results;
+    results.Record("\\News\\Daily.url", 2);
+    results.Record("\\News\\Daily.url", 1); // tested again, now working
+    EXPECT_EQ(results.Count(), 1);
+    EXPECT_EQ(results.LookUp("\\News\\Daily.url"), 1);
+    EXPECT_EQ(results.LookUp("\\News\\Weekly.url"), std::nullopt);
+}
+
+TEST(CheckResults, KeysIgnoreLetterCase) {
+    const struct {
+        std::string A, B;
+        bool Same;
+    } cases[] = {
+        {"\\News\\Daily.url", "\\news\\DAILY.URL", true},
+        {"\\Caf\xC3\xA9.url", "\\CAF\xC3\x89.URL", true},                           // é É
+        {"\\\xC5\xA0\xC5\x92\xC5\xBD.url", "\\\xC5\xA1\xC5\x93\xC5\xBE.url", true}, // Š Œ Ž
+        {"\\\xC5\xB8.url", "\\\xC3\xBF.url", true},                                 // Ÿ ÿ
+        {"\\\xC3\x97.url", "\\\xC3\xB7.url", false}, // × ÷ are no letters
+        {"\\a.url", "\\b.url", false},
+        {"\\a.url", "\\a.url ", false},
+        {"\\[.url", "\\{.url", false},
+        {"\\\xC3.url", "\\\xE3.url", false}, // stray bytes compare as they are
+    };
+    for (const auto& c : cases) {
+        TCheckResults results;
+        results.Record(c.A, 1);
+        results.Record(c.B, 2);
+        EXPECT_EQ(results.Count(), c.Same ? 1 : 2) << c.A << " " << c.B;
+        EXPECT_EQ(results.LookUp(c.B), 2);
+        EXPECT_EQ(results.LookUp(c.A), c.Same ? 2 : 1);
+    }
+}
+
+TEST(CheckResults, OrderIsConsistentForAnyBytes) {
+    // Sorting random keys and finding each again proves the order is a strict weak order over
+    // arbitrary bytes, not just over well-formed names.
+    std::mt19937 random(7);
+    const std::string alphabet = "aAbB\\.\xC3\xA9\x89\xC5\xB8\xBF\x80";
+    std::vector<std::string> keys;
+    for (int i = 0; i < 3000; ++i) {
+        std::string key;
+        for (int n = static_cast<int>(random() % 6); n > 0; --n)
+            key += alphabet[random() % alphabet.size()];
+        keys.push_back(key);
+    }
+    TCheckResults results;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        results.Add(keys[i], static_cast<std::int32_t>(i));
+    const TCheckKeyLess less;
+    EXPECT_TRUE(std::is_sorted(results.begin(), results.end(), [&](const auto& x, const auto& y) {
+        return less(x.first, y.first);
+    }));
+    for (const auto& key : keys)
+        EXPECT_TRUE(results.LookUp(key).has_value()) << key;
+    std::sort(keys.begin(), keys.end(), less);
+    for (std::size_t i = 1; i < keys.size(); ++i)
+        EXPECT_FALSE(less(keys[i], keys[i - 1]));
+}
+
+TEST(CheckResults, AddKeepsTheFirstValue) {
+    TCheckResults results;
+    EXPECT_TRUE(results.Add("\\A.url", 2));
+    EXPECT_FALSE(results.Add("\\a.URL", 1));
+    EXPECT_EQ(EntriesOf(results), (TEntryList{{"\\A.url", 2}}));
+}
+
+TEST(CheckResults, ChangeKeyAndRemove) {
+    TCheckResults results;
+    results.Record("\\Old.url", 2);
+    results.Record("\\Stale.url", 3);
+    results.Record("\\Keep.url", 1);
+
+    results.ChangeKey("\\old.url", "\\Folder\\New.url");
+    EXPECT_EQ(results.LookUp("\\Old.url"), std::nullopt);
+    EXPECT_EQ(results.LookUp("\\Folder\\New.url"), 2);
+
+    // A file moved onto a path whose result was left over takes that path's entry.
+    results.ChangeKey("\\Folder\\New.url", "\\Stale.url");
+    EXPECT_EQ(results.LookUp("\\Stale.url"), 2);
+    EXPECT_EQ(results.Count(), 2);
+
+    // Renaming to another letter case keeps the new spelling.
+    results.ChangeKey("\\Keep.url", "\\KEEP.url");
+    EXPECT_EQ(EntriesOf(results), (TEntryList{{"\\KEEP.url", 1}, {"\\Stale.url", 2}}));
+
+    results.ChangeKey("\\Absent.url", "\\Other.url");
+    results.Remove("\\Absent.url");
+    results.Remove("\\stale.URL");
+    EXPECT_EQ(EntriesOf(results), (TEntryList{{"\\KEEP.url", 1}}));
+}
+
+TEST(CheckResults, PruneDropsWhatIsNoLongerAFile) {
+    TempFolder favorites;
+    favorites.createFile("Top.url", "[InternetShortcut]\r\nURL=http://a/\r\n");
+    favorites.createFile("Media/News/Daily.url");
+    favorites.createDir("Folder.url");
+    std::filesystem::create_symlink(favorites.pathOf("gone.url"), favorites.pathOf("Dangling.url"));
+
+    TCheckResults results;
+    for (const char* key : {"\\Top.url", "\\Media\\News\\Daily.url", "\\Folder.url",
+                            "\\Dangling.url", "\\Deleted.url", "\\Media\\Deleted.url"})
+        results.Record(key, 1);
+    PruneCheckResults(results, favorites.path());
+    EXPECT_EQ(EntriesOf(results), (TEntryList{{"\\Media\\News\\Daily.url", 1}, {"\\Top.url", 1}}));
+}

@@ -1,0 +1,114 @@
+#include "platform/AtomicFile.h"
+#include "platform/Errors.h"
+#include "tests/support/TempFolder.h"
+
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using mosswick::test::TempFolder;
+
+namespace {
+
+std::size_t EntriesIn(const std::string& Folder) {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(Folder), {}));
+}
+
+std::string CreateErrorOf(const std::function<void()>& Action) {
+    try {
+        Action();
+    } catch (const EFCreateError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+// Lets writes beyond Limit bytes fail as on a full disk, for as long as it lives.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t Limit) {
+        ::getrlimit(RLIMIT_FSIZE, &FOld);
+        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = FOld;
+        limit.rlim_cur = Limit;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TFileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &FOld);
+        std::signal(SIGXFSZ, FOldHandler);
+    }
+
+private:
+    rlimit FOld{};
+    void (*FOldHandler)(int) = nullptr;
+};
+
+} // namespace
+
+TEST(AtomicFile, ReplacesTheWholeFileAndKeepsItsMode) {
+    TempFolder dir;
+    const std::string file = dir.createFile("data.txt", "old content that is longer");
+    ::chmod(file.c_str(), 0604);
+    WriteFileAtomically(file, "new");
+    EXPECT_EQ(dir.readFile("data.txt"), "new");
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0604u);
+
+    WriteFileAtomically(dir.pathOf("fresh.txt"), "");
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.pathOf("fresh.txt")));
+    EXPECT_EQ(EntriesIn(dir.path()), 2u);
+}
+
+TEST(AtomicFile, NothingChangesUntilCommit) {
+    TempFolder dir;
+    const std::string file = dir.createFile("data.txt", "old");
+    {
+        TAtomicFileStream stream(file);
+        stream.Write("new", 3);
+        EXPECT_EQ(dir.readFile("data.txt"), "old");
+    }
+    EXPECT_EQ(dir.readFile("data.txt"), "old");
+    EXPECT_EQ(EntriesIn(dir.path()), 1u);
+}
+
+TEST(AtomicFile, FolderAtThePathIsAnError) {
+    TempFolder dir;
+    const std::string folder = dir.createDir("data.txt");
+    dir.createFile("data.txt/inside", "x");
+    EXPECT_EQ(CreateErrorOf([&] { WriteFileAtomically(folder, "new"); }),
+              "Cannot create file \"" + folder + "\". Is a directory");
+    EXPECT_EQ(dir.readFile("data.txt/inside"), "x");
+    EXPECT_EQ(EntriesIn(dir.path()), 1u);
+}
+
+TEST(AtomicFile, FullDiskKeepsTheOldFile) {
+    TempFolder dir;
+    const std::string old(10000, 'o');
+    const std::string file = dir.createFile("data.txt", old);
+    {
+        TFileSizeLimit limit(4096);
+        EXPECT_EQ(CreateErrorOf([&] { WriteFileAtomically(file, std::string(20000, 'n')); }),
+                  "Cannot create file \"" + file + "\". File too large");
+    }
+    EXPECT_EQ(dir.readFile("data.txt"), old);
+    EXPECT_EQ(EntriesIn(dir.path()), 1u);
+}
+
+TEST(AtomicFile, MissingOrReadOnlyFolder) {
+    TempFolder dir;
+    const std::string missing = dir.pathOf("none/data.txt");
+    EXPECT_EQ(CreateErrorOf([&] { WriteFileAtomically(missing, "x"); }),
+              "Cannot create file \"" + missing + "\". No such file or directory");
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind the superuser";
+    const std::string file = dir.createFile("ro/data.txt", "old");
+    ::chmod(dir.pathOf("ro").c_str(), 0555);
+    EXPECT_EQ(CreateErrorOf([&] { WriteFileAtomically(file, "new"); }),
+              "Cannot create file \"" + file + "\". Permission denied");
+    ::chmod(dir.pathOf("ro").c_str(), 0755);
+    EXPECT_EQ(dir.readFile("ro/data.txt"), "old");
+}
