@@ -13,7 +13,7 @@
 // CheckResults, ActiveChecks, StopRequested, WorkerSlots, LastSlot) is kept as members of the
 // window, so each window, a test's too, starts from its own clean state.
 
-#include "checker/CheckResults.h"
+#include "datafiles/CheckResults.h"
 #include "checker/CheckSink.h"
 #include "favorites/TreeLoader.h"
 #include "treeview/MSTreeView.h"

@@ -10,7 +10,7 @@
 // that only its walk over the positions is timed; it must grow linearly with N.
 
 #include "checker/CheckDispatcher.h"
-#include "checker/CheckResults.h"
+#include "datafiles/CheckResults.h"
 #include "checker/DownThread.h"
 #include "checker/LinkImage.h"
 #include "tests/checker/LoopbackServers.h"

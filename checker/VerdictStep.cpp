@@ -1,6 +1,6 @@
 #include "checker/VerdictStep.h"
 
-#include "checker/CheckResults.h"
+#include "datafiles/CheckResults.h"
 #include "checker/LinkImage.h"
 #include "treeview/MSTreeNode.h"
 

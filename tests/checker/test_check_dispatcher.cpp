@@ -3,7 +3,7 @@
 // closing of the window while checks run.
 
 #include "checker/CheckDispatcher.h"
-#include "checker/CheckResults.h"
+#include "datafiles/CheckResults.h"
 #include "checker/DownThread.h"
 #include "checker/LinkImage.h"
 #include "favorites/NodePaths.h"
