@@ -470,9 +470,7 @@ void TMSCustomTreeView::SetSortType(TSortType Value) {
     if (Value == FSortType)
         return;
     FSortType = Value;
-    if (((Value == stData || Value == stBoth) && OnCompare) || Value == stText ||
-        Value == stBoth)
-        AlphaSort();
+    SortTypeChanged();
 }
 
 void TMSCustomTreeView::SetSelectedState(TMSTreeNode* Node, bool Value) {
