@@ -1,31 +1,415 @@
+// The main window itself: its controls, creation, first show, sizing, the selection change,
+// loading the tree, the data files at start and close, help and About.
 #include "app/Mosswick1.h"
 
+#include "app/AppMessageHook.h"
+#include "app/ErrorDisplay.h"
+#include "app/Icons.h"
+#include "app/Mosswick2.h"
+#include "app/PanelDrag.h"
+#include "checker/StatusFile.h"
+#include "datafiles/TreeSnapshot.h"
 #include "favorites/FavoritesLocation.h"
+#include "favorites/NodePaths.h"
+#include "platform/DiskPath.h"
+#include "platform/ExeFolder.h"
+#include "platform/Opener.h"
 
+#include <QAction>
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QCursor>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QWindow>
 
-std::string FavoritesPath;
+const char* const HelpLines[9] = {
+    " - Refresh: re-read all links again, removing deleted and adding new favorite links",
+    " - Check all: connect to each link and check if it is still available on the net (or "
+    "not) ",
+    " - Browse url: open this link in your web browser ",
+    " - Item - Rename: rename this item(s) ",
+    " - Item - Delete: delete link(s) ",
+    " - Item - Copy: copy url to window's clipboard ",
+    " - Item - Edit url: modify link url ",
+    " - Expand node: expand this tree folder showing it's links ",
+    " - Expand node full: expand all folders simulataniously ",
+};
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
-    setObjectName("Form1");
-    setWindowTitle("Bookmarks");
-    resize(462, 445);
+namespace {
+
+constexpr int FontPixels = 11;
+constexpr int ToolbarFontPixels = 13; // "refresh", "chk all", "exit"
+constexpr int DesignClientWidth = 462;
+constexpr int DesignClientHeight = 445;
+constexpr int ToolbarHeight = 27;
+constexpr int NarrowestWidth = 380;
+constexpr int ShownLeft = 16; // a floating panel in view
+constexpr int ImgFolderClosed = 5;
+constexpr int ImgFolderOpen = 6;
+
+// Shows the hourglass over Widget for as long as it lives, also when the work fails.
+class TWaitCursor {
+public:
+    explicit TWaitCursor(QWidget* Widget)
+        : FWidget(Widget), FHad(Widget->testAttribute(Qt::WA_SetCursor)), FOld(Widget->cursor()) {
+        FWidget->setCursor(Qt::WaitCursor);
+    }
+    ~TWaitCursor() {
+        if (FHad)
+            FWidget->setCursor(FOld);
+        else
+            FWidget->unsetCursor();
+    }
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+
+private:
+    QWidget* FWidget;
+    bool FHad;
+    QCursor FOld;
+};
+
+QFont PixelFont(QFont Font, int Pixels) {
+    Font.setPixelSize(Pixels);
+    return Font;
 }
 
-void TForm1::showEvent(QShowEvent* event) {
-    QMainWindow::showEvent(event);
-    if (event->spontaneous() || FShown)
+QToolButton* FlatButton(QWidget* Parent, const QString& Text, const QRect& Place) {
+    auto* button = new QToolButton(Parent);
+    button->setText(Text);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setGeometry(Place);
+    return button;
+}
+
+QLabel* CaptionStrip(QWidget* Parent) {
+    auto* strip = new QLabel(Parent);
+    strip->setAutoFillBackground(true);
+    QPalette palette = strip->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Active, QPalette::Highlight));
+    strip->setPalette(palette);
+    strip->setCursor(Qt::SizeAllCursor);
+    return strip;
+}
+
+QFrame* FloatingPanel(QWidget* Parent) {
+    auto* panel = new QFrame(Parent);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setAutoFillBackground(true);
+    return panel;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Making the window
+
+TForm1::TForm1(QWidget* Parent, std::string DataFolder)
+    : QMainWindow(Parent), FDataFolder(DataFolder.empty() ? ExeFolder() : std::move(DataFolder)),
+      FPanelDrag(std::make_unique<TPanelDrag>()) {
+    setObjectName("Form1");
+    setWindowTitle("Bookmarks");
+    CreateControls();
+    CreateMenus();
+    ConnectEvents();
+    resize(DesignClientWidth, DesignClientHeight);
+    RunHandler([this] { FormCreate(); });
+}
+
+TForm1::~TForm1() = default;
+
+std::string TForm1::SnapshotPath() const {
+    return FDataFolder + "/" + SnapshotFileName;
+}
+
+std::string TForm1::StatusPath() const {
+    return FDataFolder + "/" + StatusFileName;
+}
+
+void TForm1::CreateControls() {
+    setFont(PixelFont(font(), FontPixels));
+    ClientArea = new QWidget(this);
+    ClientArea->setObjectName("ClientArea");
+    ClientArea->installEventFilter(this);
+    setCentralWidget(ClientArea);
+
+    Panel_mnu = new QFrame(ClientArea);
+    Panel_mnu->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel_mnu->setContextMenuPolicy(Qt::CustomContextMenu);
+    Button1 = FlatButton(Panel_mnu, "refresh", {3, 2, 54, 23});
+    Button2 = FlatButton(Panel_mnu, "chk all", {57, 2, 52, 23});
+    Button3 = FlatButton(Panel_mnu, "exit", {109, 2, 37, 23});
+    for (QToolButton* button : {Button1, Button2, Button3})
+        button->setFont(PixelFont(font(), ToolbarFontPixels));
+    Edit_url = new QLineEdit(Panel_mnu);
+    Edit_url->setGeometry(152, 4, 100, 19);
+    Button4 = FlatButton(Panel_mnu, "go", {200, 4, 19, 19});
+    Button4->setToolTip("Open in web browser ...");
+    Button4->setEnabled(false);
+
+    TreeView1 = new TMSTreeView(ClientArea);
+    TreeView1->setObjectName("TreeView1");
+    TreeView1->SetDragMode(dmAutomatic);
+    TreeView1->SetIndent(19);
+    TreeView1->SetMultiSelect(true);
+    TreeView1->SetCtl3D(false);
+    TreeView1->SetShowHint(false);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setSizeGripEnabled(false);
+    setStatusBar(StatusBar1);
+    for (QLabel*& panel : StatusPanels) {
+        panel = new QLabel(StatusBar1);
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    }
+    StatusPanels[0]->setFixedWidth(380);
+    StatusBar1->addWidget(StatusPanels[0]);
+    StatusBar1->addWidget(StatusPanels[1], 1);
+
+    // Pressed by the program only, yet reachable with Tab: they lie beyond the right edge.
+    Button_save = new QPushButton("save data", ClientArea);
+    Button_load = new QPushButton("load data", ClientArea);
+    Button_save->setGeometry(DesignClientWidth + 102, 40, 75, 25);
+    Button_load->setGeometry(DesignClientWidth + 102, 72, 75, 25);
+    for (QPushButton* button : {Button_save, Button_load})
+        button->setAutoDefault(true); // Enter runs it, as Space does
+
+    Panel_url_edit = FloatingPanel(ClientArea);
+    Label_url_edit_capt = CaptionStrip(Panel_url_edit);
+    Edit_add_url = new QLineEdit(Panel_url_edit);
+    Button_edit_ok = FlatButton(Panel_url_edit, "ok", {});
+    Button_edit_cancel = FlatButton(Panel_url_edit, "cancel", {});
+    const int editHeight = Edit_add_url->sizeHint().height();
+    Label_url_edit_capt->setGeometry(2, 2, 13, editHeight);
+    Edit_add_url->setGeometry(15, 2, 302, editHeight);
+    Button_edit_ok->setGeometry(317, 2, 28, editHeight);
+    Button_edit_cancel->setGeometry(345, 2, 44, editHeight);
+
+    Panel_help = FloatingPanel(ClientArea);
+    Panel_help->setGeometry(0, 208, 417, 137);
+    Label_help_capt = CaptionStrip(Panel_help);
+    Label_help_capt->setGeometry(2, 2, 13, 132);
+    Label_help = new QLabel("Label_help", Panel_help);
+    Label_help->setGeometry(20, 8, 390, 121);
+    Label_help->setWordWrap(true);
+    Label_help->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label_help->setAutoFillBackground(true);
+    QPalette helpPalette = Label_help->palette();
+    helpPalette.setColor(QPalette::Window, helpPalette.color(QPalette::Button));
+    Label_help->setPalette(helpPalette);
+    SpeedButton1 = FlatButton(Panel_help, "close", {356, 108, 49, 17});
+
+    // The four pictures stored with the window; creation adds the rest.
+    ImageList1 = new TImageList(this, TreeImageSize, TreeImageSize);
+    ImageList1->SetBkColor(Qt::white);
+    for (int index = 0; index < 4; ++index)
+        ImageList1->AddIcon(TreeImage(index));
+}
+
+void TForm1::CreateMenus() {
+    PopupMenu1 = new QMenu(this);
+    QMenu* item = PopupMenu1->addMenu("&Item ...");
+    Pop1_Bookmark = item->menuAction();
+    Pop1_Rename = item->addAction("&Rename");
+    Pop1_Delete = item->addAction("&Delete");
+    Pop1_Copy = item->addAction("&Copy link");
+    Pop1_sep4 = item->addSeparator();
+    Pop1_Editurl = item->addAction("&Edit url ...");
+    Pop1_Checklink = PopupMenu1->addAction("&Check link(s)");
+    Pop1_Openinbrowser = PopupMenu1->addAction("&Browse url");
+    Pop1_sep1 = PopupMenu1->addSeparator();
+    QMenu* expand = PopupMenu1->addMenu("Ex&pand ...");
+    Pop1_Expand = expand->menuAction();
+    Pop1_Expandnode = expand->addAction("Ex&pand node");
+    Pop1_Expandfull = expand->addAction("Expand node &full");
+    Pop1_sep2 = PopupMenu1->addSeparator();
+    Pop1_Checkall = PopupMenu1->addAction("Chec&k all links");
+    Pop1_Stopcheck = PopupMenu1->addAction("&Stop checking");
+    Pop1_sep3 = PopupMenu1->addSeparator();
+    Pop1_Help = PopupMenu1->addAction("&Help ...");
+    Pop1_About = PopupMenu1->addAction("&About ...");
+    Pop1_Exit = PopupMenu1->addAction("E&xit");
+    // Their check marks are the busy marks of the two kinds of check run.
+    Pop1_Checklink->setCheckable(true);
+    Pop1_Checkall->setCheckable(true);
+    TreeView1->SetPopupMenu(PopupMenu1);
+
+    // The address bar has a menu of its own that holds nothing, so a right click on it shows
+    // nothing at all (and does not reach the toolbar's window menu).
+    PopupMenu2 = new QMenu(this);
+    Edit_url->setContextMenuPolicy(Qt::PreventContextMenu);
+
+    // The window menu as the system makes it; creation adds the program's two entries.
+    SystemMenu = new QMenu(this);
+    QAction* restore = SystemMenu->addAction("&Restore", this, [this] { showNormal(); });
+    SystemMenu->addAction("&Move", this, [this] {
+        if (windowHandle())
+            windowHandle()->startSystemMove();
+    });
+    SystemMenu->addAction("&Size", this, [this] {
+        if (windowHandle())
+            windowHandle()->startSystemResize(Qt::BottomEdge | Qt::RightEdge);
+    });
+    SystemMenu->addAction("Mi&nimize", this, [this] { showMinimized(); });
+    QAction* maximize = SystemMenu->addAction("Ma&ximize", this, [this] { showMaximized(); });
+    SystemMenu->addSeparator();
+    SystemMenu->addAction("&Close\tAlt+F4", this, [this] { close(); });
+    connect(SystemMenu, &QMenu::aboutToShow, this, [this, restore, maximize] {
+        restore->setEnabled(isMaximized() || isMinimized());
+        maximize->setEnabled(!isMaximized());
+    });
+}
+
+void TForm1::ConnectEvents() {
+    const auto handler = [this](void (TForm1::*Method)()) {
+        return [this, Method] { RunHandler([this, Method] { (this->*Method)(); }); };
+    };
+    connect(Button1, &QToolButton::clicked, this, handler(&TForm1::Button1Click));
+    connect(Button2, &QToolButton::clicked, this, handler(&TForm1::Button2Click));
+    connect(Button3, &QToolButton::clicked, this, handler(&TForm1::Button3Click));
+    connect(Button4, &QToolButton::clicked, this, handler(&TForm1::Button4Click));
+    connect(Edit_url, &QLineEdit::textChanged, this, handler(&TForm1::Edit_urlChange));
+    connect(Button_save, &QPushButton::clicked, this, handler(&TForm1::Button_saveClick));
+    connect(Button_load, &QPushButton::clicked, this, handler(&TForm1::Button_loadClick));
+    connect(Button_edit_ok, &QToolButton::clicked, this, handler(&TForm1::Button_edit_okClick));
+    connect(Button_edit_cancel, &QToolButton::clicked, this,
+            handler(&TForm1::Button_edit_cancelClick));
+    connect(SpeedButton1, &QToolButton::clicked, this, handler(&TForm1::SpeedButton1Click));
+
+    const std::pair<QAction*, void (TForm1::*)()> entries[] = {
+        {Pop1_Rename, &TForm1::Pop1_RenameClick},
+        {Pop1_Delete, &TForm1::Pop1_DeleteClick},
+        {Pop1_Copy, &TForm1::Pop1_CopyClick},
+        {Pop1_Editurl, &TForm1::Pop1_EditurlClick},
+        {Pop1_Checklink, &TForm1::Pop1_ChecklinkClick},
+        {Pop1_Expandnode, &TForm1::Pop1_ExpandnodeClick},
+        {Pop1_Expandfull, &TForm1::Pop1_ExpandfullClick},
+        {Pop1_Checkall, &TForm1::Button2Click},
+        {Pop1_Stopcheck, &TForm1::Pop1_StopcheckClick},
+        {Pop1_Help, &TForm1::Pop1_HelpClick},
+        {Pop1_About, &TForm1::Pop1_AboutClick},
+        {Pop1_Exit, &TForm1::Button3Click},
+    };
+    // A checkable entry flips its own mark when chosen, but the marks belong to the check
+    // runs: the flip is undone before the handler looks at the mark.
+    for (QAction* mark : {Pop1_Checklink, Pop1_Checkall})
+        connect(mark, &QAction::triggered, this, [mark](bool Checked) {
+            const QSignalBlocker quiet(mark);
+            mark->setChecked(!Checked);
+        });
+    for (const auto& [action, method] : entries)
+        connect(action, &QAction::triggered, this, handler(method));
+    connect(Pop1_Openinbrowser, &QAction::triggered, this,
+            [this] { RunHandler([this] { TreeView1DblClick(TreeView1); }); });
+
+    TreeView1->OnChange = [this](void* Sender, TMSTreeNode* Node) {
+        RunHandler([&] { TreeView1Change(Sender, Node); });
+    };
+    TreeView1->OnExpanding = [this](void* Sender, TMSTreeNode* Node, bool& Allow) {
+        RunHandler([&] { TreeView1Expanding(Sender, Node, Allow); });
+    };
+    TreeView1->OnEdited = [this](void* Sender, TMSTreeNode* Node, std::string& S) {
+        RunHandler([&] { TreeView1Edited(Sender, Node, S); });
+    };
+    TreeView1->OnDragOver = [this](void* Sender, QObject* Source, int X, int Y, TDragState State,
+                                   bool& Accept) {
+        RunHandler([&] { TreeView1DragOver(Sender, Source, X, Y, State, Accept); });
+    };
+    TreeView1->OnDragDrop = [this](void* Sender, QObject* Source, int X, int Y) {
+        RunHandler([&] { TreeView1DragDrop(Sender, Source, X, Y); });
+    };
+    TreeView1->OnMouseDown = [this](void* Sender, TMouseButton Button, TShiftState Shift, int X,
+                                    int Y) {
+        RunHandler([&] { TreeView1MouseDown(Sender, Button, Shift, X, Y); });
+    };
+    TreeView1->OnMouseMove = [this](void* Sender, TShiftState Shift, int X, int Y) {
+        RunHandler([&] { TreeView1MouseMove(Sender, Shift, X, Y); });
+    };
+    TreeView1->OnDblClick = [this](void* Sender) {
+        RunHandler([&] { TreeView1DblClick(Sender); });
+    };
+
+    FPanelDrag->Watch(
+        Label_help_capt, [this](TMouseButton Button, TShiftState Shift, int X, int Y) {
+            RunHandler([&] { Label_help_captMouseDown(Label_help_capt, Button, Shift, X, Y); });
+        });
+    FPanelDrag->Watch(Label_url_edit_capt, [this](TMouseButton Button, TShiftState Shift, int X,
+                                                  int Y) {
+        RunHandler([&] { Label_url_edit_captMouseDown(Label_url_edit_capt, Button, Shift, X, Y); });
+    });
+
+    connect(Panel_mnu, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& Pos) { ShowSystemMenu(Panel_mnu->mapToGlobal(Pos)); });
+    auto* windowMenuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
+    connect(windowMenuKey, &QShortcut::activated, this,
+            [this] { ShowSystemMenu(mapToGlobal(QPoint(0, 0))); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Creation, show, size, close
+
+void TForm1::FormCreate() {
+    // The tree shows no tooltip for rows whose text is cut off.
+    TreeView1->SetToolTips(!TreeView1->ToolTips());
+    TreeView1->SetImages(ImageList1);
+    AddShellIcons();
+    StartingUp = true;
+    ActiveChecks = 0;
+
+    QAction* closeSeparator = SystemMenu->actions().value(5);
+    auto* separator = new QAction(SystemMenu);
+    separator->setSeparator(true);
+    SystemMenu->insertAction(closeSeparator, separator);
+    QAction* donations = new QAction("Donations...", SystemMenu);
+    QAction* about = new QAction("&About...", SystemMenu);
+    SystemMenu->insertAction(closeSeparator, donations);
+    SystemMenu->insertAction(closeSeparator, about);
+    connect(donations, &QAction::triggered, this, [this] { PostSysCommand(idDonations); });
+    connect(about, &QAction::triggered, this, [this] { PostSysCommand(idAbout); });
+
+    FAppMessageHook = std::make_unique<TAppMessageHook>(*this);
+
+    const int editHeight = Edit_add_url->height();
+    Panel_url_edit->resize(Label_url_edit_capt->width() + Edit_add_url->width() +
+                               Button_edit_ok->width() + Button_edit_cancel->width() + 4,
+                           editHeight + 5);
+    Label_url_edit_capt->resize(Label_url_edit_capt->width(), editHeight + 1);
+    Panel_url_edit->move(ParkedLeft(), Panel_url_edit->y());
+    Panel_help->move(ParkedLeft(), Panel_help->y());
+
+    CheckResults = std::make_unique<TCheckResults>();
+}
+
+void TForm1::AddShellIcons() {
+    for (int index = 4; index < TreeImageCount; ++index)
+        ImageList1->AddIcon(TreeImage(index));
+}
+
+void TForm1::showEvent(QShowEvent* Event) {
+    QMainWindow::showEvent(Event);
+    if (Event->spontaneous() || FShown)
         return;
     FShown = true;
-    FormShow();
+    RunHandler([this] { FormShow(); });
 }
 
 void TForm1::FormShow() {
     FavoritesPath = ReadShellFolder("Favorites");
     if (FavoritesPath.empty()) {
+        FEnding = true;
         QMessageBox box(QMessageBox::Critical, "Error", "Could not find 'Favorites' path...",
                         QMessageBox::NoButton, this);
         box.addButton("&Abort", QMessageBox::RejectRole);
@@ -36,4 +420,245 @@ void TForm1::FormShow() {
             qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
         return;
     }
+    TWaitCursor wait(this);
+    if (FileExists(SnapshotPath())) {
+        Button_loadClick();
+        LoadCheckResults(*CheckResults, StatusPath());
+        ItemCount = 0;
+        setWindowTitle(QString::fromStdString(BookmarksCaption(CountItems("*.*", FavoritesPath))));
+    } else {
+        Button1Click();
+    }
+    StartingUp = false;
+}
+
+bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == ClientArea && Event->type() == QEvent::Resize)
+        AlignControls();
+    return QMainWindow::eventFilter(Watched, Event);
+}
+
+void TForm1::AlignControls() {
+    const int width = ClientArea->width();
+    Panel_mnu->setGeometry(0, 0, width, ToolbarHeight);
+    TreeView1->setGeometry(0, ToolbarHeight, width,
+                           std::max(0, ClientArea->height() - ToolbarHeight));
+    // The floating panels and the hidden buttons lie above the tree.
+    for (QWidget* above :
+         {static_cast<QWidget*>(Panel_url_edit), static_cast<QWidget*>(Panel_help)})
+        above->raise();
+}
+
+void TForm1::resizeEvent(QResizeEvent* Event) {
+    QMainWindow::resizeEvent(Event);
+    AlignControls();
+    RunHandler([this] { FormResize(); });
+}
+
+void TForm1::FormResize() {
+    if (width() < NarrowestWidth)
+        resize(NarrowestWidth, height());
+    Edit_url->resize(Panel_mnu->width() - 174, Edit_url->height());
+    Button4->move(ClientArea->width() - 22, Button4->y());
+    StatusPanels[0]->setFixedWidth(std::max(0, frameGeometry().width() - 90));
+    Button_save->move(ClientArea->width() + 102, Button_save->y());
+    Button_load->move(ClientArea->width() + 102, Button_load->y());
+}
+
+void TForm1::closeEvent(QCloseEvent* Event) {
+    if (!FEnding && !FClosed) {
+        FClosed = true;
+        RunHandler([this] { FormClose(); });
+    }
+    Event->accept();
+}
+
+void TForm1::FormClose() {
+    // Each step stands on its own: a data file that cannot be written is reported, the other
+    // one is still written, and the window closes all the same.
+    RunHandler([this] { Pop1_StopcheckClick(); });
+    RunHandler([this] { Button_saveClick(); });
+    RunHandler([this] {
+        if (!CheckResults)
+            return;
+        PruneCheckResults(*CheckResults, FavoritesPath);
+        SaveCheckResults(*CheckResults, StatusPath());
+    });
+    if (CheckResults)
+        CheckResults->Clear();
+    CheckResults.reset();
+    // Workers are not waited for; what they still report has nowhere to go.
+    DropLateReports();
+}
+
+void TForm1::Button3Click() {
+    close();
+}
+
+void TForm1::FormKeyUp(int& Key, TShiftState /*Shift*/) {
+    RepaintButtons(Key);
+}
+
+void TForm1::RepaintButtons(int Key) {
+    if (Key != Qt::Key_Tab && Key != Qt::Key_Backtab && Key != Qt::Key_Alt)
+        return;
+    Button_save->update();
+    Button_load->update();
+}
+
+int TForm1::ParkedLeft() const {
+    const QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
+    return (where ? where->geometry().width() : 0) + frameGeometry().width();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The window menu and the message hook
+
+void TForm1::ShowSystemMenu(const QPoint& GlobalPos) {
+    SystemMenu->popup(GlobalPos);
+}
+
+void TForm1::PostSysCommand(int Command) {
+    QCoreApplication::postEvent(this, new TSysCommandEvent(Command));
+}
+
+bool TForm1::event(QEvent* Event) {
+    if (Event->type() == TSysCommandEvent::EventType())
+        return true; // the message hook has seen it; nothing else acts on it
+    return QMainWindow::event(Event);
+}
+
+void TForm1::AppMessage(const TMsg& Msg, bool& /*Handled*/) {
+    if (Msg.Message != WM_SYSCOMMAND)
+        return;
+    if (Msg.WParam == idAbout)
+        Pop1_About->trigger();
+    else if (Msg.WParam == idDonations)
+        OpenAddress(DonationPage);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The selection and the address bar
+
+void TForm1::TreeView1Change(void* /*Sender*/, TMSTreeNode* Node) {
+    if (!TreeView1->Selected() || !Node)
+        return;
+    Edit_url->setText(QString::fromStdString(ReadURL(Node)));
+    if (Node->SelectedIndex() != ImgFolderOpen)
+        Node->SetImageIndex(Node->SelectedIndex());
+    const bool link =
+        Node->SelectedIndex() != ImgFolderClosed && Node->SelectedIndex() != ImgFolderOpen;
+    for (QAction* linkEntry : {Pop1_Openinbrowser, Pop1_Editurl, Pop1_Copy, Pop1_Checklink})
+        linkEntry->setEnabled(link);
+    Pop1_Expand->setEnabled(Node->SelectedIndex() == ImgFolderOpen);
+    Pop1_Stopcheck->setEnabled(Pop1_Checkall->isChecked() || Pop1_Checklink->isChecked());
+    Button_edit_cancelClick();
+    Panel_url_edit->move(Panel_url_edit->x(), QCursor::pos().y() - y() - Panel_mnu->height() / 2);
+}
+
+void TForm1::Edit_urlChange() {
+    Button4->setEnabled(!Edit_url->text().isEmpty());
+}
+
+std::string TForm1::NodePath(const TMSTreeNode* Node, const std::string& Name) const {
+    return ::NodePath(Node, Name, RootNode);
+}
+
+std::string TForm1::ReadURL(const TMSTreeNode* Node) const {
+    if (!TreeView1->Selected())
+        return {};
+    return ::ReadURL(Node, FavoritesPath, RootNode);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading the tree
+
+TTreeLoadContext TForm1::LoadContext() const {
+    TTreeLoadContext context;
+    context.FavoritesPath = FavoritesPath;
+    context.RootNode = RootNode;
+    context.StartingUp = StartingUp;
+    context.CheckAllMarked = Pop1_Checkall->isChecked();
+    context.CheckSelectedMarked = Pop1_Checklink->isChecked();
+    context.LookUp = [this](const std::string& ItemPath) -> std::optional<std::int32_t> {
+        if (!CheckResults)
+            return std::nullopt;
+        return CheckResults->LookUp(ItemPath);
+    };
+    return context;
+}
+
+void TForm1::Button1Click() {
+    RefreshTree(TreeView1->Items(), LoadContext(), RootNode);
+    if (TMSTreeNode* top = TreeView1->TopItem()) {
+        TreeView1->SetSelected(top);
+        top->SetExpanded(true);
+    }
+    ItemCount = 0;
+    setWindowTitle(QString::fromStdString(BookmarksCaption(CountItems("*.*", FavoritesPath))));
+}
+
+void TForm1::TreeView1Expanding(void* /*Sender*/, TMSTreeNode* Node, bool& /*AllowExpansion*/) {
+    if (Pop1_Checkall->isChecked())
+        return; // every folder is listed already
+    TWaitCursor wait(TreeView1);
+    ListOnExpanding(TreeView1->Items(), Node, LoadContext());
+}
+
+void TForm1::ScanFolder(const std::string& Pattern, TMSTreeNode* Parent) {
+    ::ScanFolder(TreeView1->Items(), Pattern, Parent, Pop1_Checkall->isChecked());
+}
+
+int TForm1::CountItems(const std::string& Mask, const std::string& Folder) {
+    return ::CountItems(Mask, Folder, ItemCount);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The data files
+
+void TForm1::Button_saveClick() {
+    SaveSnapshotFile(TreeView1->Items(), SnapshotPath());
+}
+
+void TForm1::Button_loadClick() {
+    if (!LoadSnapshotFile(TreeView1->Items(), SnapshotPath(), RootNode))
+        return;
+    if (TMSTreeNode* top = TreeView1->TopItem()) {
+        TreeView1->SetSelected(top);
+        top->SetExpanded(true);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Help and About
+
+void TForm1::Pop1_HelpClick() {
+    // Built anew each time, so it is always the same nine lines.
+    Label_help->setText(HelpLines[0]);
+    for (int line = 1; line < 9; ++line)
+        Label_help->setText(Label_help->text() + HelpLineSeparator + HelpLines[line]);
+    QPalette palette = Label_help->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Base));
+    Label_help->setPalette(palette);
+    Panel_help->move(ShownLeft, Panel_help->y());
+    Panel_help->raise();
+}
+
+void TForm1::SpeedButton1Click() {
+    Panel_help->move(ParkedLeft(), Panel_help->y());
+}
+
+void TForm1::Label_help_captMouseDown(void* /*Sender*/, TMouseButton Button, TShiftState /*Shift*/,
+                                      int /*X*/, int Y) {
+    if (Button == mbLeft && Y <= Label_help_capt->height())
+        BeginPanelDrag(Panel_help);
+}
+
+void TForm1::BeginPanelDrag(QWidget* Panel) {
+    FPanelDrag->Begin(Panel);
+}
+
+void TForm1::Pop1_AboutClick() {
+    FormAbout = new TFormAbout(this); // the window owns it; a click on it releases it earlier
+    FormAbout->exec();
 }

@@ -1,28 +1,226 @@
 #pragma once
 
-// The main window unit: TForm1 and the state its handlers share.
+// The main window unit: TForm1, its controls, and the state its handlers share.
+//
+// TForm1 owns the widgets and the shared state and routes every event to the unit that does
+// the work; its handlers stay short. Their bodies are kept by concern: the window, loading the
+// tree, the data files at start and close, help and About in Mosswick1.cpp; rename, delete,
+// moving and the address commands in Mosswick1Tidy.cpp; the check commands in
+// Mosswick1Checks.cpp. Every handler is entered through the general error display
+// (ErrorDisplay.h), so an error ends the handler, is shown, and the program goes on.
+//
+// The state that the handlers share (FavoritesPath, RootNode, StartingUp, ItemCount,
+// CheckResults, ActiveChecks, StopRequested, WorkerSlots, LastSlot) is kept as members of the
+// window, so each window, a test's too, starts from its own clean state.
+
+#include "datafiles/CheckResults.h"
+#include "checker/CheckSink.h"
+#include "favorites/TreeLoader.h"
+#include "treeview/MSTreeView.h"
 
 #include <QMainWindow>
+#include <array>
+#include <cstdint>
+#include <memory>
 #include <string>
 
-class QShowEvent;
+class QAction;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QStatusBar;
+class QToolButton;
+class TAppMessageHook;
+class TPanelDrag;
 
-// Full path of the Favorites folder as the user's shell-folder setting names it; read at the
-// main window's first show and never changed afterwards.
-extern std::string FavoritesPath;
+// Command numbers of the two entries that the window menu gains.
+inline constexpr int idAbout = 1025;
+inline constexpr int idDonations = 1026;
+
+// A message of the application's queue as the message hook sees it: a window-menu command is
+// WM_SYSCOMMAND with its command number in WParam.
+inline constexpr int WM_SYSCOMMAND = 0x0112;
+struct TMsg {
+    int Message = 0;
+    int WParam = 0;
+};
+
+// The data files, in the folder of the executable.
+inline constexpr const char* SnapshotFileName = "mosswick_sv.txt";
+inline constexpr const char* StatusFileName = "mosswick_st.txt";
+
+// The help panel's nine lines, joined by a line feed and a carriage return (in that order).
+inline constexpr const char* HelpLineSeparator = "\n\r";
+extern const char* const HelpLines[9];
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit TForm1(QWidget* parent = nullptr);
+    // DataFolder: where the data files are; empty for the folder of the executable (tests give
+    // a folder of their own).
+    explicit TForm1(QWidget* Parent = nullptr, std::string DataFolder = {});
+    ~TForm1() override;
 
-    // The first show: finds the Favorites folder; without it the program says so and ends.
+    std::string SnapshotPath() const;
+    std::string StatusPath() const;
+
+    // ---- Shared state ----
+    std::string FavoritesPath;
+    TMSTreeNode* RootNode = nullptr;
+    bool StartingUp = true;
+    int ItemCount = 0;
+    std::unique_ptr<TCheckResults> CheckResults; // from creation until the close releases it
+    int ActiveChecks = 0;
+    bool StopRequested = false;
+    std::array<std::uint64_t, 6> WorkerSlots{}; // the worker of each slot 1..6; 0 when free
+    int LastSlot = 0;
+
+    // ---- Controls ----
+    QWidget* ClientArea;
+    QFrame* Panel_mnu;
+    QToolButton* Button1; // "refresh"
+    QToolButton* Button2; // "chk all"
+    QToolButton* Button3; // "exit"
+    QLineEdit* Edit_url;
+    QToolButton* Button4; // "go"
+    TMSTreeView* TreeView1;
+    QStatusBar* StatusBar1;
+    std::array<QLabel*, 2> StatusPanels;
+    QPushButton* Button_save; // "save data", outside the visible area
+    QPushButton* Button_load; // "load data", outside the visible area
+    QFrame* Panel_url_edit;
+    QLabel* Label_url_edit_capt;
+    QLineEdit* Edit_add_url;
+    QToolButton* Button_edit_ok;
+    QToolButton* Button_edit_cancel;
+    QFrame* Panel_help;
+    QLabel* Label_help_capt;
+    QLabel* Label_help;
+    QToolButton* SpeedButton1; // "close"
+    TImageList* ImageList1;
+
+    QMenu* PopupMenu1;
+    QMenu* PopupMenu2; // the address bar's menu: empty
+    QAction* Pop1_Bookmark;
+    QAction* Pop1_Rename;
+    QAction* Pop1_Delete;
+    QAction* Pop1_Copy;
+    QAction* Pop1_sep4;
+    QAction* Pop1_Editurl;
+    QAction* Pop1_Checklink;
+    QAction* Pop1_Openinbrowser;
+    QAction* Pop1_sep1;
+    QAction* Pop1_Expand;
+    QAction* Pop1_Expandnode;
+    QAction* Pop1_Expandfull;
+    QAction* Pop1_sep2;
+    QAction* Pop1_Checkall;
+    QAction* Pop1_Stopcheck;
+    QAction* Pop1_sep3;
+    QAction* Pop1_Help;
+    QAction* Pop1_About;
+    QAction* Pop1_Exit;
+
+    // The window menu (Alt+Space, or a right click on the toolbar).
+    QMenu* SystemMenu;
+
+    // ---- The window (Mosswick1.cpp) ----
+    void FormCreate();
     void FormShow();
+    void FormResize();
+    void FormClose();
+    void FormKeyUp(int& Key, TShiftState Shift);
+    void AppMessage(const TMsg& Msg, bool& Handled);
+    void Button3Click();
+    void Edit_urlChange();
+    void TreeView1Change(void* Sender, TMSTreeNode* Node);
+    // Repaints the push buttons after Tab or Alt.
+    void RepaintButtons(int Key);
+    // The nine pictures that follow the four of the image list.
+    void AddShellIcons();
+    // Where a floating panel waits out of sight: the screen width plus the window width.
+    int ParkedLeft() const;
+
+    // Loading the tree (Mosswick1.cpp, over favorites/TreeLoader).
+    void Button1Click();
+    void TreeView1Expanding(void* Sender, TMSTreeNode* Node, bool& AllowExpansion);
+    void ScanFolder(const std::string& Pattern, TMSTreeNode* Parent);
+    int CountItems(const std::string& Mask, const std::string& Folder);
+    TTreeLoadContext LoadContext() const;
+
+    // Node paths and shortcut files, for the window's own nodes.
+    std::string NodePath(const TMSTreeNode* Node, const std::string& Name) const;
+    // The address in Node's shortcut file; empty while the tree has no selected node.
+    std::string ReadURL(const TMSTreeNode* Node) const;
+
+    // The data files (Mosswick1.cpp).
+    void Button_saveClick();
+    void Button_loadClick();
+
+    // Help and About (Mosswick1.cpp).
+    void Pop1_HelpClick();
+    void SpeedButton1Click();
+    void Label_help_captMouseDown(void* Sender, TMouseButton Button, TShiftState Shift, int X,
+                                  int Y);
+    void Pop1_AboutClick();
+
+    // ---- Rename, delete, moving, the address commands (Mosswick1Tidy.cpp) ----
+    void Pop1_RenameClick();
+    void TreeView1Edited(void* Sender, TMSTreeNode* Node, std::string& S);
+    void Pop1_DeleteClick();
+    void TreeView1DragOver(void* Sender, QObject* Source, int X, int Y, TDragState State,
+                           bool& Accept);
+    void TreeView1DragDrop(void* Sender, QObject* Source, int X, int Y);
+    void TreeView1MouseDown(void* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void TreeView1MouseMove(void* Sender, TShiftState Shift, int X, int Y);
+    void Pop1_EditurlClick();
+    void Button_edit_okClick();
+    void Button_edit_cancelClick();
+    void Label_url_edit_captMouseDown(void* Sender, TMouseButton Button, TShiftState Shift, int X,
+                                      int Y);
+    void Pop1_CopyClick();
+    void TreeView1DblClick(void* Sender);
+    void Button4Click();
+    void Pop1_ExpandnodeClick();
+    void Pop1_ExpandfullClick();
+
+    // ---- The check commands (Mosswick1Checks.cpp) ----
+    void Pop1_ChecklinkClick();
+    void Button2Click();
+    void Pop1_StopcheckClick();
+    // A worker's verdict, and its end.
+    void UpdateNode(const TCheckReport& Report);
+    void DownThreadDone(const TCheckReport& Report);
+    // The close has released CheckResults: reports of workers still running are dropped.
+    void DropLateReports();
+
+    // Moving a floating panel by its caption strip: follows the pointer, inside the window,
+    // until the button is released. For the mouse-down handlers of the two strips.
+    void BeginPanelDrag(QWidget* Panel);
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
 
 private:
+    void CreateControls();
+    void CreateMenus();
+    void ConnectEvents();
+    // What the window's parent would do for its controls: the toolbar on top, the tree below.
+    void AlignControls();
+    void ShowSystemMenu(const QPoint& GlobalPos);
+    void PostSysCommand(int Command);
+
+    std::string FDataFolder;
     bool FShown = false;
+    bool FEnding = false; // the program ends at the first show: no close sequence
+    bool FClosed = false;
+    std::unique_ptr<TAppMessageHook> FAppMessageHook;
+    std::unique_ptr<TPanelDrag> FPanelDrag;
 };

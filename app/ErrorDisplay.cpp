@@ -1,0 +1,41 @@
+#include "app/ErrorDisplay.h"
+
+#include "app/StartUp.h"
+
+#include <QMessageBox>
+#include <cstdio>
+#include <exception>
+
+QString GeneralErrorText(const std::string& Message) {
+    QString text = QString::fromStdString(Message);
+    if (!Message.empty() && static_cast<unsigned char>(Message.back()) > '.')
+        text += '.';
+    return text;
+}
+
+void ShowGeneralError(const std::string& Message) {
+    QMessageBox box(QMessageBox::Critical, ApplicationTitle, GeneralErrorText(Message),
+                    QMessageBox::Ok);
+    box.exec();
+}
+
+void ShowCurrentException() noexcept {
+    try {
+        try {
+            throw;
+        } catch (const std::exception& error) {
+            ShowGeneralError(error.what());
+        } catch (...) {
+            ShowGeneralError("Unknown error");
+        }
+    } catch (...) {
+        // Not even the box could be shown (out of memory): the event loop must still not see it.
+        std::fputs("Mosswick: an error could not be shown\n", stderr);
+    }
+}
+
+void ShowMessage(const std::string& Text) {
+    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle, QString::fromStdString(Text),
+                    QMessageBox::Ok);
+    box.exec();
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+// The pictures of the tree's image list, drawn by the program itself. Entries 0 to 3 show a
+// link's state (a grey frame: untested; with a black tick: working; with a red X: broken; with
+// a small grey plus: not checkable), 5 and 6 a closed and an open folder, 8 an hourglass for a
+// check under way. The others are plain pictures that no node is given; they keep the list at
+// its thirteen entries.
+
+#include <QIcon>
+#include <QPixmap>
+
+inline constexpr int TreeImageCount = 13;
+inline constexpr int TreeImageSize = 16;
+
+// Entry Index (0..12) drawn at 16 x 16 logical pixels for a screen of the given density; a
+// transparent picture for any other index.
+QPixmap DrawTreeImage(int Index, qreal DevicePixelRatio);
+
+// Entry Index at the usual screen densities, so rows stay sharp on high-density screens.
+QIcon TreeImage(int Index);

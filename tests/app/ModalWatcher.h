@@ -1,0 +1,64 @@
+#pragma once
+
+// Plays the user for the modal boxes and dialogs that a handler opens while the test waits in
+// it: each message box is written down as "title|icon|text|buttons" and answered with its first
+// button; any other modal dialog goes to OnDialog (closed when there is none).
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace mosswick::test {
+
+class TModalWatcher {
+public:
+    TModalWatcher() {
+        QObject::connect(&FTimer, &QTimer::timeout, [this] { Tick(); });
+        FTimer.start(5);
+    }
+
+    std::vector<std::string> Seen;
+    std::function<void(QWidget*)> OnDialog;
+
+private:
+    void Tick() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || modal->property("watcherAnswered").toBool())
+            return;
+        modal->setProperty("watcherAnswered", true);
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            QStringList buttons;
+            for (QAbstractButton* button : box->buttons())
+                buttons << button->text();
+            Seen.push_back(QString("%1|%2|%3|%4")
+                               .arg(box->windowTitle())
+                               .arg(static_cast<int>(box->icon()))
+                               .arg(box->text(), buttons.join(','))
+                               .toStdString());
+            QPointer<QAbstractButton> first = box->buttons().value(0);
+            QTimer::singleShot(0, box, [first] {
+                if (first)
+                    first->click();
+            });
+            return;
+        }
+        QPointer<QWidget> dialog = modal;
+        QTimer::singleShot(0, modal, [this, dialog] {
+            if (!dialog)
+                return;
+            if (OnDialog)
+                OnDialog(dialog);
+            else
+                dialog->close();
+        });
+    }
+
+    QTimer FTimer;
+};
+
+} // namespace mosswick::test

@@ -1,0 +1,353 @@
+// The main window on the offscreen platform, over a Favorites folder that each test builds: the
+// first show with and without the data files, the lazy listing, the menus that follow the
+// selection, the close that writes both data files, sizing, the help panel.
+#include "app/Mosswick1.h"
+#include "checker/StatusFile.h"
+#include "datafiles/TreeSnapshot.h"
+#include "platform/Registry.h"
+#include "tests/app/ModalWatcher.h"
+#include "tests/support/TempFolder.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using mosswick::test::readBytes;
+using mosswick::test::TempFolder;
+using mosswick::test::TModalWatcher;
+
+namespace {
+
+std::string Shortcut(const std::string& Address) {
+    return "[InternetShortcut]\r\nURL=" + Address + "\r\n";
+}
+
+TMSTreeNode* Child(const TMSTreeNode* Node, const std::string& Text) {
+    for (TMSTreeNode* child = Node->GetFirstChild(); child; child = child->GetNextSibling())
+        if (child->Text() == Text)
+            return child;
+    return nullptr;
+}
+
+// The tree in document order, one "level text image/selected" per node.
+std::vector<std::string> Outline(const TMSTreeNodes& Items) {
+    std::vector<std::string> lines;
+    for (TMSTreeNode* node = Items.GetFirstNode(); node; node = node->GetNext())
+        lines.push_back(std::to_string(node->Level()) + " " + node->Text() + " " +
+                        std::to_string(node->ImageIndex()) + "/" +
+                        std::to_string(node->SelectedIndex()));
+    return lines;
+}
+
+// A short text of the value stream: tag 06, one length byte, the bytes.
+std::string Text6(const std::string& S) {
+    return "\x06" + std::string(1, char(S.size())) + S;
+}
+std::string Int(int Value) {
+    return "\x02" + std::string(1, char(Value));
+}
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Favorites = Disk.createDir("Favorites");
+        Data = Disk.createDir("data");
+        const std::string registry = TRegistryFile::DefaultPath();
+        fs::create_directories(fs::path(registry).parent_path());
+        std::ofstream(registry) << "Windows Registry Editor Version 5.00\n\n"
+                                   "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\"
+                                   "CurrentVersion\\Explorer\\Shell Folders]\n"
+                                << "\"Favorites\"=\"" << Favorites << "\"\n";
+    }
+
+    void File(const std::string& Relative, const std::string& Bytes = "") {
+        Disk.createFile("Favorites/" + Relative, Bytes);
+    }
+
+    std::unique_ptr<TForm1> Show() {
+        auto form = std::make_unique<TForm1>(nullptr, Data);
+        form->show();
+        return form;
+    }
+
+    std::string DataFile(const char* Name) const { return Data + "/" + Name; }
+
+    TempFolder Disk;
+    std::string Favorites;
+    std::string Data;
+    TModalWatcher Boxes;
+};
+
+TEST_F(MainWindow, WithoutASnapshotTheFirstShowListsFromDiskAndReadsNoStatusFile) {
+    File("top.url", Shortcut("http://example.org/"));
+    File("readme.txt");
+    File("News/Daily.url", Shortcut("http://example.org/daily"));
+    File("News/Deep/x.url");
+    fs::create_directory(Favorites + "/Empty");
+    TCheckResults old;
+    old.Record("\\top.url", 1);
+    SaveCheckResults(old, DataFile(StatusFileName));
+
+    auto form = Show();
+
+    EXPECT_TRUE(Boxes.Seen.empty());
+    EXPECT_FALSE(form->StartingUp);
+    EXPECT_EQ(form->windowTitle().toStdString(), "Bookmarks  : 4 items");
+    TMSTreeNode* root = form->RootNode;
+    ASSERT_EQ(root, form->TreeView1->Items().GetFirstNode());
+    EXPECT_EQ(root->Text(), Favorites);
+    EXPECT_TRUE(root->Expanded());
+    EXPECT_EQ(form->TreeView1->Selected(), root);
+    for (TMSTreeNode* node = root; node; node = node->GetNext())
+        EXPECT_TRUE(node->ImageIndex() == 5 || node->ImageIndex() == 0) << node->Text();
+    EXPECT_EQ(form->CheckResults->Count(), 0);
+
+    // A folder is listed when it is first expanded, one level deep.
+    TMSTreeNode* news = Child(root, "News");
+    ASSERT_EQ(news->Count(), 1);
+    EXPECT_EQ(news->GetFirstChild()->Text(), PlaceholderText);
+    news->Expand(false);
+    EXPECT_EQ(news->Count(), 2);
+    EXPECT_EQ(Child(news, "Daily")->ImageIndex(), 0);
+    EXPECT_EQ(Child(news, "Deep")->GetFirstChild()->Text(), PlaceholderText);
+    TMSTreeNode* empty = Child(root, "Empty");
+    empty->Expand(false);
+    EXPECT_FALSE(empty->HasChildren());
+}
+
+TEST_F(MainWindow, TheSelectionSetsTheAddressBarAndTheMenus) {
+    File("top.url", Shortcut("http://example.org/"));
+    File("Folder/a.url");
+    auto form = Show();
+    TMSTreeNode* root = form->RootNode;
+    QAction* linkEntries[] = {form->Pop1_Openinbrowser, form->Pop1_Editurl, form->Pop1_Copy,
+                              form->Pop1_Checklink};
+
+    form->TreeView1->SetSelected(Child(root, "top"));
+    EXPECT_EQ(form->Edit_url->text(), "http://example.org/");
+    EXPECT_TRUE(form->Button4->isEnabled());
+    for (QAction* entry : linkEntries)
+        EXPECT_TRUE(entry->isEnabled()) << entry->text().toStdString();
+    EXPECT_FALSE(form->Pop1_Expand->isEnabled());
+    EXPECT_FALSE(form->Pop1_Stopcheck->isEnabled());
+
+    form->TreeView1->SetSelected(Child(root, "Folder"));
+    EXPECT_EQ(form->Edit_url->text(), "");
+    EXPECT_FALSE(form->Button4->isEnabled());
+    for (QAction* entry : linkEntries)
+        EXPECT_FALSE(entry->isEnabled()) << entry->text().toStdString();
+    EXPECT_TRUE(form->Pop1_Expand->isEnabled());
+
+    // A run's busy mark enables the stop entry at the next change; a link shows its selected
+    // image from then on.
+    form->Pop1_Checkall->setChecked(true);
+    TMSTreeNode* top = Child(root, "top");
+    top->SetImageIndex(8);
+    top->SetSelectedIndex(2);
+    form->TreeView1->SetSelected(top);
+    EXPECT_TRUE(form->Pop1_Stopcheck->isEnabled());
+    EXPECT_EQ(top->ImageIndex(), 2);
+
+    // Typing into the empty address bar enables "go"; deleting the text disables it.
+    form->Edit_url->clear();
+    EXPECT_FALSE(form->Button4->isEnabled());
+    QTest::keyClicks(form->Edit_url, "h");
+    EXPECT_TRUE(form->Button4->isEnabled());
+    QTest::keyClick(form->Edit_url, Qt::Key_Backspace);
+    EXPECT_FALSE(form->Button4->isEnabled());
+}
+
+TEST_F(MainWindow, ARefreshPutsRememberedResultsBackAndCountsAgain) {
+    File("top.url");
+    File("News/Daily.url");
+    auto form = Show();
+    form->CheckResults->Record("\\top.url", 2);
+    form->CheckResults->Record("\\News\\Daily.url", 1);
+    File("News/later.url");
+
+    form->Button1->click();
+
+    TMSTreeNode* root = form->RootNode;
+    EXPECT_EQ(Child(root, "top")->ImageIndex(), 2);
+    EXPECT_EQ(Child(root, "top")->SelectedIndex(), 2);
+    TMSTreeNode* news = Child(root, "News");
+    news->Expand(false);
+    EXPECT_EQ(Child(news, "Daily")->ImageIndex(), 1);
+    EXPECT_EQ(form->windowTitle().toStdString(), "Bookmarks  : 3 items");
+}
+
+TEST_F(MainWindow, WithASnapshotTheTreeAndTheResultsComeFromTheDataFiles) {
+    File("top.url");
+    File("a.url");
+    File("b.url");
+    TMSTreeNodes saved;
+    TMSTreeNode* root = saved.Add(nullptr, Favorites);
+    root->SetImageIndex(5);
+    root->SetSelectedIndex(6);
+    TMSTreeNode* old = saved.AddChild(root, "Old");
+    old->SetImageIndex(5);
+    old->SetSelectedIndex(6);
+    TMSTreeNode* x = saved.AddChild(old, "x");
+    x->SetImageIndex(1);
+    x->SetSelectedIndex(1);
+    TMSTreeNode* top = saved.AddChild(root, "top");
+    top->SetImageIndex(2);
+    top->SetSelectedIndex(2);
+    TMSTreeNode* checking = saved.AddChild(root, "checking");
+    checking->SetImageIndex(8);
+    checking->SetSelectedIndex(8);
+    SaveSnapshotFile(saved, DataFile(SnapshotFileName));
+    TCheckResults results;
+    results.Record("\\top.url", 2);
+    results.Record("\\Old\\x.url", 1);
+    SaveCheckResults(results, DataFile(StatusFileName));
+
+    auto form = Show();
+
+    EXPECT_TRUE(Boxes.Seen.empty());
+    EXPECT_EQ(Outline(form->TreeView1->Items()), Outline(saved));
+    EXPECT_EQ(form->TreeView1->Selected(), form->RootNode);
+    EXPECT_TRUE(form->RootNode->Expanded());
+    EXPECT_EQ(form->CheckResults->Count(), 2);
+    EXPECT_EQ(form->CheckResults->LookUp("\\old\\X.URL"), 1);
+    // The count is the disk's, not the snapshot's.
+    EXPECT_EQ(form->windowTitle().toStdString(), "Bookmarks  : 3 items");
+    EXPECT_FALSE(form->StartingUp);
+}
+
+TEST_F(MainWindow, ACorruptSnapshotIsShownAndTheShowEndsThere) {
+    File("a.url");
+    Disk.createFile("data/" + std::string(SnapshotFileName), "\x01");
+    TCheckResults results;
+    results.Record("\\a.url", 1);
+    SaveCheckResults(results, DataFile(StatusFileName));
+
+    auto form = Show();
+
+    EXPECT_EQ(Boxes.Seen, std::vector<std::string>{"Mosswick|3|Stream read error.|OK"});
+    EXPECT_EQ(form->windowTitle().toStdString(), "Bookmarks");
+    EXPECT_TRUE(form->StartingUp);
+    EXPECT_EQ(form->CheckResults->Count(), 0);
+    EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(MainWindow, TheCloseWritesBothDataFiles) {
+    File("a.url");
+    auto form = Show();
+    form->CheckResults->Record("\\a.url", 1);
+    form->CheckResults->Record("\\gone.url", 2); // its file is not there: dropped
+
+    form->Button3->click();
+
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->CheckResults, nullptr);
+    EXPECT_TRUE(Boxes.Seen.empty());
+    EXPECT_EQ(readBytes(DataFile(SnapshotFileName)), "\x01" + Int(0) + Text6(Favorites) + Int(5) +
+                                                         Int(6) + Int(0) + Int(1) + Text6("a") +
+                                                         Int(0) + Int(0) + Int(0) + "\x00"s);
+    EXPECT_EQ(readBytes(DataFile(StatusFileName)),
+              "\x01" + Int(1) + Text6("\\a.url") + Int(1) + "\x00"s);
+}
+
+TEST_F(MainWindow, ADataFileThatCannotBeWrittenAtCloseDoesNotKeepTheOtherOrTheWindow) {
+    for (const char* blocked : {SnapshotFileName, StatusFileName}) {
+        SCOPED_TRACE(blocked);
+        fs::remove_all(Data);
+        fs::create_directories(DataFile(blocked)); // a folder where the file should go
+        Boxes.Seen.clear();
+        auto form = Show();
+
+        form->close();
+
+        EXPECT_FALSE(form->isVisible());
+        ASSERT_EQ(Boxes.Seen.size(), 1u);
+        EXPECT_EQ(Boxes.Seen[0].rfind("Mosswick|3|Cannot create file \"" + DataFile(blocked), 0),
+                  0u)
+            << Boxes.Seen[0];
+        const char* other = blocked == SnapshotFileName ? StatusFileName : SnapshotFileName;
+        EXPECT_TRUE(fs::is_regular_file(DataFile(other)));
+    }
+}
+
+TEST_F(MainWindow, AVerdictThatArrivesAfterTheCloseIsDropped) {
+    File("a.url");
+    auto form = Show();
+    form->close();
+    ASSERT_EQ(form->CheckResults, nullptr);
+
+    form->UpdateNode(TCheckReport{"\\a.url", 1, 1, 1, 7});
+
+    EXPECT_EQ(form->CheckResults, nullptr);
+    EXPECT_EQ(form->TreeView1->Items().Item(1)->ImageIndex(), 0);
+    EXPECT_TRUE(Boxes.Seen.empty());
+}
+
+TEST_F(MainWindow, ResizingKeepsTheToolbarAndTheHiddenButtonsInPlace) {
+    auto form = Show();
+    for (const QSize size : {QSize(300, 200), QSize(640, 480), QSize(1000, 700)}) {
+        form->resize(size);
+        const int client = form->ClientArea->width();
+        EXPECT_GE(form->width(), 380);
+        EXPECT_EQ(form->Edit_url->x() + form->Edit_url->width(), client - 22);
+        EXPECT_EQ(form->Button4->x(), client - 22);
+        EXPECT_EQ(form->StatusPanels[0]->width(), form->frameGeometry().width() - 90);
+        EXPECT_EQ(form->Button_save->x(), client + 102);
+        EXPECT_EQ(form->Button_load->x(), client + 102);
+        EXPECT_EQ(form->TreeView1->geometry(),
+                  QRect(0, 27, client, form->ClientArea->height() - 27));
+    }
+    // Out of sight, yet in the Tab chain: Space runs "save data".
+    EXPECT_TRUE(form->Button_save->isVisible());
+    EXPECT_TRUE(form->Button_save->focusPolicy() & Qt::TabFocus);
+    form->Button_save->setFocus();
+    QTest::keyClick(form->Button_save, Qt::Key_Space);
+    EXPECT_TRUE(fs::is_regular_file(DataFile(SnapshotFileName)));
+}
+
+TEST_F(MainWindow, TheHelpPanelShowsTheNineLinesAndMovesByItsStrip) {
+    auto form = Show();
+    form->resize(800, 600);
+    const std::string expected =
+        " - Refresh: re-read all links again, removing deleted and adding new favorite links\n\r"
+        " - Check all: connect to each link and check if it is still available on the net "
+        "(or not) \n\r"
+        " - Browse url: open this link in your web browser \n\r"
+        " - Item - Rename: rename this item(s) \n\r"
+        " - Item - Delete: delete link(s) \n\r"
+        " - Item - Copy: copy url to window's clipboard \n\r"
+        " - Item - Edit url: modify link url \n\r"
+        " - Expand node: expand this tree folder showing it's links \n\r"
+        " - Expand node full: expand all folders simulataniously ";
+    QWidget* panel = form->Panel_help;
+    EXPECT_GE(panel->x(), form->width()); // parked
+    form->Pop1_Help->trigger();
+    form->Pop1_Help->trigger();
+    EXPECT_EQ(form->Label_help->text().toStdString(), expected);
+    EXPECT_EQ(panel->pos(), QPoint(16, 208));
+
+    // Only the left button moves it.
+    QLabel* strip = form->Label_help_capt;
+    QTest::mousePress(strip, Qt::RightButton, {}, QPoint(5, 5));
+    QTest::mouseMove(strip, QPoint(45, 25));
+    QTest::mouseRelease(strip, Qt::RightButton, {}, QPoint(45, 25));
+    EXPECT_EQ(panel->pos(), QPoint(16, 208));
+    QTest::mousePress(strip, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseMove(strip, QPoint(45, 25));
+    // The strip has moved along under the pointer.
+    QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(panel->pos(), QPoint(56, 228));
+
+    form->SpeedButton1->click();
+    EXPECT_EQ(panel->pos(), QPoint(form->ParkedLeft(), 228));
+    EXPECT_EQ(form->Label_help->text().toStdString(), expected);
+}
+
+} // namespace
