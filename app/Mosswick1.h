@@ -13,8 +13,8 @@
 // CheckResults, ActiveChecks, StopRequested, WorkerSlots, LastSlot) is kept as members of the
 // window, so each window, a test's too, starts from its own clean state.
 
-#include "datafiles/CheckResults.h"
 #include "checker/CheckSink.h"
+#include "datafiles/CheckResults.h"
 #include "favorites/TreeLoader.h"
 #include "treeview/MSTreeView.h"
 
@@ -33,6 +33,7 @@ class QPushButton;
 class QStatusBar;
 class QToolButton;
 class TAppMessageHook;
+class THelpLabel;
 class TPanelDrag;
 
 // Command numbers of the two entries that the window menu gains.
@@ -98,7 +99,7 @@ public:
     QToolButton* Button_edit_cancel;
     QFrame* Panel_help;
     QLabel* Label_help_capt;
-    QLabel* Label_help;
+    THelpLabel* Label_help;
     QToolButton* SpeedButton1; // "close"
     TImageList* ImageList1;
 

@@ -1,6 +1,7 @@
 // The main window on the offscreen platform, over a Favorites folder that each test builds: the
 // first show with and without the data files, the lazy listing, the menus that follow the
 // selection, the close that writes both data files, sizing, the help panel.
+#include "app/HelpPanel.h"
 #include "app/Mosswick1.h"
 #include "checker/StatusFile.h"
 #include "datafiles/TreeSnapshot.h"
