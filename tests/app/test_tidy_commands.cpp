@@ -341,6 +341,26 @@ TEST_F(TidyCommands, AddressEditorWritesOnlyTheAddress) {
     EXPECT_EQ(panel->x(), Form->ParkedLeft());
     EXPECT_EQ(readBytes(Path("Daily.url")), head + "URL=https://new.example/" + tail);
 
+    // The caption strip drags the open panel, with the left button only, and never out of the
+    // window.
+    Form->Pop1_Editurl->trigger();
+    const QPoint start = panel->pos();
+    QLabel* strip = Form->Label_url_edit_capt;
+    QTest::mousePress(strip, Qt::RightButton, {}, QPoint(3, 3));
+    QTest::mouseMove(strip, QPoint(43, 23));
+    QTest::mouseRelease(strip, Qt::RightButton, {}, QPoint(43, 23));
+    EXPECT_EQ(panel->pos(), start);
+    QTest::mousePress(strip, Qt::LeftButton, {}, QPoint(3, 3));
+    QTest::mouseMove(strip, QPoint(43, 23));
+    QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_EQ(panel->pos(), start + QPoint(40, 20));
+    QTest::mousePress(strip, Qt::LeftButton, {}, QPoint(3, 3));
+    QTest::mouseMove(strip, QPoint(5000, 5000));
+    QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_LE(panel->geometry().right(), panel->parentWidget()->width());
+    EXPECT_LE(panel->geometry().bottom(), panel->parentWidget()->height());
+    Form->Button_edit_cancel->click();
+
     // A write that fails is shown by the general error display; the panel stays open.
     Tree->SetSelected(daily);
     Form->Pop1_Editurl->trigger();
