@@ -10,6 +10,7 @@
 // that only its walk over the positions is timed; it must grow linearly with N.
 
 #include "checker/CheckDispatcher.h"
+#include "datafiles/CheckResults.h"
 #include "checker/DownThread.h"
 #include "checker/LinkImage.h"
 #include "tests/checker/LoopbackServers.h"
@@ -24,18 +25,8 @@
 #include <chrono>
 #include <map>
 #include <string>
-#include <strings.h>
 
 namespace {
-
-class TBook : public TVerdictBook {
-public:
-    std::map<std::string, int> Entries;
-    void Record(const std::string& Key, int Image) override { Entries[Key] = Image; }
-    bool SameKey(const std::string& A, const std::string& B) const override {
-        return ::strcasecmp(A.c_str(), B.c_str()) == 0;
-    }
-};
 
 std::string ItemPath(TMSTreeNode* Node) {
     std::string path;
@@ -61,12 +52,12 @@ void BM_CheckAll300(benchmark::State& State) {
         MakeFolder(root);
         for (int i = 0; i < kLinks; ++i)
             items.AddChild(root, "L" + std::to_string(i) + ".url");
-        TBook book;
+        TCheckResults results;
         TCheckHooks hooks;
         hooks.ReadUrl = [&](TMSTreeNode* node) { return node == root ? std::string() : url; };
         hooks.ItemPath = ItemPath;
         hooks.ShowMessage = [](const std::string&) {};
-        TCheckDispatcher dispatcher(items, book, hooks);
+        TCheckDispatcher dispatcher(items, results, hooks);
 
         // A fast timer: the longest gap between its ticks is the longest stall of the loop.
         QElapsedTimer sinceTick;
@@ -87,8 +78,8 @@ void BM_CheckAll300(benchmark::State& State) {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-        if (static_cast<int>(book.Entries.size()) != kLinks ||
-            std::any_of(book.Entries.begin(), book.Entries.end(),
+        if (results.Count() != kLinks ||
+            std::any_of(results.begin(), results.end(),
                         [](const auto& e) { return e.second != imgLinkOk; }))
             State.SkipWithError("not every link was checked as working");
         State.SetIterationTime(seconds);
@@ -117,12 +108,12 @@ void BM_DispatchWalk(benchmark::State& State) {
             items.AddChild(folder, "L" + std::to_string(i) + ".url");
         }
     }
-    TBook book;
+    TCheckResults results;
     TCheckHooks hooks;
     hooks.ReadUrl = [](TMSTreeNode*) { return std::string(); };
     hooks.ItemPath = ItemPath;
     hooks.ShowMessage = [](const std::string&) {};
-    TCheckDispatcher dispatcher(items, book, hooks);
+    TCheckDispatcher dispatcher(items, results, hooks);
     for (auto _ : State)
         dispatcher.CheckAll({});
     State.SetComplexityN(count);

@@ -23,7 +23,7 @@ private:
 
 } // namespace
 
-TCheckDispatcher::TCheckDispatcher(TMSTreeNodes& Items, TVerdictBook& Results, TCheckHooks Hooks)
+TCheckDispatcher::TCheckDispatcher(TMSTreeNodes& Items, TCheckResults& Results, TCheckHooks Hooks)
     : FItems(Items), FResults(Results), FHooks(std::move(Hooks)), FAgent(ExecutableFileName()) {}
 
 TCheckDispatcher::~TCheckDispatcher() {

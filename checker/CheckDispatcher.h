@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+class TCheckResults;
 class TMSTreeNode;
 class TMSTreeNodes;
 
@@ -45,7 +46,7 @@ public:
     static constexpr int kMaxWorkers = 6;
 
     // Made on the main thread; Items and Results must outlive it.
-    TCheckDispatcher(TMSTreeNodes& Items, TVerdictBook& Results, TCheckHooks Hooks);
+    TCheckDispatcher(TMSTreeNodes& Items, TCheckResults& Results, TCheckHooks Hooks);
     ~TCheckDispatcher() override;
     TCheckDispatcher(const TCheckDispatcher&) = delete;
     TCheckDispatcher& operator=(const TCheckDispatcher&) = delete;
@@ -83,7 +84,7 @@ private:
     void SetMarks(std::optional<bool> CheckLink, std::optional<bool> CheckAll);
 
     TMSTreeNodes& FItems;
-    TVerdictBook& FResults;
+    TCheckResults& FResults;
     TCheckHooks FHooks;
     std::string FAgent;
 

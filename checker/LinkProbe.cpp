@@ -1,6 +1,7 @@
 #include "checker/LinkProbe.h"
 
 #include "checker/LinkImage.h"
+#include "platform/DiskPath.h"
 
 #include <QByteArray>
 #include <algorithm>
@@ -9,7 +10,6 @@
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -232,10 +232,8 @@ std::string FileUrlToPath(std::string_view Url) {
 }
 
 bool LinkFileExists(const std::string& Path) {
-    if (Path.empty() || Path.find('\0') != std::string::npos)
-        return false;
-    struct stat info {};
-    return ::stat(Path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+    // A decoded %00 would otherwise cut the path short and test another name.
+    return Path.find('\0') == std::string::npos && FileExists(Path);
 }
 
 TProbeOutcome ProbeInternet(const std::string& Url, const TProbeParams& Params) {

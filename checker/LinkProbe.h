@@ -27,8 +27,8 @@ TLinkKind ClassifyUrl(std::string_view Url);
 // the path. Empty when the decoded address does not fit the 2048-byte buffer the check uses.
 std::string FileUrlToPath(std::string_view Url);
 
-// True when Path names an existing file; false for a folder, a missing name, an empty path or
-// a path with a NUL byte in it.
+// True when Path names an existing regular file; false for a folder, a missing name, an empty
+// path or a path with a NUL byte in it.
 bool LinkFileExists(const std::string& Path);
 
 // How an Internet test is made. The time-outs bound how long a silent or trickling server can

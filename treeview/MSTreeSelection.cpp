@@ -38,6 +38,11 @@ bool TMSTreeSelection::InSelection(const TMSTreeNode* Node) const {
     return FMultiSelect && Node && FMembers.count(Node) != 0;
 }
 
+void TMSTreeSelection::Forget(const TMSTreeNode* Node) {
+    if (FMembers.erase(Node) != 0)
+        FList.erase(std::find(FList.begin(), FList.end(), Node));
+}
+
 void TMSTreeSelection::CaretMoved(TMSTreeNode* New, TMSTreeNode* Old) {
     if (!FMultiSelect)
         return;

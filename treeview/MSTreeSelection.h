@@ -31,6 +31,8 @@ public:
     void RemoveFromSelection(TMSTreeNode* Node);
     void ClearSelection();
     bool InSelection(const TMSTreeNode* Node) const;
+    // A node that is going away leaves the list, MultiSelect or not.
+    void Forget(const TMSTreeNode* Node);
 
     // The caret has moved from Old to New (either may be nil): shape the list and the
     // highlights by the rules. Does nothing while MultiSelect is off.

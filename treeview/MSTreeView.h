@@ -11,6 +11,7 @@
 
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <QContextMenuEvent>
 #include <QIcon>
 #include <QObject>
 #include <QPixmap>
@@ -23,6 +24,7 @@
 #include <vector>
 
 class QDrag;
+class QDropEvent;
 class QLineEdit;
 class QMenu;
 class QPainter;
@@ -140,6 +142,8 @@ public:
     void SetDropTarget(TMSTreeNode* Value);
     // The node whose row contains the client point (viewport coordinates); nil elsewhere.
     TMSTreeNode* GetNodeAt(int X, int Y);
+    // Where a node's expand button lies (all zero when the node's row is not in the tree).
+    TRect ExpandButtonRect(TMSTreeNode* Node);
     void FullExpand();
     bool AlphaSort();
     bool CustomSort(const TTVSortProc& SortProc, std::intptr_t Data);
@@ -186,7 +190,10 @@ public:
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool Value) { FReadOnly = Value; }
     TDragMode DragMode() const { return FDragMode; }
-    void SetDragMode(TDragMode Value) { FDragMode = Value; }
+    void SetDragMode(TDragMode Value) {
+        FDragMode = Value;
+        FSelection.AutomaticDrag = Value == dmAutomatic;
+    }
     TSortType SortType() const override { return FSortType; }
     void SetSortType(TSortType Value);
     // Tooltips with the full text of a row that does not fit (on unless switched off).
@@ -250,6 +257,9 @@ public:
     int VisibleRowCount();
 
 protected:
+    // Runs a drag the control started, until its drop or cancel: Qt's own drag loop.
+    virtual Qt::DropAction ExecDrag(QDrag* Drag);
+
     // TMSTreeViewHost: what the nodes tell the control.
     void ClearClickFlags() override;
     void SetNodeDeleting(bool Value) override;
@@ -294,19 +304,23 @@ protected:
 private:
     struct TRowGeometry;
     struct TPendingPress;
+    class TNodeGuard;
 
     // Visible rows, rebuilt lazily after a change of shape.
     const std::vector<TMSTreeNode*>& Rows();
     int RowOf(TMSTreeNode* Node);
     TMSTreeNode* RowAt(int Y);
+    int TopRow();
+    int PageRows() const;
     TRowGeometry Geometry(TMSTreeNode* Node, int Row) const;
     void UpdateScrollBars();
+    void ScheduleScrollBars();
     void ScrollToRow(int Row);
     void MakeVisible(TMSTreeNode* Node);
-    void RepaintNode(TMSTreeNode* Node);
+    void ShowChildren(TMSTreeNode* Node);
 
     // The native control's own operations.
-    bool MoveCaret(TMSTreeNode* Node);
+    bool MoveCaret(TMSTreeNode* Node, bool Force = false);
     void UserExpand(TMSTreeNode* Node, bool DoExpand);
     void UserExpandAll(TMSTreeNode* Node);
     void RevealNode(TMSTreeNode* Node);
@@ -319,31 +333,36 @@ private:
     void BeginNativeDrag();
     void RunDrag(TMSTreeNode* Node);
     QPixmap RowPixmap(TMSTreeNode* Node);
-    void DragOver(QObject* Source, const QPoint& Pos, TDragState State, bool& Accept);
+    QObject* DragSourceOf(const QDropEvent* Event);
+    bool AskDragOver(QObject* Source, const QPoint& Pos, TDragState State);
     void DoDragOver(const QPoint& Pos, bool CanDrop);
     void AutoScrollTick();
     void EndEdit(bool Commit);
-    void StartEditTimer(TMSTreeNode* Node);
+    void PlaceEditor();
+    bool EditorKey(QKeyEvent* Event);
     bool NativeKey(int Key, Qt::KeyboardModifiers Modifiers);
     void TypeAhead(const QString& Text);
-    void ShowPopup(const QPoint& Pos);
-    void PaintRow(QPainter& Painter, TMSTreeNode* Node, int Row, const QRect& Clip);
+    void SendContextMenu(QContextMenuEvent::Reason Reason, const QPoint& Pos);
+    void PaintRow(QPainter& Painter, TMSTreeNode* Node, int Row);
     void ApplyFrame();
     QString DisplayText(const TMSTreeNode* Node) const;
     bool ShowsHighlight() const;
 
-    TMSTreeNodes FItems;
+    TMSTreeNodes FItems{this};
     TMSTreeSelection FSelection;
 
     // Native state.
     TMSTreeNode* FCaret = nullptr;
     TMSTreeNode* FDropHilite = nullptr;
     TMSTreeNode* FTopNode = nullptr;
+    int FTopRow = 0;
     std::vector<TMSTreeNode*> FRows;
     bool FRowsValid = false;
+    bool FScrollBarsPending = false;
+    bool FSettingScrollBars = false;
     int FMaxRowWidth = 0;
     int FChangeSuspended = 0;
-    bool FManualNotify = false;
+    std::vector<TMSTreeNode**> FGuards;
 
     // Properties.
     int FIndent = 19;
@@ -373,8 +392,11 @@ private:
     TMSTreeNode* FLastDropTarget = nullptr;
     bool FDragging = false;
     QPoint FDragPos;
-    QObject* FDragSource = nullptr;
+    QPointer<QObject> FDragSource;
+    bool FDropDone = false;
+    QPoint FDropPos;
     QTimer* FAutoScroll = nullptr;
+    int FAutoScrollStep = 0;
     bool FMenuFromRelease = false;
 
     // In-place editing.

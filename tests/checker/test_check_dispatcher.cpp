@@ -3,8 +3,10 @@
 // closing of the window while checks run.
 
 #include "checker/CheckDispatcher.h"
+#include "datafiles/CheckResults.h"
 #include "checker/DownThread.h"
 #include "checker/LinkImage.h"
+#include "favorites/NodePaths.h"
 #include "platform/Errors.h"
 #include "tests/checker/LoopbackServers.h"
 #include "treeview/MSTreeNode.h"
@@ -18,7 +20,6 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -36,23 +37,8 @@ bool PumpUntil(const std::function<bool()>& Done, std::chrono::milliseconds Limi
     return true;
 }
 
-// Remembered results keyed without regard to letter case.
-class TBook : public TVerdictBook {
-public:
-    struct TNoCase {
-        bool operator()(const std::string& a, const std::string& b) const {
-            return ::strcasecmp(a.c_str(), b.c_str()) < 0;
-        }
-    };
-    std::map<std::string, int, TNoCase> Entries;
-
-    void Record(const std::string& Key, int Image) override { Entries[Key] = Image; }
-    bool SameKey(const std::string& A, const std::string& B) const override {
-        return ::strcasecmp(A.c_str(), B.c_str()) == 0;
-    }
-};
-
-// A Favorites tree in memory: folders carry the folder images, links an address each.
+// A Favorites tree in memory: folders carry the folder images, links an address each; a
+// link's text is its file name without ".url", as a listing shows it.
 class TTree {
 public:
     TMSTreeNodes Items;
@@ -69,12 +55,7 @@ public:
         Urls[node] = Url;
         return node;
     }
-    static std::string ItemPath(TMSTreeNode* Node) {
-        std::string path;
-        for (; Node && Node->Parent(); Node = Node->Parent())
-            path.insert(0, "\\" + Node->Text());
-        return path;
-    }
+    std::string ItemPath(TMSTreeNode* Node) const { return NodePath(Node, Node->Text(), Root); }
     std::string ReadUrl(TMSTreeNode* Node) const {
         const auto found = Urls.find(Node);
         return found == Urls.end() ? std::string() : found->second;
@@ -91,37 +72,36 @@ private:
 TEST(ApplyVerdict, LandsOnlyOnTheLinkWhoseFileWasTested) {
     TTree tree;
     TMSTreeNode* news = tree.Folder(tree.Root, "News");
-    TMSTreeNode* daily = tree.Link(news, "Daily.url", "");
-    TMSTreeNode* weekly = tree.Link(news, "Weekly.url", "");
-    TBook book;
+    TMSTreeNode* daily = tree.Link(news, "Daily", "");
+    TMSTreeNode* weekly = tree.Link(news, "Weekly", "");
+    TCheckResults results;
+    const TItemPathFn path = [&](TMSTreeNode* node) { return tree.ItemPath(node); };
 
     // Still where it was.
-    EXPECT_EQ(ApplyVerdict(tree.Items, book, daily->AbsoluteIndex(), "\\News\\Daily.url",
-                           imgLinkBroken, TTree::ItemPath),
+    EXPECT_EQ(ApplyVerdict(tree.Items, results, daily->AbsoluteIndex(), "\\News\\Daily.url",
+                           imgLinkBroken, path),
               daily);
     EXPECT_EQ(daily->ImageIndex(), imgLinkBroken);
     EXPECT_EQ(daily->SelectedIndex(), imgLinkBroken);
 
     // The tree moved under the check: the position now holds another link, and the path is
     // written in other letter case.
-    EXPECT_EQ(ApplyVerdict(tree.Items, book, weekly->AbsoluteIndex(), "\\news\\DAILY.URL",
-                           imgLinkOk, TTree::ItemPath),
+    EXPECT_EQ(ApplyVerdict(tree.Items, results, weekly->AbsoluteIndex(), "\\news\\DAILY.URL",
+                           imgLinkOk, path),
               daily);
     EXPECT_EQ(daily->ImageIndex(), imgLinkOk);
     EXPECT_EQ(weekly->ImageIndex(), imgLinkUnchecked);
 
     // Not shown any more (or the position is past the end, or names a folder): only recorded.
-    EXPECT_EQ(ApplyVerdict(tree.Items, book, 99, "\\Gone.url", imgLinkBroken, TTree::ItemPath),
+    EXPECT_EQ(ApplyVerdict(tree.Items, results, 99, "\\Gone.url", imgLinkBroken, path), nullptr);
+    EXPECT_EQ(ApplyVerdict(tree.Items, results, news->AbsoluteIndex(), "\\News", imgLinkOk, path),
               nullptr);
-    EXPECT_EQ(
-        ApplyVerdict(tree.Items, book, news->AbsoluteIndex(), "\\News", imgLinkOk, TTree::ItemPath),
-        nullptr);
     EXPECT_EQ(news->ImageIndex(), imgFolderClosed);
 
     // One entry per shortcut, holding the last verdict.
-    const std::map<std::string, int, TBook::TNoCase> expected{
+    const TCheckResults::TEntries expected{
         {"\\News\\Daily.url", imgLinkOk}, {"\\Gone.url", imgLinkBroken}, {"\\News", imgLinkOk}};
-    EXPECT_EQ(book.Entries, expected);
+    EXPECT_EQ(results.Entries(), expected);
 }
 
 class CheckDispatcherTest : public ::testing::Test {
@@ -139,12 +119,12 @@ protected:
                 onReadUrl_(node);
             return tree_.ReadUrl(node);
         };
-        hooks.ItemPath = TTree::ItemPath;
+        hooks.ItemPath = [this](TMSTreeNode* node) { return tree_.ItemPath(node); };
         hooks.ShowMessage = [this](const std::string& text) { messages_.push_back(text); };
         hooks.MarksChanged = [this] {
             marks_.push_back({dispatcher_->CheckLinkMarked(), dispatcher_->CheckAllMarked()});
         };
-        dispatcher_ = std::make_unique<TCheckDispatcher>(tree_.Items, book_, hooks);
+        dispatcher_ = std::make_unique<TCheckDispatcher>(tree_.Items, results_, hooks);
         dispatcher_->SetWorkerTimeouts(2s, 5s);
     }
     void TearDown() override {
@@ -157,7 +137,7 @@ protected:
         TMSTreeNode* folder = tree_.Folder(tree_.Root, Folder);
         std::vector<TMSTreeNode*> links;
         for (int i = 0; i < Count; ++i)
-            links.push_back(tree_.Link(folder, "L" + std::to_string(i) + ".url",
+            links.push_back(tree_.Link(folder, "L" + std::to_string(i),
                                        server_->Url("/slow/" + std::to_string(Delay))));
         return links;
     }
@@ -173,7 +153,7 @@ protected:
 
     static std::unique_ptr<TWebServer> server_;
     TTree tree_;
-    TBook book_;
+    TCheckResults results_;
     std::unique_ptr<TCheckDispatcher> dispatcher_;
     std::vector<std::string> messages_;
     std::vector<std::pair<bool, bool>> marks_;
@@ -198,20 +178,20 @@ TEST_F(CheckDispatcherTest, SelectedLinksRunSixAtATime) {
     EXPECT_EQ(Images(links), std::vector<int>(links.size(), imgLinkOk));
     EXPECT_EQ(messages_, std::vector<std::string>{"All links checked !!"});
     EXPECT_FALSE(dispatcher_->CheckLinkMarked());
-    EXPECT_EQ(book_.Entries.size(), links.size());
-    EXPECT_EQ(book_.Entries["\\Slow\\L7.url"], imgLinkOk);
+    EXPECT_EQ(results_.Count(), static_cast<int>(links.size()));
+    EXPECT_EQ(results_.LookUp("\\slow\\l7.URL"), imgLinkOk);
 }
 
 TEST_F(CheckDispatcherTest, OnlyItemsWithAnAddressAreChecked) {
     TMSTreeNode* folder = tree_.Folder(tree_.Root, "Folder");
-    TMSTreeNode* link = tree_.Link(folder, "A.url", server_->Url("/status/404"));
+    TMSTreeNode* link = tree_.Link(folder, "A", server_->Url("/status/404"));
     TMSTreeNode* bare = tree_.Link(folder, "notes.txt", "");
     dispatcher_->CheckSelected({folder, link, bare});
     EXPECT_EQ(folder->ImageIndex(), imgFolderClosed);
     EXPECT_EQ(bare->ImageIndex(), imgLinkChecking); // until a later folder expansion
     ASSERT_TRUE(AllEnded());
     EXPECT_EQ(link->ImageIndex(), imgLinkBroken);
-    EXPECT_EQ(book_.Entries.size(), 1u);
+    EXPECT_EQ(results_.Count(), 1);
 }
 
 // A run that starts no worker, or ends through an error, does not leave the command refused.
@@ -265,9 +245,9 @@ TEST_F(CheckDispatcherTest, StopLetsTheWaitingItemStartAndNoMore) {
 TEST_F(CheckDispatcherTest, CheckAllTakesEveryLinkInDocumentOrder) {
     TMSTreeNode* a = tree_.Folder(tree_.Root, "A");
     const std::vector<TMSTreeNode*> links = {
-        tree_.Link(a, "1.url", server_->Url("/status/200")),
-        tree_.Link(a, "2.url", "mailto:x@y"),
-        tree_.Link(tree_.Root, "3.url", server_->Url("/status/500")),
+        tree_.Link(a, "1", server_->Url("/status/200")),
+        tree_.Link(a, "2", "mailto:x@y"),
+        tree_.Link(tree_.Root, "3", server_->Url("/status/500")),
     };
     std::vector<TMSTreeNode*> asked;
     bool markedWhileListing = false;
@@ -293,7 +273,7 @@ TEST_F(CheckDispatcherTest, CloseEndsTheRunAndDropsLaterReports) {
     dispatcher_->CheckSelected(links);
     EXPECT_TRUE(PumpUntil([] { return TDownThread::Alive() == 0; }));
     EXPECT_EQ(Images(links), std::vector<int>(links.size(), imgLinkChecking));
-    EXPECT_TRUE(book_.Entries.empty());
+    EXPECT_EQ(results_.Count(), 0);
     EXPECT_TRUE(messages_.empty());
 }
 
