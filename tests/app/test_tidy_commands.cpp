@@ -404,9 +404,11 @@ TEST_F(TidyCommands, ExpandFullLoadsEveryLevelOnce) {
     File("Top/A/B/C/deep.url");
     File("Top/A/side.url");
     File("Top/Z/z.url");
+    // More rows than the window shows at its smallest, so the tree can scroll.
+    for (int i = 0; i < 40; ++i)
+        File("Top/Z/more" + std::to_string(i) + ".url");
     fs::create_directory_symlink(Path("Top"), Path("Top/A/Back"));
     Show();
-    Form->resize(400, 160); // too short for the whole tree, so it can scroll
     TMSTreeNode* top = Child(Root, "Top");
 
     Tree->SetSelected(top);
