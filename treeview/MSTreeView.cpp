@@ -316,6 +316,10 @@ TMSTreeNode* TMSCustomTreeView::Selected() const {
     return FCaret;
 }
 
+void TMSCustomTreeView::SetItems(const TMSTreeNodes& Value) {
+    FItems.Assign(Value);
+}
+
 void TMSCustomTreeView::SetSelected(TMSTreeNode* Value) {
     if (Value)
         Value->SetSelected(true);
