@@ -45,10 +45,21 @@ std::uint32_t NextUnit(std::string_view Key, std::size_t& I) {
 bool TCheckKeyLess::operator()(std::string_view A, std::string_view B) const {
     std::size_t i = 0, j = 0;
     while (i < A.size() && j < B.size()) {
-        const std::uint32_t a = NextUnit(A, i);
-        const std::uint32_t b = NextUnit(B, j);
-        if (a != b)
-            return a < b;
+        const auto a = static_cast<unsigned char>(A[i]);
+        const auto b = static_cast<unsigned char>(B[j]);
+        if ((a | b) < 0x80) {
+            // Plain ASCII on both sides, by far the most common: the same units, found quickly.
+            const unsigned la = (a >= 'A' && a <= 'Z') ? a + 32u : a;
+            const unsigned lb = (b >= 'A' && b <= 'Z') ? b + 32u : b;
+            if (la != lb)
+                return la < lb;
+            ++i, ++j;
+            continue;
+        }
+        const std::uint32_t ua = NextUnit(A, i);
+        const std::uint32_t ub = NextUnit(B, j);
+        if (ua != ub)
+            return ua < ub;
     }
     return i == A.size() && j < B.size();
 }
