@@ -444,6 +444,7 @@ void TForm1::FormShow() {
     if (FileExists(SnapshotPath())) {
         Button_loadClick();
         LoadCheckResults(*CheckResults, StatusPath());
+        FStatusFileRead = true;
         ItemCount = 0;
         setWindowTitle(QString::fromStdString(BookmarksCaption(CountItems("*.*", FavoritesPath))));
     } else {
@@ -498,6 +499,12 @@ void TForm1::FormClose() {
     // one is still written, and the window closes all the same.
     RunHandler([this] { Pop1_StopcheckClick(); });
     RunHandler([this] { Button_saveClick(); });
+    RunHandler([this] {
+        // A start that did not read the status file must not lose what it remembers: its
+        // verdicts join this run's, which win where both know a link.
+        if (CheckResults && !FStatusFileRead && FileExists(StatusPath()))
+            LoadCheckResults(*CheckResults, StatusPath());
+    });
     RunHandler([this] {
         if (!CheckResults)
             return;

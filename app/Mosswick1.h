@@ -223,6 +223,9 @@ private:
     std::string FDataFolder;
     bool FShown = false;
     bool FEnding = false; // the program ends at the first show: no close sequence
+    // Whether the status file was read at the first show; when it was not (no snapshot, or a
+    // snapshot that failed), the close keeps its verdicts instead of writing over them.
+    bool FStatusFileRead = false;
     bool FClosed = false;
     std::unique_ptr<TAppMessageHook> FAppMessageHook;
     std::unique_ptr<TPanelDrag> FPanelDrag;

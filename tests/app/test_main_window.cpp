@@ -250,6 +250,15 @@ TEST_F(MainWindow, ACorruptSnapshotIsShownAndTheShowEndsThere) {
     EXPECT_TRUE(form->StartingUp);
     EXPECT_EQ(form->CheckResults->Count(), 0);
     EXPECT_TRUE(form->isVisible());
+
+    // The verdicts the status file remembers outlive the failed start; this run's win.
+    File("b.url");
+    form->CheckResults->Record("\\b.url", 2);
+    form->close();
+    TCheckResults kept;
+    LoadCheckResults(kept, DataFile(StatusFileName));
+    EXPECT_EQ(kept.LookUp("\\a.url"), 1);
+    EXPECT_EQ(kept.LookUp("\\b.url"), 2);
 }
 
 TEST_F(MainWindow, TheCloseWritesBothDataFiles) {
