@@ -15,6 +15,7 @@
 #include "platform/DiskPath.h"
 #include "platform/ExeFolder.h"
 #include "platform/Opener.h"
+#include "treeview/LinkImage.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -37,8 +38,8 @@
 
 const char* const HelpLines[9] = {
     " - Refresh: re-read all links again, removing deleted and adding new favorite links",
-    " - Check all: connect to each link and check if it is still available on the net (or "
-    "not) ",
+    (" - Check all: connect to each link and check if it is still available on the net (or "
+     "not) "),
     " - Browse url: open this link in your web browser ",
     " - Item - Rename: rename this item(s) ",
     " - Item - Delete: delete link(s) ",
@@ -57,8 +58,6 @@ constexpr int DesignClientHeight = 445;
 constexpr int ToolbarHeight = 27;
 constexpr int NarrowestWidth = 380;
 constexpr int ShownLeft = 16; // a floating panel in view
-constexpr int ImgFolderClosed = 5;
-constexpr int ImgFolderOpen = 6;
 
 // Shows the hourglass over Widget for as long as it lives, also when the work fails.
 class TWaitCursor {
@@ -571,13 +570,13 @@ void TForm1::TreeView1Change(void* /*Sender*/, TMSTreeNode* Node) {
     if (!TreeView1->Selected() || !Node)
         return;
     Edit_url->setText(QString::fromStdString(ReadURL(Node)));
-    if (Node->SelectedIndex() != ImgFolderOpen)
+    if (Node->SelectedIndex() != imgFolderOpen)
         Node->SetImageIndex(Node->SelectedIndex());
     const bool link =
-        Node->SelectedIndex() != ImgFolderClosed && Node->SelectedIndex() != ImgFolderOpen;
+        Node->SelectedIndex() != imgFolderClosed && Node->SelectedIndex() != imgFolderOpen;
     for (QAction* linkEntry : {Pop1_Openinbrowser, Pop1_Editurl, Pop1_Copy, Pop1_Checklink})
         linkEntry->setEnabled(link);
-    Pop1_Expand->setEnabled(Node->SelectedIndex() == ImgFolderOpen);
+    Pop1_Expand->setEnabled(Node->SelectedIndex() == imgFolderOpen);
     Pop1_Stopcheck->setEnabled(Pop1_Checkall->isChecked() || Pop1_Checklink->isChecked());
     Button_edit_cancelClick();
     Panel_url_edit->move(Panel_url_edit->x(), QCursor::pos().y() - y() - Panel_mnu->height() / 2);

@@ -12,7 +12,7 @@
 #include "checker/CheckDispatcher.h"
 #include "datafiles/CheckResults.h"
 #include "checker/DownThread.h"
-#include "checker/LinkImage.h"
+#include "treeview/LinkImage.h"
 #include "tests/checker/LoopbackServers.h"
 #include "treeview/MSTreeNode.h"
 

@@ -1,7 +1,7 @@
 #include "checker/CheckDispatcher.h"
 
 #include "checker/DownThread.h"
-#include "checker/LinkImage.h"
+#include "treeview/LinkImage.h"
 #include "treeview/MSTreeNode.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "checker/DownThread.h"
 
-#include "checker/LinkImage.h"
+#include "treeview/LinkImage.h"
 
 #include <atomic>
 #include <sys/resource.h>

@@ -1,6 +1,6 @@
 #include "checker/LinkProbe.h"
 
-#include "checker/LinkImage.h"
+#include "treeview/LinkImage.h"
 #include "platform/DiskPath.h"
 
 #include <QByteArray>

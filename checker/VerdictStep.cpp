@@ -1,7 +1,7 @@
 #include "checker/VerdictStep.h"
 
 #include "datafiles/CheckResults.h"
-#include "checker/LinkImage.h"
+#include "treeview/LinkImage.h"
 #include "treeview/MSTreeNode.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "favorites/ItemCommands.h"
 
-#include "checker/LinkImage.h"
+#include "treeview/LinkImage.h"
 #include "favorites/NodePaths.h"
 
 #include <QMessageBox>

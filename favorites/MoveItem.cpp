@@ -1,6 +1,6 @@
 #include "favorites/MoveItem.h"
 
-#include "checker/LinkImage.h"
+#include "treeview/LinkImage.h"
 #include "favorites/NodePaths.h"
 #include "platform/DiskPath.h"
 #include "platform/FileOps.h"

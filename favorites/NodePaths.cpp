@@ -2,12 +2,12 @@
 
 #include "platform/DiskPath.h"
 #include "platform/IniFile.h"
+#include "treeview/LinkImage.h"
 
 #include <vector>
 
 namespace {
 
-constexpr int FolderImageIndex = 5; // every folder node carries it; every other node is a link
 constexpr const char* ShortcutSection = "InternetShortcut";
 constexpr const char* ShortcutKey = "URL";
 
@@ -29,7 +29,7 @@ std::string NodePath(const TMSTreeNode* Node, const std::string& Name,
     for (auto it = parts.rbegin(); it != parts.rend(); ++it)
         path += "\\" + **it;
     path += "\\" + Name;
-    if (Node->ImageIndex() != FolderImageIndex)
+    if (Node->ImageIndex() != imgFolderClosed)
         path += ".url";
     return path;
 }

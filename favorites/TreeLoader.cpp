@@ -2,6 +2,7 @@
 
 #include "favorites/NodePaths.h"
 #include "platform/DiskPath.h"
+#include "treeview/LinkImage.h"
 
 #include <cerrno>
 #include <cstring>
@@ -14,14 +15,6 @@
 #include <vector>
 
 namespace {
-
-// Image indices as the tree uses them (the link images of the checker, seen from here).
-constexpr int ImgLinkUnchecked = 0;
-constexpr int ImgLastVerdict = 3; // images 0..3: untested, working, broken, not checkable
-constexpr int ImgFirstNotPutBack = 4;
-constexpr int ImgFolderClosed = 5;
-constexpr int ImgFolderOpen = 6;
-constexpr int ImgLinkChecking = 8;
 
 constexpr const char* AllEntries = "*.*";
 
@@ -170,7 +163,7 @@ void WalkWithFolderPaths(const TMSTreeNodes& Items, const TMSTreeNode* RootNode,
 // calls so that a walk does not allocate per node.
 void PutBackOne(TMSTreeNode* Node, const TMSTreeNode* RootNode, const std::string& Prefix,
                 const TResultLookup& LookUp, std::string& Key) {
-    if (Node->ImageIndex() >= ImgFirstNotPutBack || !LookUp)
+    if (Node->ImageIndex() > imgLastVerdict || !LookUp)
         return;
     if (Node == RootNode) {
         Key = RootNode->Text();
@@ -183,7 +176,7 @@ void PutBackOne(TMSTreeNode* Node, const TMSTreeNode* RootNode, const std::strin
     const std::optional<std::int32_t> value = LookUp(Key);
     // A status file is outside input: a number that is no verdict would make a link pass for a
     // folder (image 5), and the commands would then act on a folder of that name.
-    if (!value || *value < ImgLinkUnchecked || *value > ImgLastVerdict)
+    if (!value || *value < imgLinkUnchecked || *value > imgLastVerdict)
         return;
     SetImages(Node, *value, *value);
 }
@@ -217,14 +210,14 @@ void ScanFolder(TMSTreeNodes& Items, const std::string& Pattern, TMSTreeNode* Pa
         }
         const TEntry& entry = listing.Entries[listing.Next++];
         if (!entry.Folder) {
-            SetImages(Items.AddChild(listing.Parent, LinkText(entry.Name)), ImgLinkUnchecked,
-                      ImgLinkUnchecked);
+            SetImages(Items.AddChild(listing.Parent, LinkText(entry.Name)), imgLinkUnchecked,
+                      imgLinkUnchecked);
             continue;
         }
         TMSTreeNode* folder = Items.AddChild(listing.Parent, entry.Name);
-        SetImages(folder, ImgFolderClosed, ImgFolderOpen);
+        SetImages(folder, imgFolderClosed, imgFolderOpen);
         if (!ListAll) {
-            SetImages(Items.AddChild(folder, PlaceholderText), ImgLinkUnchecked, ImgLinkUnchecked);
+            SetImages(Items.AddChild(folder, PlaceholderText), imgLinkUnchecked, imgLinkUnchecked);
             continue;
         }
         TListing sub;
@@ -246,7 +239,7 @@ TMSTreeNode* RefreshTree(TMSTreeNodes& Items, const TTreeLoadContext& Context,
     RootNode = nullptr; // never left naming a removed node, whatever fails below
     Items.Clear();
     RootNode = Items.Add(nullptr, Context.FavoritesPath);
-    SetImages(RootNode, ImgFolderClosed, ImgFolderOpen);
+    SetImages(RootNode, imgFolderClosed, imgFolderOpen);
     ScanFolder(Items, Context.FavoritesPath + "\\" + AllEntries, RootNode, Context.CheckAllMarked);
     if (!Context.StartingUp && !Context.CheckAllMarked)
         PutBackCheckResults(Items, RootNode, Context.LookUp);
@@ -271,14 +264,14 @@ void ListOnExpanding(TMSTreeNodes& Items, TMSTreeNode* Node, const TTreeLoadCont
     std::string key;
     WalkWithFolderPaths(Items, Context.RootNode, [&](TMSTreeNode* node, const std::string& prefix) {
         PutBackOne(node, Context.RootNode, prefix, Context.LookUp, key);
-        if (node->ImageIndex() == ImgLinkChecking && !checking)
-            SetImages(node, ImgLinkUnchecked, ImgLinkUnchecked);
+        if (node->ImageIndex() == imgLinkChecking && !checking)
+            SetImages(node, imgLinkUnchecked, imgLinkUnchecked);
     });
 }
 
 void PutBackCheckResult(TMSTreeNode* Node, const TMSTreeNode* RootNode,
                         const TResultLookup& LookUp) {
-    if (!Node || Node->ImageIndex() >= ImgFirstNotPutBack || !LookUp)
+    if (!Node || Node->ImageIndex() > imgLastVerdict || !LookUp)
         return;
     // NodePath's item path minus the node's own name and extension is its folder's path.
     const std::string path = NodePath(Node, "", RootNode);

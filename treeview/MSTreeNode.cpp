@@ -441,8 +441,8 @@ TMSTreeNode* TMSTreeNodes::InternalAddObject(TMSTreeNode* Parent, const std::str
     // that nothing follows (a tree built top-down is built at its end).
     const TMSTreeNode* cache = FCacheNode;
     const int cacheIndex = FCacheIndex;
-    const bool atEnd =
-        Pos == ipLast && FDocLast && (Parent == FDocLast || Parent == nullptr);
+    const bool atEnd = Pos == ipLast && FDocLast &&
+                       (Parent == FDocLast || Parent == FDocLast->FParent || Parent == nullptr);
     TMSTreeShape::Link(*this, node, Parent, Pos, Sibling);
     TMSTreeNode* next = atEnd ? nullptr : node->GetNext();
     if (!next) {

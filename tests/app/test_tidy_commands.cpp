@@ -2,7 +2,7 @@
 // tree's in-place editor, its pointer and drag events, the address editor panel and the real
 // message boxes, over a Favorites folder that each test builds.
 #include "app/Mosswick1.h"
-#include "checker/LinkImage.h"
+#include "treeview/LinkImage.h"
 #include "platform/Registry.h"
 #include "tests/support/TempFolder.h"
 

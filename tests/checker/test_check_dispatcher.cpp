@@ -5,7 +5,7 @@
 #include "checker/CheckDispatcher.h"
 #include "datafiles/CheckResults.h"
 #include "checker/DownThread.h"
-#include "checker/LinkImage.h"
+#include "treeview/LinkImage.h"
 #include "favorites/NodePaths.h"
 #include "platform/Errors.h"
 #include "tests/checker/LoopbackServers.h"

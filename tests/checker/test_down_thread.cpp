@@ -4,7 +4,7 @@
 
 #include "checker/CheckRelay.h"
 #include "checker/DownThread.h"
-#include "checker/LinkImage.h"
+#include "treeview/LinkImage.h"
 #include "platform/Errors.h"
 #include "tests/checker/LoopbackServers.h"
 #include "tests/support/TempFolder.h"

@@ -2,7 +2,7 @@
 // redirections, silent and trickling servers, proxies in the environment, FTP paths, local
 // files and addresses that are never tested.
 
-#include "checker/LinkImage.h"
+#include "treeview/LinkImage.h"
 #include "checker/LinkProbe.h"
 #include "tests/checker/LoopbackServers.h"
 #include "tests/support/TempFolder.h"

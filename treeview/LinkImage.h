@@ -8,6 +8,7 @@ enum LinkImage : int {
     imgLinkOk = 1,
     imgLinkBroken = 2,
     imgLinkUnsupported = 3, // an address of a kind that is never tested
+    imgLastVerdict = imgLinkUnsupported, // images 0..3 are the verdicts a link can carry
     imgFolderClosed = 5,
     imgFolderOpen = 6,
     imgLinkChecking = 8, // a test is under way
