@@ -10,10 +10,10 @@
 // that only its walk over the positions is timed; it must grow linearly with N.
 
 #include "checker/CheckDispatcher.h"
-#include "datafiles/CheckResults.h"
 #include "checker/DownThread.h"
-#include "treeview/LinkImage.h"
+#include "datafiles/CheckResults.h"
 #include "tests/checker/LoopbackServers.h"
+#include "treeview/LinkImage.h"
 #include "treeview/MSTreeNode.h"
 
 #include <QCoreApplication>

@@ -105,7 +105,9 @@ TBenchWorld& World() {
 
 using TClock = std::chrono::steady_clock;
 
-double Seconds(TClock::duration Span) { return std::chrono::duration<double>(Span).count(); }
+double Seconds(TClock::duration Span) {
+    return std::chrono::duration<double>(Span).count();
+}
 
 void BM_StartFromDataFiles(benchmark::State& State) {
     TBenchWorld& world = World();
@@ -180,8 +182,8 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     if (!home.isValid())
         return 2;
-    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                                 "XDG_RUNTIME_DIR"}) {
+    for (const char* variable :
+         {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
         const QString folder = home.path() + "/" + variable;
         QDir().mkpath(folder);
         ::chmod(folder.toLocal8Bit().constData(), 0700);

@@ -1,7 +1,7 @@
 #include "favorites/ItemCommands.h"
 
-#include "treeview/LinkImage.h"
 #include "favorites/NodePaths.h"
+#include "treeview/LinkImage.h"
 
 #include <QMessageBox>
 #include <QPushButton>

@@ -1,9 +1,9 @@
 #include "favorites/MoveItem.h"
 
-#include "treeview/LinkImage.h"
 #include "favorites/NodePaths.h"
 #include "platform/DiskPath.h"
 #include "platform/FileOps.h"
+#include "treeview/LinkImage.h"
 
 bool CanDragItem(const TMSTreeNode* Selected) {
     return Selected && !IsFolderNode(Selected);

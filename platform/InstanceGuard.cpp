@@ -41,8 +41,7 @@ TInstanceGuard::TInstanceGuard(const std::string& Name) {
     // O_CLOEXEC keeps programs we start (a browser, say) from inheriting the lock and keeping
     // it after we end; O_NOFOLLOW and O_NONBLOCK keep a planted link or FIFO from redirecting
     // or stalling us.
-    FFd = ::openat(dir, Name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
-                   0600);
+    FFd = ::openat(dir, Name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     ::close(dir);
     if (FFd < 0)
         return;
@@ -60,7 +59,9 @@ TInstanceGuard::TInstanceGuard(const std::string& Name) {
     FState = held ? gsExisted : gsUnavailable;
 }
 
-TInstanceGuard::~TInstanceGuard() { Release(); }
+TInstanceGuard::~TInstanceGuard() {
+    Release();
+}
 
 void TInstanceGuard::Release() {
     // The file stays: removing it would let a starter that already opened it lock a file

@@ -4,8 +4,8 @@
 #include <QUrl>
 
 bool OpenAddress(const std::string& Address) {
-    const QString text = QString::fromUtf8(Address.data(), static_cast<qsizetype>(Address.size()))
-                             .trimmed();
+    const QString text =
+        QString::fromUtf8(Address.data(), static_cast<qsizetype>(Address.size())).trimmed();
     if (text.isEmpty())
         return false;
     const QUrl url = text.startsWith('/') ? QUrl::fromLocalFile(text) : QUrl(text);

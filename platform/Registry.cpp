@@ -18,7 +18,9 @@ constexpr off_t kMaxFileSize = 16 * 1024 * 1024;
 constexpr std::string_view kHive = "HKEY_CURRENT_USER\\";
 constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
 
-char LowerAscii(char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; }
+char LowerAscii(char C) {
+    return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C;
+}
 
 bool SameTextAscii(std::string_view A, std::string_view B) {
     if (A.size() != B.size())
@@ -172,8 +174,8 @@ std::optional<TParsedValue> ParseValueLine(std::string_view Line) {
         auto bytes = ParseHexBytes(Line.substr(1));
         if (!bytes)
             return std::nullopt;
-        const bool text = value.Type == rtString || value.Type == rtExpandString ||
-                          value.Type == rtMultiString;
+        const bool text =
+            value.Type == rtString || value.Type == rtExpandString || value.Type == rtMultiString;
         value.Data = text ? Utf16LeToUtf8(*bytes) : std::move(*bytes);
     } else {
         return std::nullopt;
@@ -399,8 +401,8 @@ std::optional<TRegKey> TRegistryFile::CreateKey(const std::string& SubKey) const
         text = std::string(kHeader) + eol;
     else if (text.back() != '\n')
         text += eol;
-    if (text.size() < 2 * eol.size() || text.compare(text.size() - 2 * eol.size(), 2 * eol.size(),
-                                                     eol + eol) != 0)
+    if (text.size() < 2 * eol.size() ||
+        text.compare(text.size() - 2 * eol.size(), 2 * eol.size(), eol + eol) != 0)
         text += eol;
     text += "[" + keyName + "]" + eol;
     if (!WriteAtomically(FPath, text, file->Exists))

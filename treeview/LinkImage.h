@@ -7,7 +7,7 @@ enum LinkImage : int {
     imgLinkUnchecked = 0, // not tested yet; also the placeholder under an unlisted folder
     imgLinkOk = 1,
     imgLinkBroken = 2,
-    imgLinkUnsupported = 3, // an address of a kind that is never tested
+    imgLinkUnsupported = 3,              // an address of a kind that is never tested
     imgLastVerdict = imgLinkUnsupported, // images 0..3 are the verdicts a link can carry
     imgFolderClosed = 5,
     imgFolderOpen = 6,

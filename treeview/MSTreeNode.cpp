@@ -6,7 +6,6 @@
 #include <locale.h>
 #include <vector>
 
-
 // ---------------------------------------------------------------------------------------------
 // Host defaults
 
@@ -23,9 +22,15 @@ void TMSTreeShape::Link(TMSTreeNodes& Items, TMSTreeNode* Node, TMSTreeNode* Par
     TMSTreeNode*& last = Parent ? Parent->FLastChild : Items.FLastRoot;
     TMSTreeNode* before = nullptr; // the node that will precede Node
     switch (Pos) {
-    case ipFirst: before = nullptr; break;
-    case ipLast: before = last; break;
-    case ipAfter: before = Sibling; break;
+    case ipFirst:
+        before = nullptr;
+        break;
+    case ipLast:
+        before = last;
+        break;
+    case ipAfter:
+        before = Sibling;
+        break;
     }
     Node->FParent = Parent;
     Node->FPrevSibling = before;
@@ -86,7 +91,9 @@ TMSTreeNode::TMSTreeNode(TMSTreeNodes& Owner) : FOwner(&Owner) {}
 
 TMSTreeNode::~TMSTreeNode() = default;
 
-TMSTreeViewHost& TMSTreeNode::TreeView() const { return FOwner->Host(); }
+TMSTreeViewHost& TMSTreeNode::TreeView() const {
+    return FOwner->Host();
+}
 
 void TMSTreeNode::SetText(const std::string& Value) {
     FText = Value;
@@ -289,9 +296,13 @@ void TMSTreeNode::SetExpanded(bool Value) {
         Collapse(false);
 }
 
-void TMSTreeNode::Expand(bool Recurse) { ExpandItem(true, Recurse); }
+void TMSTreeNode::Expand(bool Recurse) {
+    ExpandItem(true, Recurse);
+}
 
-void TMSTreeNode::Collapse(bool Recurse) { ExpandItem(false, Recurse); }
+void TMSTreeNode::Collapse(bool Recurse) {
+    ExpandItem(false, Recurse);
+}
 
 void TMSTreeNode::ExpandItem(bool DoExpand, bool Recurse) {
     if (!Recurse) {
@@ -336,7 +347,9 @@ void TMSTreeNode::ExpandOne(bool DoExpand) {
     view.ShapeChanged();
 }
 
-bool TMSTreeNode::EditText() { return FItemId != 0 && TreeView().EditLabel(this); }
+bool TMSTreeNode::EditText() {
+    return FItemId != 0 && TreeView().EditLabel(this);
+}
 
 void TMSTreeNode::Delete() {
     if (!FDeleting)
@@ -641,7 +654,9 @@ int TMSTreeViewHost::CompareNodes(TMSTreeNode* Node1, TMSTreeNode* Node2, std::i
     return strcoll_l(Node1->Text().c_str(), Node2->Text().c_str(), collation);
 }
 
-bool TMSTreeViewHost::AlphaSortAll() { return false; }
+bool TMSTreeViewHost::AlphaSortAll() {
+    return false;
+}
 
 void TMSTreeViewHost::SortTypeChanged() {
     // Texts can always be compared; data only by an OnCompare handler.
@@ -650,7 +665,9 @@ void TMSTreeViewHost::SortTypeChanged() {
         AlphaSortAll();
 }
 
-bool TMSTreeNode::AlphaSort() { return CustomSort(nullptr, 0); }
+bool TMSTreeNode::AlphaSort() {
+    return CustomSort(nullptr, 0);
+}
 
 bool TMSTreeNode::CustomSort(const TTVSortProc& SortProc, std::intptr_t Data) {
     if (FItemId == 0)

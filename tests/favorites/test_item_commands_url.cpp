@@ -1,9 +1,9 @@
 // A link's address: written back into its shortcut file without disturbing the rest of it,
 // copied to the clipboard, and handed to the desktop's opener.
-#include "treeview/LinkImage.h"
 #include "favorites/UrlEditing.h"
 #include "platform/Errors.h"
 #include "tests/support/TempFolder.h"
+#include "treeview/LinkImage.h"
 
 #include <QClipboard>
 #include <QDesktopServices>

@@ -82,9 +82,9 @@ TEST_F(Trash, ItemsLandInTheTrashWithWhereTheyCameFrom) {
     const std::string again = folder_.createFile("Links/Old.url", "second");
     ASSERT_TRUE(MoveToTrash(again).Ok);
     EXPECT_EQ(readBytes(TrashFolder() + "/files/Old.url"), "[InternetShortcut]\n");
-    EXPECT_EQ(std::distance(fs::directory_iterator(TrashFolder() + "/files"),
-                            fs::directory_iterator()),
-              3);
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(TrashFolder() + "/files"), fs::directory_iterator()),
+        3);
 }
 
 TEST_F(Trash, FailureLeavesTheItemInPlace) {

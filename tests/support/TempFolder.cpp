@@ -12,7 +12,9 @@ TempFolder::TempFolder() {
         throw std::runtime_error("cannot create a temporary folder");
 }
 
-std::string TempFolder::path() const { return dir_.path().toStdString(); }
+std::string TempFolder::path() const {
+    return dir_.path().toStdString();
+}
 
 std::string TempFolder::pathOf(const std::string& relative) const {
     return relative.empty() ? path() : path() + "/" + relative;

@@ -10,7 +10,7 @@ class TempFolder {
 public:
     TempFolder();
 
-    std::string path() const;                            // no trailing slash
+    std::string path() const; // no trailing slash
     std::string pathOf(const std::string& relative) const;
 
     // Creates the file (and any missing parent folders) with the given bytes.

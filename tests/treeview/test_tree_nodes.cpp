@@ -105,26 +105,26 @@ TEST(TreeNodes, IndexErrors) {
 
 // Each row: how the tree is built, which node is checked, its expected key.
 TEST(TreeNodes, OrderKeys) {
-    {   // first node 1.0, then 2.0, 3.0 at the end
+    { // first node 1.0, then 2.0, 3.0 at the end
         TMSTreeNodes items;
         EXPECT_EQ(items.Add(nullptr, "a")->OrderKey(), 1.0L);
         EXPECT_EQ(items.Add(nullptr, "b")->OrderKey(), 2.0L);
         EXPECT_EQ(items.Add(nullptr, "c")->OrderKey(), 3.0L);
     }
-    {   // between two nodes: the midpoint
+    { // between two nodes: the midpoint
         TMSTreeNodes items;
         TMSTreeNode* a = items.Add(nullptr, "a");
         items.Add(nullptr, "b");
         EXPECT_EQ(items.AddChild(a, "a1")->OrderKey(), 1.5L);
     }
-    {   // before the first node: half its key
+    { // before the first node: half its key
         TMSTreeNodes items;
         TMSTreeNode* a = items.Add(nullptr, "a");
         TMSTreeNode* first = items.InternalAddObject(nullptr, "first", 0, ipFirst);
         EXPECT_EQ(first->OrderKey(), 0.5L);
         EXPECT_EQ(a->OrderKey(), 1.0L);
     }
-    {   // equal neighbours: consecutive whole numbers from the previous node on
+    { // equal neighbours: consecutive whole numbers from the previous node on
         TMSTreeNodes items;
         TMSTreeNode* a = items.Add(nullptr, "a");
         TMSTreeNode* b = items.Add(nullptr, "b");
@@ -134,7 +134,7 @@ TEST(TreeNodes, OrderKeys) {
         EXPECT_EQ(a1->OrderKey(), 5.0L);
         EXPECT_EQ(b->OrderKey(), 6.0L);
     }
-    {   // a gap halved until it is gone is renumbered, and the order stays strict
+    { // a gap halved until it is gone is renumbered, and the order stays strict
         TMSTreeNodes items;
         TMSTreeNode* a = items.Add(nullptr, "a");
         items.Add(nullptr, "b");
@@ -142,7 +142,7 @@ TEST(TreeNodes, OrderKeys) {
             items.InternalAddObject(a, std::to_string(i), 0, ipFirst);
         ExpectKeysIncrease(items);
     }
-    {   // a zero key ahead: renumbering from the first node
+    { // a zero key ahead: renumbering from the first node
         TMSTreeNodes items;
         TMSTreeNode* a = items.Add(nullptr, "a");
         a->SetOrderKey(0);
