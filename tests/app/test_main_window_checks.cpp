@@ -269,12 +269,12 @@ TEST_F(MainWindowChecks, CheckAllListsTheWholeTreeAndChecksEveryLink) {
 // for a free worker, that link still starts and no later one does. A new run then works.
 TEST_F(MainWindowChecks, StopWhileTheSeventhWaits) {
     for (int i = 0; i < 10; ++i)
-        Link("L" + std::to_string(i) + ".url", Web->Url("/slow/400"));
+        Link("L" + std::to_string(i) + ".url", Web->Url("/slow/800"));
     Show();
     bool offered = false;
     TWhen stop([this] { return Dispatcher().ActiveChecks() == 6; },
                [&] {
-                   offered = Form->Pop1_Stopcheck->isEnabled();
+                   offered = Form->Pop1_Checkall->isChecked() && Form->Pop1_Stopcheck->isEnabled();
                    Form->Pop1_Stopcheck->trigger();
                });
 
