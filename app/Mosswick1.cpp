@@ -4,6 +4,7 @@
 
 #include "app/AppMessageHook.h"
 #include "app/ErrorDisplay.h"
+#include "app/HelpPanel.h"
 #include "app/Icons.h"
 #include "app/Mosswick2.h"
 #include "app/PanelDrag.h"
@@ -126,17 +127,35 @@ TForm1::TForm1(QWidget* Parent, std::string DataFolder)
     CreateMenus();
     ConnectEvents();
     resize(DesignClientWidth, DesignClientHeight);
+    SetSizeLimits();
     RunHandler([this] { FormCreate(); });
+}
+
+void TForm1::SetSizeLimits() {
+    // The user cannot make the window smaller than its design size, nor larger than the screen.
+    setMinimumSize(DesignClientWidth, DesignClientHeight);
+    if (const QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen())
+        setMaximumSize(where->geometry().size());
 }
 
 TForm1::~TForm1() = default;
 
+namespace {
+
+// Without a known folder of the executable the data files go to the working folder, never to
+// the root of the file system.
+std::string InFolder(const std::string& Folder, const char* Name) {
+    return Folder.empty() ? std::string(Name) : Folder + "/" + Name;
+}
+
+} // namespace
+
 std::string TForm1::SnapshotPath() const {
-    return FDataFolder + "/" + SnapshotFileName;
+    return InFolder(FDataFolder, SnapshotFileName);
 }
 
 std::string TForm1::StatusPath() const {
-    return FDataFolder + "/" + StatusFileName;
+    return InFolder(FDataFolder, StatusFileName);
 }
 
 void TForm1::CreateControls() {
@@ -202,7 +221,7 @@ void TForm1::CreateControls() {
     Panel_help->setGeometry(0, 208, 417, 137);
     Label_help_capt = CaptionStrip(Panel_help);
     Label_help_capt->setGeometry(2, 2, 13, 132);
-    Label_help = new QLabel("Label_help", Panel_help);
+    Label_help = new THelpLabel("Label_help", Panel_help);
     Label_help->setGeometry(20, 8, 390, 121);
     Label_help->setWordWrap(true);
     Label_help->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -403,6 +422,7 @@ void TForm1::showEvent(QShowEvent* Event) {
     if (Event->spontaneous() || FShown)
         return;
     FShown = true;
+    SetSizeLimits(); // now on the screen it is shown on
     RunHandler([this] { FormShow(); });
 }
 

@@ -35,6 +35,7 @@ class QPushButton;
 class QStatusBar;
 class QToolButton;
 class TAppMessageHook;
+class THelpLabel;
 class TPanelDrag;
 
 // Command numbers of the two entries that the window menu gains.
@@ -99,7 +100,7 @@ public:
     QToolButton* Button_edit_cancel;
     QFrame* Panel_help;
     QLabel* Label_help_capt;
-    QLabel* Label_help;
+    THelpLabel* Label_help;
     QToolButton* SpeedButton1; // "close"
     TImageList* ImageList1;
 
@@ -142,6 +143,8 @@ public:
     void RepaintButtons(int Key);
     // The nine pictures that follow the four of the image list.
     void AddShellIcons();
+    // The smallest and largest size the window can be given.
+    void SetSizeLimits();
     // Where a floating panel waits out of sight: the screen width plus the window width.
     int ParkedLeft() const;
 

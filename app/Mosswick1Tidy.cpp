@@ -1,47 +1,97 @@
-// Rename, delete, moving items by drag and drop, and the commands on one link's address.
-// Until rename, delete, moving and writing an address are built, those handlers do nothing;
-// the address editor opens and closes, and the browse, copy and expand commands work.
+// Rename, delete, moving links by drag and drop, and the commands on one link's address. The
+// work is done in favorites/ (RenameDelete, MoveItem, UrlEditing); these handlers hand it the
+// window's tree, Favorites folder and remembered results, and the real boxes, clipboard and
+// opener.
 #include "app/Mosswick1.h"
-#include "platform/DiskPath.h"
-#include "platform/Opener.h"
+#include "favorites/MoveItem.h"
+#include "favorites/RenameDelete.h"
+#include "favorites/UrlEditing.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <vector>
 
 namespace {
 
 constexpr int ShownLeft = 16;
 
+// The results live from the window's creation to its close; a late event after the close finds
+// none and is given an empty list, so it changes nothing that is kept.
+TCheckResults& ResultsOf(TForm1& Form) {
+    static TCheckResults none;
+    if (Form.CheckResults)
+        return *Form.CheckResults;
+    none.Clear();
+    return none;
+}
+
+TFavoritesScope ScopeOf(TForm1& Form) {
+    return {Form.FavoritesPath, Form.RootNode, ResultsOf(Form)};
+}
+
+std::string AddressBarText(const QLineEdit* Edit) {
+    return Edit->text().toStdString();
+}
+
 } // namespace
 
-void TForm1::Pop1_RenameClick() {}
+void TForm1::Pop1_RenameClick() {
+    // Only the caret node is renamed, however many nodes are selected.
+    if (TMSTreeNode* node = TreeView1->Selected())
+        node->EditText();
+}
 
-void TForm1::TreeView1Edited(void* /*Sender*/, TMSTreeNode* /*Node*/, std::string& /*S*/) {}
+void TForm1::TreeView1Edited(void* /*Sender*/, TMSTreeNode* Node, std::string& S) {
+    RenameItem(ScopeOf(*this), Node, S, MessageBoxDialogs(this));
+}
 
-void TForm1::Pop1_DeleteClick() {}
+void TForm1::Pop1_DeleteClick() {
+    std::vector<TMSTreeNode*> selection;
+    for (int i = 0; i < TreeView1->SelectionCount(); ++i)
+        selection.push_back(TreeView1->Selections(i));
+    DeleteItems(ScopeOf(*this), TreeView1->Items(), selection, MessageBoxDialogs(this));
+}
 
 void TForm1::TreeView1DragOver(void* /*Sender*/, QObject* /*Source*/, int /*X*/, int /*Y*/,
                                TDragState /*State*/, bool& Accept) {
-    Accept = false;
+    // A link may be dropped anywhere over the tree; a folder nowhere.
+    if (!CanDragItem(TreeView1->Selected()))
+        Accept = false;
 }
 
-void TForm1::TreeView1DragDrop(void* /*Sender*/, QObject* /*Source*/, int /*X*/, int /*Y*/) {}
+void TForm1::TreeView1DragDrop(void* /*Sender*/, QObject* /*Source*/, int X, int Y) {
+    // The dragged node is the one that was pressed to start the drag, the caret; the rest of the
+    // multi-selection stays where it is.
+    if (TMSTreeNode* target = TreeView1->GetNodeAt(X, Y))
+        DropItem(ScopeOf(*this), TreeView1->Items(), target, TreeView1->Selected(),
+                 MessageBoxDialogs(this));
+}
 
 void TForm1::TreeView1MouseDown(void* /*Sender*/, TMouseButton /*Button*/, TShiftState /*Shift*/,
-                                int /*X*/, int /*Y*/) {}
+                                int X, int Y) {
+    // Any button: the context menu of a right click then acts on the node that was pressed.
+    TreeView1->SetSelected(TreeView1->GetNodeAt(X, Y));
+}
 
-void TForm1::TreeView1MouseMove(void* /*Sender*/, TShiftState /*Shift*/, int /*X*/, int /*Y*/) {}
+void TForm1::TreeView1MouseMove(void* /*Sender*/, TShiftState /*Shift*/, int X, int Y) {
+    if (TMSTreeNode* node = TreeView1->GetNodeAt(X, Y))
+        StatusPanels[0]->setText(QString::fromStdString(
+            LinkAddress(ScopeOf(*this), node, TreeView1->Selected() != nullptr)));
+}
 
 void TForm1::Pop1_EditurlClick() {
+    // Whatever the address bar holds, also an address the user typed there.
     Edit_add_url->setText(Edit_url->text());
     Panel_url_edit->move(ShownLeft, Panel_url_edit->y());
     Panel_url_edit->raise();
 }
 
 void TForm1::Button_edit_okClick() {
+    // A failed write raises and ends the handler here: the panel stays open with the typed text
+    // and the address bar keeps the old one.
+    SaveEditedUrl(ScopeOf(*this), TreeView1->Selected(), AddressBarText(Edit_add_url));
+    Edit_url->setText(Edit_add_url->text());
     Button_edit_cancelClick();
 }
 
@@ -57,22 +107,16 @@ void TForm1::Label_url_edit_captMouseDown(void* /*Sender*/, TMouseButton Button,
 }
 
 void TForm1::Pop1_CopyClick() {
-    QApplication::clipboard()->setText(QString::fromStdString(ReadURL(TreeView1->Selected())));
+    CopyLinkAddress(ScopeOf(*this), TreeView1->Selected(), SystemDesktop());
 }
 
 void TForm1::TreeView1DblClick(void* /*Sender*/) {
-    TMSTreeNode* node = TreeView1->Selected();
-    if (!node)
-        return;
-    if (!FileExists(DiskPath(FavoritesPath + NodePath(node, node->Text()))))
-        return; // a folder, or a link whose file is gone
-    if (!Edit_url->text().isEmpty())
-        OpenAddress(Edit_url->text().toStdString());
+    BrowseSelected(ScopeOf(*this), TreeView1->Selected(), AddressBarText(Edit_url),
+                   SystemDesktop());
 }
 
 void TForm1::Button4Click() {
-    if (!Edit_url->text().isEmpty())
-        OpenAddress(Edit_url->text().toStdString());
+    BrowseAddress(AddressBarText(Edit_url), SystemDesktop());
 }
 
 void TForm1::Pop1_ExpandnodeClick() {
@@ -84,7 +128,7 @@ void TForm1::Pop1_ExpandnodeClick() {
 
 void TForm1::Pop1_ExpandfullClick() {
     if (TMSTreeNode* node = TreeView1->Selected()) {
-        node->Expand(true);
+        ExpandFull(ScopeOf(*this), node);
         TreeView1->SetTopItem(node);
     }
 }

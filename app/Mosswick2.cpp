@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -36,6 +37,8 @@ QPixmap Picture(qreal Ratio) {
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
+    // Drawn a little high, so the line of text just below the picture stays clear of it.
+    p.translate(0, -6);
     // Moss.
     p.setPen(Qt::NoPen);
     const QColor greens[] = {QColor(70, 120, 40), QColor(95, 150, 55), QColor(125, 175, 70)};
@@ -132,19 +135,37 @@ TFormAbout::TFormAbout(QWidget* Owner)
     Label1 = MakeLabel(this, "by", 136, 24);
     Label3 = MakeLabel(this, "Tarnholt", 152, 24);
     Label4 = MakeLabel(this, "if you like this program, send me a email to", 8, 47);
-    Label4->setFixedWidth(198);
     Label7 = MakeLabel(this, MakerMailAddress, 46, 60);
     Label5 = MakeLabel(this, "or help development, by _______ a few $$", 6, 76);
     // The link words sit over the gaps left for them, wherever the font puts those.
     const QFontMetrics metrics(font);
-    Label8 =
-        MakeLabel(this, "donating", 6 + metrics.horizontalAdvance("or help development, by "), 76);
+    Label8 = MakeLabel(this, "donating", 0, 76);
     Label9 = MakeLabel(this, "check my other freeware here: <", 6, 90);
     Label9->setFixedHeight(13);
     Label10 = MakeLabel(this, "freeware", 6 + metrics.horizontalAdvance(Label9->text()), 90);
     Label11 = MakeLabel(this, "> ", Label10->x() + metrics.horizontalAdvance("freeware"), 90);
     for (TClickLabel* link : {Label7, Label8, Label10})
         MakeLink(link);
+    // "donating" covers the blank line left for it; in a font where the word is longer than the
+    // line, it is drawn narrower to fit.
+    const int gapLeft = Label5->x() + metrics.horizontalAdvance("or help development, by ");
+    const int gapWidth = metrics.horizontalAdvance("_______");
+    if (Label8->width() > gapWidth) {
+        QFont narrow = Label8->font();
+        narrow.setStretch(std::max(60, 100 * gapWidth / Label8->width()));
+        Label8->setFont(narrow);
+        Label8->adjustSize();
+    }
+    Label8->move(gapLeft, Label8->y());
+    Label8->setAutoFillBackground(true);
+    Label8->setBackgroundRole(QPalette::Button);
+    // Label4 is as wide as the box's widest line, 198 at least; the box takes its width from
+    // it, so a font wider than the one the box was laid out for cuts off no text.
+    int widest = 198;
+    for (const TClickLabel* line :
+         {Label1, Label3, Label4, Label5, Label7, Label8, Label9, Label10, Label11})
+        widest = std::max(widest, line->x() + line->width() - Label4->x());
+    Label4->setFixedWidth(widest);
 
     for (TClickLabel* closing : {Image1, Label1, Label3, Label4, Label5})
         closing->OnClick = [this] { RunHandler([this] { FormClick(); }); };

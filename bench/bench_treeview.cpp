@@ -56,9 +56,7 @@ struct TBench {
         QApplication::processEvents();
     }
 
-    void Paint() {
-        View.viewport()->repaint();
-    }
+    void Paint() { View.viewport()->repaint(); }
 
     void Click(TMSTreeNode* Node, Qt::KeyboardModifiers Modifiers) {
         const TRect r = Node->DisplayRect(true);
@@ -67,8 +65,8 @@ struct TBench {
         QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
                           Modifiers);
         QApplication::sendEvent(View.viewport(), &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
-                            Qt::NoButton, Modifiers);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                            Modifiers);
         QApplication::sendEvent(View.viewport(), &release);
     }
 };

@@ -2,6 +2,8 @@
 
 #include "platform/DiskPath.h"
 
+#include <cstring>
+
 namespace {
 
 // Lower case of the letters that have one in the Western code page, as code points.
@@ -45,10 +47,32 @@ std::uint32_t NextUnit(std::string_view Key, std::size_t& I) {
 bool TCheckKeyLess::operator()(std::string_view A, std::string_view B) const {
     std::size_t i = 0, j = 0;
     while (i < A.size() && j < B.size()) {
-        const std::uint32_t a = NextUnit(A, i);
-        const std::uint32_t b = NextUnit(B, j);
-        if (a != b)
-            return a < b;
+        // Item paths share long beginnings (the folders): skip eight equal ASCII bytes at a time.
+        while (i + 8 <= A.size() && j + 8 <= B.size()) {
+            std::uint64_t blockA, blockB;
+            std::memcpy(&blockA, A.data() + i, 8);
+            std::memcpy(&blockB, B.data() + j, 8);
+            if (blockA != blockB || (blockA & 0x8080808080808080u) != 0)
+                break;
+            i += 8, j += 8;
+        }
+        if (i == A.size() || j == B.size())
+            break;
+        const auto a = static_cast<unsigned char>(A[i]);
+        const auto b = static_cast<unsigned char>(B[j]);
+        if ((a | b) < 0x80) {
+            // Plain ASCII on both sides, by far the most common: the same units, found quickly.
+            const unsigned la = (a >= 'A' && a <= 'Z') ? a + 32u : a;
+            const unsigned lb = (b >= 'A' && b <= 'Z') ? b + 32u : b;
+            if (la != lb)
+                return la < lb;
+            ++i, ++j;
+            continue;
+        }
+        const std::uint32_t ua = NextUnit(A, i);
+        const std::uint32_t ub = NextUnit(B, j);
+        if (ua != ub)
+            return ua < ub;
     }
     return i == A.size() && j < B.size();
 }

@@ -197,15 +197,20 @@ std::uint32_t TReader::ReadUInt32() {
 }
 
 std::string TReader::ReadBytes(std::uint64_t Count) {
-    // Refuse a length the input cannot hold before reserving room for it.
+    std::string out;
     const std::uint64_t buffered = FBufEnd - FBufPos;
+    if (Count <= buffered) {
+        out.assign(FBuffer.data() + FBufPos, static_cast<std::size_t>(Count));
+        FBufPos += static_cast<std::size_t>(Count);
+        return out;
+    }
+    // Refuse a length the input cannot hold before reserving room for it.
     const std::uint64_t remaining = FStream.Remaining();
     const bool sizeKnown = remaining != std::numeric_limits<std::uint64_t>::max();
-    if (Count > buffered && sizeKnown && Count - buffered > remaining)
+    if (sizeKnown && Count - buffered > remaining)
         ReadFailed();
-    std::string out;
     if (sizeKnown)
-        out.reserve(Count);
+        out.reserve(static_cast<std::size_t>(Count));
     constexpr std::uint64_t chunk = 1 << 16;
     while (Count > 0) {
         // Without a known size the text grows only as its bytes arrive.

@@ -5,7 +5,9 @@
 #include "platform/DiskPath.h"
 #include "platform/FileOps.h"
 
-bool CanDragItem(const TMSTreeNode* Selected) { return Selected && !IsFolderNode(Selected); }
+bool CanDragItem(const TMSTreeNode* Selected) {
+    return Selected && !IsFolderNode(Selected);
+}
 
 TMSTreeNode* DropFolder(TMSTreeNode* Target) {
     if (!Target)

@@ -19,8 +19,7 @@ TDesktop SystemDesktop() {
     return desktop;
 }
 
-std::string LinkAddress(const TFavoritesScope& Scope, const TMSTreeNode* Node,
-                        bool HasSelection) {
+std::string LinkAddress(const TFavoritesScope& Scope, const TMSTreeNode* Node, bool HasSelection) {
     if (!HasSelection || !Node || !ItemPathIsExact(Scope, Node))
         return {};
     return ReadURL(Node, Scope.FavoritesPath, Scope.RootNode);
@@ -69,9 +68,8 @@ struct TFolderId {
 };
 
 std::optional<TFolderId> FolderIdOf(const TFavoritesScope& Scope, const TMSTreeNode* Node) {
-    const std::string path = Node == Scope.RootNode
-                                 ? Scope.FavoritesPath
-                                 : ItemFullPath(Scope, Node, Node->Text());
+    const std::string path =
+        Node == Scope.RootNode ? Scope.FavoritesPath : ItemFullPath(Scope, Node, Node->Text());
     struct stat info {};
     if (::stat(DiskPath(path).c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return std::nullopt;

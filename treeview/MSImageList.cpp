@@ -5,7 +5,9 @@
 TImageList::TImageList(QObject* Parent, int Width, int Height)
     : QObject(Parent), FWidth(Width), FHeight(Height) {}
 
-int TImageList::Add(const QPixmap& Image) { return AddIcon(QIcon(Image)); }
+int TImageList::Add(const QPixmap& Image) {
+    return AddIcon(QIcon(Image));
+}
 
 int TImageList::AddIcon(const QIcon& Icon) {
     FImages.push_back(Icon);

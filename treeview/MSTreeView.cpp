@@ -1,81 +1,23 @@
-#include "treeview/MSTreeView.h"
+// The tree control: creation, notifications, what the nodes report, rows, caret and expansion.
+#include "treeview/MSTreeViewPrivate.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
-#include <QDateTime>
-#include <QDrag>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMimeData>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
-#include <QStyleOptionViewItem>
 #include <QTimer>
-#include <QToolTip>
-#include <algorithm>
+
+using namespace mstreeview;
 
 namespace {
-
-// A row's text is shown through a buffer of this size, as the native control asks for it.
-constexpr std::size_t kTextBufferSize = 260;
-// Space around a label's text inside its highlight.
-constexpr int kLabelPadding = 2;
-// Space left of the first indent column.
-constexpr int kLeftMargin = 2;
-// Characters a tooltip may carry.
-constexpr int kMaxTipLength = 79;
-
-TShiftState ShiftOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons = Qt::NoButton) {
-    TShiftState shift = 0;
-    if (Modifiers & Qt::ShiftModifier)
-        shift |= ssShift;
-    if (Modifiers & Qt::ControlModifier)
-        shift |= ssCtrl;
-    if (Modifiers & Qt::AltModifier)
-        shift |= ssAlt;
-    if (Buttons & Qt::LeftButton)
-        shift |= ssLeft;
-    if (Buttons & Qt::RightButton)
-        shift |= ssRight;
-    if (Buttons & Qt::MiddleButton)
-        shift |= ssMiddle;
-    return shift;
-}
-
-bool MouseButtonOf(Qt::MouseButton Button, TMouseButton& Result) {
-    switch (Button) {
-    case Qt::LeftButton: Result = mbLeft; return true;
-    case Qt::RightButton: Result = mbRight; return true;
-    case Qt::MiddleButton: Result = mbMiddle; return true;
-    default: return false;
-    }
-}
-
-// The node that follows Node's whole subtree in document order, or nil.
-TMSTreeNode* AfterSubtree(TMSTreeNode* Node) {
-    while (Node && !Node->GetNextSibling())
-        Node = Node->Parent();
-    return Node ? Node->GetNextSibling() : nullptr;
-}
-
-// The outermost collapsed ancestor of Node, or nil when all its ancestors are expanded.
-TMSTreeNode* HiddenUnder(TMSTreeNode* Node) {
-    TMSTreeNode* hidden = nullptr;
-    for (TMSTreeNode* node = Node ? Node->Parent() : nullptr; node; node = node->Parent())
-        if (!node->Expanded())
-            hidden = node;
-    return hidden;
-}
 
 // Screen readers learn the caret's text as the tree's value.
 class TMSTreeViewAccessible : public QAccessibleWidget {
 public:
-    explicit TMSTreeViewAccessible(QWidget* Widget) : QAccessibleWidget(Widget, QAccessible::Tree) {}
+    explicit TMSTreeViewAccessible(QWidget* Widget)
+        : QAccessibleWidget(Widget, QAccessible::Tree) {}
     QString text(QAccessible::Text Kind) const override {
         if (Kind == QAccessible::Value) {
             const auto* view = static_cast<TMSCustomTreeView*>(widget());
@@ -93,50 +35,6 @@ QAccessibleInterface* TreeViewAccessibleFactory(const QString&, QObject* Object)
 }
 
 } // namespace
-
-// Where the parts of one row lie, in viewport coordinates.
-struct TMSCustomTreeView::TRowGeometry {
-    QRect Row;
-    QRect Button;
-    QRect State;
-    QRect Icon;
-    QRect Label;
-    int Column = -1; // the indent column holding the row's button and line joint
-};
-
-// A press that the control holds until its release or the start of a drag, as a native tree
-// tracks the pointer before it decides between a click and a drag.
-struct TMSCustomTreeView::TPendingPress {
-    Qt::MouseButton Button = Qt::NoButton;
-    QPoint Pos;
-    TShiftState Shift = 0;
-    TMSTreeNode* Node = nullptr;
-    bool Tracking = false;
-    bool WasCaret = false;
-    bool OnLabel = false;
-    bool Double = false;
-};
-
-// Keeps a node reference that an event handler may invalidate by deleting the node: the
-// control's deletion report clears it.
-class TMSCustomTreeView::TNodeGuard {
-public:
-    TNodeGuard(TMSCustomTreeView& View, TMSTreeNode* Value) : FView(View), Node(Value) {
-        FView.FGuards.push_back(&Node);
-    }
-    ~TNodeGuard() {
-        auto& guards = FView.FGuards;
-        guards.erase(std::find(guards.begin(), guards.end(), &Node));
-    }
-    TNodeGuard(const TNodeGuard&) = delete;
-    TNodeGuard& operator=(const TNodeGuard&) = delete;
-
-private:
-    TMSCustomTreeView& FView;
-
-public:
-    TMSTreeNode* Node;
-};
 
 // ---------------------------------------------------------------------------------------------
 // Creation and destruction
@@ -184,7 +82,9 @@ std::unique_ptr<TMSTreeNode> TMSCustomTreeView::CreateNode(TMSTreeNodes& Owner) 
     return std::make_unique<TMSTreeNode>(Owner);
 }
 
-QSize TMSCustomTreeView::sizeHint() const { return {121, 97}; }
+QSize TMSCustomTreeView::sizeHint() const {
+    return {121, 97};
+}
 
 // ---------------------------------------------------------------------------------------------
 // Notifications to the program
@@ -260,7 +160,9 @@ void TMSCustomTreeView::ClearClickFlags() {
     FSelection.ClickRange = false;
 }
 
-void TMSCustomTreeView::SetNodeDeleting(bool Value) { FSelection.NodeDeleting = Value; }
+void TMSCustomTreeView::SetNodeDeleting(bool Value) {
+    FSelection.NodeDeleting = Value;
+}
 
 void TMSCustomTreeView::NodeDestroying(TMSTreeNode* Node) {
     if (FLastDropTarget == Node)
@@ -370,7 +272,9 @@ void TMSCustomTreeView::SetRedraw(bool Value) {
     }
 }
 
-void TMSCustomTreeView::SelectItem(TMSTreeNode* Node) { MoveCaret(Node); }
+void TMSCustomTreeView::SelectItem(TMSTreeNode* Node) {
+    MoveCaret(Node);
+}
 
 void TMSCustomTreeView::SetDropHilite(TMSTreeNode* Node) {
     if (Node == FDropHilite)
@@ -395,7 +299,9 @@ TRect TMSCustomTreeView::ItemRect(TMSTreeNode* Node, bool TextOnly) {
     return {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
 }
 
-bool TMSCustomTreeView::AlphaSortAll() { return AlphaSort(); }
+bool TMSCustomTreeView::AlphaSortAll() {
+    return AlphaSort();
+}
 
 void TMSCustomTreeView::SuspendChangeEvents(bool Suspend) {
     FChangeSuspended += Suspend ? 1 : -1;
@@ -408,6 +314,10 @@ TMSTreeNode* TMSCustomTreeView::Selected() const {
     if (FRightClickSelect && FRightClickNode)
         return FRightClickNode;
     return FCaret;
+}
+
+void TMSCustomTreeView::SetItems(const TMSTreeNodes& Value) {
+    FItems.Assign(Value);
 }
 
 void TMSCustomTreeView::SetSelected(TMSTreeNode* Value) {
@@ -460,7 +370,9 @@ void TMSCustomTreeView::FullExpand() {
         node->Expand(true);
 }
 
-bool TMSCustomTreeView::AlphaSort() { return CustomSort(nullptr, 0); }
+bool TMSCustomTreeView::AlphaSort() {
+    return CustomSort(nullptr, 0);
+}
 
 bool TMSCustomTreeView::CustomSort(const TTVSortProc& SortProc, std::intptr_t Data) {
     return FItems.SortAll(SortProc, Data);
@@ -470,9 +382,7 @@ void TMSCustomTreeView::SetSortType(TSortType Value) {
     if (Value == FSortType)
         return;
     FSortType = Value;
-    if (((Value == stData || Value == stBoth) && OnCompare) || Value == stText ||
-        Value == stBoth)
-        AlphaSort();
+    SortTypeChanged();
 }
 
 void TMSCustomTreeView::SetSelectedState(TMSTreeNode* Node, bool Value) {
@@ -483,11 +393,17 @@ void TMSCustomTreeView::SetFocusedState(TMSTreeNode* Node, bool Value) {
     TMSTreeSelection::SetFocusedState(Node, Value);
 }
 
-QMenu* TMSCustomTreeView::PopupMenu() const { return FPopupMenu; }
+QMenu* TMSCustomTreeView::PopupMenu() const {
+    return FPopupMenu;
+}
 
-void TMSCustomTreeView::SetPopupMenu(QMenu* Value) { FPopupMenu = Value; }
+void TMSCustomTreeView::SetPopupMenu(QMenu* Value) {
+    FPopupMenu = Value;
+}
 
-bool TMSCustomTreeView::IsEditing() const { return FEditor != nullptr; }
+bool TMSCustomTreeView::IsEditing() const {
+    return FEditor != nullptr;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Look. Qt never re-creates the control's window: a change of border, colour or 3-D look is
@@ -582,7 +498,9 @@ int TMSCustomTreeView::RowHeight() const {
     return std::max({text, image, state, 8});
 }
 
-int TMSCustomTreeView::VisibleRowCount() { return PageRows(); }
+int TMSCustomTreeView::VisibleRowCount() {
+    return PageRows();
+}
 
 int TMSCustomTreeView::PageRows() const {
     return std::max(1, viewport()->height() / RowHeight());
@@ -879,874 +797,5 @@ void TMSCustomTreeView::UserExpandAll(TMSTreeNode* Node) {
         if (n == top.Node)
             return;
         node.Node = n->GetNextSibling();
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Painting
-
-void TMSCustomTreeView::paintEvent(QPaintEvent* Event) {
-    QPainter painter(viewport());
-    const auto& rows = Rows();
-    const int h = RowHeight();
-    const QRect area = Event->rect();
-    const int count = static_cast<int>(rows.size());
-    const int first = FTopRow + std::max(0, area.top() / h);
-    const int last = std::min(count - 1, FTopRow + area.bottom() / h);
-    const int widest = FMaxRowWidth;
-    for (int row = first; row <= last; ++row)
-        PaintRow(painter, rows[static_cast<std::size_t>(row)], row);
-    if (FMaxRowWidth != widest || FScrollBarsPending)
-        ScheduleScrollBars();
-}
-
-namespace {
-
-// Dotted lines on even pixels, so that the dots of neighbouring rows line up.
-void DottedVertical(QPainter& Painter, int X, int Y1, int Y2) {
-    for (int y = Y1 + ((Y1 & 1) ? 1 : 0); y <= Y2; y += 2)
-        Painter.drawPoint(X, y);
-}
-
-void DottedHorizontal(QPainter& Painter, int X1, int X2, int Y) {
-    for (int x = X1 + ((X1 & 1) ? 1 : 0); x <= X2; x += 2)
-        Painter.drawPoint(x, Y);
-}
-
-} // namespace
-
-void TMSCustomTreeView::PaintRow(QPainter& Painter, TMSTreeNode* Node, int Row) {
-    const TRowGeometry g = Geometry(Node, Row);
-    QStyle* style = this->style();
-    const int x0 = kLeftMargin - horizontalScrollBar()->value();
-    const int middle = g.Row.top() + g.Row.height() / 2;
-    const auto columnCentre = [&](int Column) { return x0 + Column * FIndent + FIndent / 2; };
-
-    if (FShowLines && g.Column >= 0) {
-        Painter.setPen(palette().color(QPalette::Mid));
-        const int cx = columnCentre(g.Column);
-        const int right = g.Button.right();
-        DottedHorizontal(Painter, cx, right, middle);
-        if (Node->GetPrevSibling() || Node->Parent())
-            DottedVertical(Painter, cx, g.Row.top(), middle);
-        if (Node->GetNextSibling())
-            DottedVertical(Painter, cx, middle, g.Row.bottom());
-        const int shift = FShowRoot ? 0 : -1;
-        for (TMSTreeNode* a = Node->Parent(); a; a = a->Parent()) {
-            const int column = a->Level() + shift;
-            if (column >= 0 && a->GetNextSibling())
-                DottedVertical(Painter, columnCentre(column), g.Row.top(), g.Row.bottom());
-        }
-    }
-
-    if (FShowButtons && Node->HasChildren() && g.Column >= 0) {
-        const int side = std::min({g.Button.width(), g.Button.height(), 13});
-        const QRect box(columnCentre(g.Column) - side / 2, middle - side / 2, side, side);
-        Painter.fillRect(box, palette().brush(QPalette::Base));
-        QStyleOption option;
-        option.initFrom(this);
-        option.rect = box;
-        option.state = QStyle::State_Children | QStyle::State_Enabled;
-        if (Node->Expanded())
-            option.state |= QStyle::State_Open;
-        style->drawPrimitive(QStyle::PE_IndicatorBranch, &option, &Painter, this);
-    }
-
-    if (!g.State.isNull())
-        FStateImages->Draw(Painter, g.State.x(), g.State.y(), Node->StateIndex());
-    if (FImages) {
-        // The native control asks for the image it is about to draw.
-        int index;
-        if (Node->Selected()) {
-            if (OnGetSelectedIndex)
-                OnGetSelectedIndex(this, Node);
-            index = Node->SelectedIndex();
-        } else {
-            if (OnGetImageIndex)
-                OnGetImageIndex(this, Node);
-            index = Node->ImageIndex();
-        }
-        FImages->Draw(Painter, g.Icon.x(), g.Icon.y(), index, !Node->Cut());
-    }
-
-    const bool highlight = (Node->Selected() && ShowsHighlight()) || Node->DropTarget();
-    if (highlight) {
-        QStyleOptionViewItem option;
-        option.initFrom(this);
-        option.rect = g.Label;
-        option.state |= QStyle::State_Selected;
-        if (!hasFocus() && !FDragging && !Node->DropTarget())
-            option.state &= ~QStyle::State_Active;
-        option.showDecorationSelected = true;
-        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, &Painter, this);
-    }
-    const QPalette::ColorGroup group = !isEnabled()  ? QPalette::Disabled
-                                       : hasFocus() ? QPalette::Active
-                                                    : QPalette::Inactive;
-    Painter.setPen(palette().color(group, highlight ? QPalette::HighlightedText : QPalette::Text));
-    Painter.drawText(g.Label.adjusted(kLabelPadding, 0, -kLabelPadding, 0),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, DisplayText(Node));
-    if (Node->Focused() && hasFocus()) {
-        QStyleOptionFocusRect option;
-        option.initFrom(this);
-        option.rect = g.Label;
-        option.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
-        option.backgroundColor = palette().color(highlight ? QPalette::Highlight : QPalette::Base);
-        style->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &Painter, this);
-    }
-    FMaxRowWidth =
-        std::max(FMaxRowWidth, g.Label.right() + 1 + horizontalScrollBar()->value() + 4);
-}
-
-QPixmap TMSCustomTreeView::RowPixmap(TMSTreeNode* Node) {
-    const int row = std::max(RowOf(Node), 0);
-    const TRowGeometry g = Geometry(Node, row);
-    const int left = FImages ? g.Icon.left() : g.Label.left();
-    const QSize size(g.Label.right() + 1 - left, RowHeight());
-    const qreal ratio = devicePixelRatioF();
-    QPixmap pixmap(size * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(palette().color(QPalette::Base));
-    QPainter painter(&pixmap);
-    const int top = (RowHeight() - (FImages ? FImages->Height() : 0)) / 2;
-    if (FImages)
-        FImages->Draw(painter, 0, top, Node->Selected() ? Node->SelectedIndex() : Node->ImageIndex());
-    painter.setPen(palette().color(QPalette::Text));
-    painter.drawText(QRect(g.Label.left() - left + kLabelPadding, 0, g.Label.width(), size.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, DisplayText(Node));
-    return pixmap;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Qt events
-
-bool TMSCustomTreeView::event(QEvent* Event) {
-    switch (Event->type()) {
-    case QEvent::FontChange:
-    case QEvent::StyleChange:
-    case QEvent::PaletteChange:
-        FMaxRowWidth = 0;
-        ShapeChanged();
-        break;
-    default: break;
-    }
-    return QAbstractScrollArea::event(Event);
-}
-
-bool TMSCustomTreeView::viewportEvent(QEvent* Event) {
-    if (Event->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(Event);
-        TMSTreeNode* node = GetNodeAt(help->pos().x(), help->pos().y());
-        if (FToolTips && node && !node->Text().empty()) {
-            const TRowGeometry g = Geometry(node, RowOf(node));
-            // The full text of a row that does not fit, as a native tree offers it.
-            if (g.Label.left() < 0 || g.Label.right() >= viewport()->width()) {
-                QString text = QString::fromStdString(node->Text());
-                if (text.size() > kMaxTipLength) {
-                    int cut = kMaxTipLength;
-                    if (text.at(cut - 1).isHighSurrogate())
-                        --cut;
-                    text.truncate(cut);
-                }
-                QToolTip::showText(help->globalPos(), text, viewport(), g.Label);
-                return true;
-            }
-        }
-        if (FShowHint && !FHint.isEmpty()) {
-            QToolTip::showText(help->globalPos(), FHint, viewport());
-            return true;
-        }
-        QToolTip::hideText();
-        Event->ignore();
-        return true;
-    }
-    return QAbstractScrollArea::viewportEvent(Event);
-}
-
-void TMSCustomTreeView::focusInEvent(QFocusEvent* Event) {
-    QAbstractScrollArea::focusInEvent(Event);
-    const Qt::FocusReason reason = Event->reason();
-    if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && !FEnding) {
-        if (OnEnter)
-            OnEnter(this);
-        ClearClickFlags();
-    }
-    viewport()->update();
-}
-
-void TMSCustomTreeView::focusOutEvent(QFocusEvent* Event) {
-    QAbstractScrollArea::focusOutEvent(Event);
-    const Qt::FocusReason reason = Event->reason();
-    const bool toEditor = FEditor && QApplication::focusWidget() == FEditor;
-    if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && !toEditor &&
-        OnExit)
-        OnExit(this);
-    viewport()->update();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Pointer
-
-void TMSCustomTreeView::mousePressEvent(QMouseEvent* Event) {
-    const QPoint pos = Event->position().toPoint();
-    const TShiftState shift = ShiftOf(Event->modifiers(), Event->buttons());
-    FEditTimer->stop();
-    FEditTimerNode = nullptr;
-    auto press = std::make_unique<TPendingPress>();
-    press->Button = Event->button();
-    press->Pos = pos;
-    press->Shift = shift;
-    press->Node = GetNodeAt(pos.x(), pos.y());
-    TMSTreeNode* node = press->Node;
-
-    if (Event->button() == Qt::LeftButton) {
-        FSelection.DragStarted = false;
-        FDragNode = nullptr;
-        FSelection.ClickRange = shift == (ssShift | ssLeft);
-        FSelection.ClickToggle = shift == (ssCtrl | ssLeft);
-        FSelection.KeyRange = false;
-        if (node) {
-            const TRowGeometry g = Geometry(node, RowOf(node));
-            if (FShowButtons && node->HasChildren() && g.Button.contains(pos)) {
-                // The expand button acts on the press itself.
-                FPress = std::move(press);
-                UserExpand(node, !node->Expanded());
-                if (OnMouseDown)
-                    OnMouseDown(this, mbLeft, shift, pos.x(), pos.y());
-                return;
-            }
-            // A press on a row waits: its release selects, moving the pointer starts a drag.
-            press->Tracking = true;
-            press->WasCaret = node == FCaret;
-            press->OnLabel = g.Label.contains(pos);
-            FPress = std::move(press);
-            return;
-        }
-        FPress = std::move(press);
-        if (OnMouseDown)
-            OnMouseDown(this, mbLeft, shift, pos.x(), pos.y());
-        return;
-    }
-    if (Event->button() == Qt::RightButton) {
-        // Tracked until the release, which reports the right click.
-        FRightClickNode = nullptr;
-        FRightClickMark = false;
-        press->Tracking = true;
-        FPress = std::move(press);
-        return;
-    }
-    TMouseButton button;
-    if (!MouseButtonOf(Event->button(), button))
-        return;
-    FPress = std::move(press);
-    if (OnMouseDown)
-        OnMouseDown(this, button, shift, pos.x(), pos.y());
-}
-
-void TMSCustomTreeView::mouseMoveEvent(QMouseEvent* Event) {
-    const QPoint pos = Event->position().toPoint();
-    if (OnMouseMove)
-        OnMouseMove(this, ShiftOf(Event->modifiers(), Event->buttons()), pos.x(), pos.y());
-    if (FPress && FPress->Tracking && FPress->Button == Qt::LeftButton && FPress->Node &&
-        (Event->buttons() & Qt::LeftButton) && FDragMode == dmAutomatic && !FDragging &&
-        (pos - FPress->Pos).manhattanLength() >= QApplication::startDragDistance()) {
-        // The pointer left the press's spot with the button held: a drag begins.
-        FSelection.DragStarted = true;
-        FDragNode = FPress->Node;
-        BeginNativeDrag();
-    }
-}
-
-void TMSCustomTreeView::mouseReleaseEvent(QMouseEvent* Event) {
-    const QPoint pos = Event->position().toPoint();
-    const TShiftState shift = ShiftOf(Event->modifiers(), Event->buttons());
-    TMouseButton button;
-    if (!MouseButtonOf(Event->button(), button))
-        return;
-    if (!FPress || FPress->Button != Event->button()) {
-        if (OnMouseUp)
-            OnMouseUp(this, button, shift, pos.x(), pos.y());
-        return;
-    }
-    if (button == mbLeft && FPress->Tracking) {
-        FinishLeftPress(pos, shift);
-        return;
-    }
-    if (button == mbRight) {
-        FinishRightPress(pos, shift);
-        return;
-    }
-    const bool doubleClick = FPress->Double;
-    FPress.reset();
-    if (OnMouseUp)
-        OnMouseUp(this, button, shift, pos.x(), pos.y());
-    if (button == mbLeft && !doubleClick && OnClick)
-        OnClick(this);
-}
-
-void TMSCustomTreeView::mouseDoubleClickEvent(QMouseEvent* Event) {
-    if (Event->button() != Qt::LeftButton) {
-        mousePressEvent(Event);
-        return;
-    }
-    FEditTimer->stop();
-    FEditTimerNode = nullptr;
-    const QPoint pos = Event->position().toPoint();
-    const TShiftState shift = ShiftOf(Event->modifiers(), Event->buttons()) | ssDouble;
-    // A double click opens or closes a folder, as a native tree does, then the program hears it.
-    if (TMSTreeNode* node = GetNodeAt(pos.x(), pos.y()))
-        UserExpand(node, !node->Expanded());
-    if (OnDblClick)
-        OnDblClick(this);
-    if (OnMouseDown)
-        OnMouseDown(this, mbLeft, shift, pos.x(), pos.y());
-    FPress = std::make_unique<TPendingPress>();
-    FPress->Button = Qt::LeftButton;
-    FPress->Pos = pos;
-    FPress->Shift = shift;
-    FPress->Double = true;
-}
-
-void TMSCustomTreeView::FinishLeftPress(const QPoint& ReleasePos, TShiftState ReleaseShift) {
-    const TPendingPress press = *FPress;
-    FPress.reset();
-    TNodeGuard node(*this, press.Node);
-    bool startEdit = false;
-    if (node.Node) {
-        // A plain click on the caret's text opens the editor after a pause, unless it
-        // turns out to be the first half of a double click.
-        startEdit = press.WasCaret && node.Node == FCaret && press.OnLabel && !FReadOnly &&
-                    press.Shift == ssLeft;
-        MoveCaret(node.Node);
-    }
-    if (OnMouseDown)
-        OnMouseDown(this, mbLeft, press.Shift, press.Pos.x(), press.Pos.y());
-    if (FDragMode == dmAutomatic)
-        setFocus(Qt::MouseFocusReason);
-    if (OnMouseUp)
-        OnMouseUp(this, mbLeft, ReleaseShift, ReleasePos.x(), ReleasePos.y());
-    if (OnClick)
-        OnClick(this);
-    FDragNode = nullptr;
-    if (startEdit && node.Node && node.Node == FCaret) {
-        FEditTimerNode = node.Node;
-        FEditTimer->start(QApplication::doubleClickInterval());
-    }
-}
-
-void TMSCustomTreeView::FinishRightPress(const QPoint& ReleasePos, TShiftState ReleaseShift) {
-    const TPendingPress press = *FPress;
-    FPress.reset();
-    if (!FRightClickSelect) {
-        // The click is reported at the release; the press's own event follows it.
-        FRightClickMark = true;
-        if (OnMouseDown)
-            OnMouseDown(this, mbRight, press.Shift, press.Pos.x(), press.Pos.y());
-        if (FRightClickMark && OnMouseUp)
-            OnMouseUp(this, mbRight, ReleaseShift, ReleasePos.x(), ReleasePos.y());
-    } else {
-        // The clicked node answers Selected while the click is handled; caret and list stay.
-        FRightClickNode = GetNodeAt(ReleasePos.x(), ReleasePos.y());
-        if (OnMouseDown)
-            OnMouseDown(this, mbRight, ReleaseShift, ReleasePos.x(), ReleasePos.y());
-        if (OnMouseUp)
-            OnMouseUp(this, mbRight, ReleaseShift, ReleasePos.x(), ReleasePos.y());
-    }
-    SendContextMenu(QContextMenuEvent::Mouse, ReleasePos);
-    FRightClickNode = nullptr;
-    FRightClickMark = false;
-}
-
-void TMSCustomTreeView::SendContextMenu(QContextMenuEvent::Reason Reason, const QPoint& Pos) {
-    QContextMenuEvent event(Reason, Pos, viewport()->mapToGlobal(Pos),
-                            QGuiApplication::keyboardModifiers());
-    FMenuFromRelease = true;
-    QCoreApplication::sendEvent(viewport(), &event);
-    FMenuFromRelease = false;
-}
-
-void TMSCustomTreeView::contextMenuEvent(QContextMenuEvent* Event) {
-    // The menu of a right click opens at the release (above), after the pointer events.
-    if (Event->reason() == QContextMenuEvent::Mouse && !FMenuFromRelease) {
-        Event->accept();
-        return;
-    }
-    if (!FPopupMenu) {
-        Event->ignore();
-        return;
-    }
-    QPoint pos = Event->pos();
-    if (Event->reason() != QContextMenuEvent::Mouse) {
-        // From the keyboard: beside the caret's row when it is in view.
-        pos = QPoint(0, 0);
-        const int row = RowOf(FCaret);
-        if (row >= FTopRow && row < FTopRow + PageRows())
-            pos = Geometry(FCaret, row).Label.bottomLeft();
-    }
-    FPopupMenu->popup(viewport()->mapToGlobal(pos));
-    Event->accept();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Dragging: the control itself is the source; no list of nodes travels with the drag.
-
-void TMSCustomTreeView::BeginNativeDrag() {
-    const TPendingPress press = *FPress;
-    FPress.reset();
-    if (OnMouseDown)
-        OnMouseDown(this, mbLeft, press.Shift, press.Pos.x(), press.Pos.y());
-    setFocus(Qt::MouseFocusReason);
-    TNodeGuard node(*this, GetNodeAt(press.Pos.x(), press.Pos.y()));
-    if (node.Node && FSelection.DragStarted) {
-        node.Node->SetFocused(true);
-        // A selected node keeps the whole selection; any other becomes the only one.
-        node.Node->SetSelected(true);
-        TMSTreeNode* imageNode = FDragNode;
-        if (!imageNode) {
-            const QPoint at = viewport()->mapFromGlobal(QCursor::pos());
-            imageNode = GetNodeAt(at.x(), at.y());
-        }
-        RunDrag(imageNode ? imageNode : node.Node);
-    }
-    FDragNode = nullptr;
-}
-
-void TMSCustomTreeView::RunDrag(TMSTreeNode* Node) {
-    FDragging = true;
-    FDropDone = false;
-    TNodeGuard node(*this, Node);
-    if (OnStartDrag)
-        OnStartDrag(this);
-    FLastDropTarget = nullptr;
-    FDragNode = nullptr;
-    auto* drag = new QDrag(this);
-    auto* mime = new QMimeData;
-    mime->setData(QString::fromLatin1(DragMimeType), QByteArray());
-    drag->setMimeData(mime);
-    if (node.Node) {
-        // One row, whatever the number of selected nodes.
-        drag->setPixmap(RowPixmap(node.Node));
-        drag->setHotSpot(QPoint(2, 2));
-    }
-    QPointer<TMSCustomTreeView> self(this);
-    const Qt::DropAction action = ExecDrag(drag);
-    if (!self)
-        return;
-    FDragging = false;
-    FAutoScroll->stop();
-    QObject* target = nullptr;
-    QPoint at = viewport()->mapFromGlobal(QCursor::pos());
-    if (FDropDone) {
-        target = this;
-        at = FDropPos;
-    } else if (action != Qt::IgnoreAction) {
-        target = drag->target();
-    }
-    if (OnEndDrag)
-        OnEndDrag(this, target, at.x(), at.y());
-    FLastDropTarget = nullptr;
-    // The highlight of the last target has served its purpose once the drag is over.
-    SetDropHilite(nullptr);
-    viewport()->update();
-}
-
-Qt::DropAction TMSCustomTreeView::ExecDrag(QDrag* Drag) {
-    return Drag->exec(Qt::MoveAction, Qt::MoveAction);
-}
-
-QObject* TMSCustomTreeView::DragSourceOf(const QDropEvent* Event) {
-    // Where the platform does not tell the source of a drag within the program, it is ours.
-    if (QObject* source = Event->source())
-        return source;
-    return FDragging ? this : nullptr;
-}
-
-bool TMSCustomTreeView::AskDragOver(QObject* Source, const QPoint& Pos, TDragState State) {
-    if (!OnDragOver)
-        return false;
-    bool accept = true;
-    OnDragOver(this, Source, Pos.x(), Pos.y(), State, accept);
-    return accept;
-}
-
-void TMSCustomTreeView::DoDragOver(const QPoint& Pos, bool CanDrop) {
-    TMSTreeNode* node = GetNodeAt(Pos.x(), Pos.y());
-    if (!node || (node == DropTarget() && node != FLastDropTarget))
-        return;
-    FLastDropTarget = nullptr;
-    node->SetDropTarget(CanDrop);
-}
-
-void TMSCustomTreeView::dragEnterEvent(QDragEnterEvent* Event) {
-    QObject* source = DragSourceOf(Event);
-    if (!OnDragOver || !source ||
-        !Event->mimeData()->hasFormat(QString::fromLatin1(DragMimeType))) {
-        Event->ignore();
-        return;
-    }
-    FDragSource = source;
-    FDragPos = Event->position().toPoint();
-    AskDragOver(source, FDragPos, dsDragEnter);
-    // Taken in any case, so that the moves that decide follow.
-    Event->setDropAction(Qt::MoveAction);
-    Event->accept();
-}
-
-void TMSCustomTreeView::dragMoveEvent(QDragMoveEvent* Event) {
-    FDragPos = Event->position().toPoint();
-    FDragSource = DragSourceOf(Event);
-    const bool accept = AskDragOver(FDragSource, FDragPos, dsDragMove);
-    DoDragOver(FDragPos, accept);
-    if (accept) {
-        Event->setDropAction(Qt::MoveAction);
-        Event->accept();
-    } else {
-        Event->ignore();
-    }
-    // Near the top or bottom edge the rows scroll by themselves.
-    const int margin = RowHeight();
-    FAutoScrollStep = FDragPos.y() < margin                          ? -1
-                      : FDragPos.y() >= viewport()->height() - margin ? 1
-                                                                      : 0;
-    if (FAutoScrollStep == 0)
-        FAutoScroll->stop();
-    else if (!FAutoScroll->isActive())
-        FAutoScroll->start();
-}
-
-void TMSCustomTreeView::dragLeaveEvent(QDragLeaveEvent*) {
-    FAutoScroll->stop();
-    AskDragOver(FDragSource, FDragPos, dsDragLeave);
-    // Remembered, so that coming back over it highlights it again.
-    FLastDropTarget = DropTarget();
-    SetDropHilite(nullptr);
-    FDragSource = nullptr;
-}
-
-void TMSCustomTreeView::dropEvent(QDropEvent* Event) {
-    FAutoScroll->stop();
-    const QPoint pos = Event->position().toPoint();
-    Event->setDropAction(Qt::MoveAction);
-    Event->accept();
-    FDropDone = true;
-    FDropPos = pos;
-    QObject* source = DragSourceOf(Event);
-    FDragSource = nullptr;
-    if (OnDragDrop)
-        OnDragDrop(this, source, pos.x(), pos.y());
-    FLastDropTarget = nullptr;
-}
-
-void TMSCustomTreeView::AutoScrollTick() {
-    if (!FDragSource || FAutoScrollStep == 0) {
-        FAutoScroll->stop();
-        return;
-    }
-    const int before = TopRow();
-    ScrollToRow(before + FAutoScrollStep);
-    if (TopRow() == before) {
-        FAutoScroll->stop();
-        return;
-    }
-    DoDragOver(FDragPos, AskDragOver(FDragSource, FDragPos, dsDragMove));
-}
-
-// ---------------------------------------------------------------------------------------------
-// In-place label editing
-
-bool TMSCustomTreeView::EditLabel(TMSTreeNode* Node) {
-    if (!Node || FDragging)
-        return false;
-    if (FEditor)
-        EndEdit(true);
-    TNodeGuard guard(*this, Node);
-    if (!guard.Node || !CanEdit(Node) || !guard.Node)
-        return false;
-    if (HiddenUnder(Node))
-        RevealNode(Node);
-    if (!guard.Node)
-        return false;
-    MakeVisible(Node);
-    FEditor = new QLineEdit(viewport());
-    FEditor->setObjectName(QStringLiteral("TreeLabelEditor"));
-    FEditor->setText(QString::fromStdString(Node->Text()));
-    FEditor->installEventFilter(this);
-    connect(FEditor, &QLineEdit::textEdited, this, [this] { PlaceEditor(); });
-    FEditNode = Node;
-    PlaceEditor();
-    FEditor->show();
-    FEditor->selectAll();
-    FEditor->setFocus(Qt::OtherFocusReason);
-    viewport()->update();
-    return true;
-}
-
-void TMSCustomTreeView::PlaceEditor() {
-    if (!FEditor || !FEditNode)
-        return;
-    const int row = RowOf(FEditNode);
-    if (row < 0)
-        return;
-    const TRowGeometry g = Geometry(FEditNode, row);
-    const int height = std::max(g.Row.height(), FEditor->sizeHint().height());
-    const int wanted = FEditor->fontMetrics().horizontalAdvance(FEditor->text()) + 24;
-    const int room = std::max(40, viewport()->width() - g.Label.left());
-    const int width = std::min(std::max({wanted, g.Label.width() + 8, 40}), room);
-    FEditor->setGeometry(g.Label.left() - 2, g.Row.top() + (g.Row.height() - height) / 2, width,
-                         height);
-}
-
-void TMSCustomTreeView::EndEdit(bool Commit) {
-    if (!FEditor || FEnding)
-        return;
-    FEnding = true;
-    TMSTreeNode* node = FEditNode;
-    const std::string text = FEditor->text().toStdString();
-    QLineEdit* editor = FEditor;
-    FEditor = nullptr;
-    FEditNode = nullptr;
-    const bool hadFocus = editor->hasFocus();
-    editor->removeEventFilter(this);
-    editor->hide();
-    editor->deleteLater();
-    if (hadFocus)
-        setFocus(Qt::OtherFocusReason);
-    FEnding = false;
-    viewport()->update();
-    if (node)
-        Edit(node, Commit ? &text : nullptr);
-}
-
-bool TMSCustomTreeView::EditorKey(QKeyEvent* Event) {
-    // The editor's keys pass the control's key events first; a handler may consume them.
-    const Qt::KeyboardModifiers modifiers = Event->modifiers() & ~Qt::KeypadModifier;
-    int key = Event->key();
-    if (OnKeyDown) {
-        OnKeyDown(this, key, ShiftOf(modifiers));
-        if (key == 0)
-            return true;
-    }
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        EndEdit(true);
-        return true;
-    }
-    if (key == Qt::Key_Escape) {
-        EndEdit(false);
-        return true;
-    }
-    const QString text = Event->text();
-    if (OnKeyPress && !text.isEmpty() && text.at(0).isPrint()) {
-        char32_t ch = text.toUcs4().value(0);
-        OnKeyPress(this, ch);
-        if (ch == 0)
-            return true;
-    }
-    return false;
-}
-
-bool TMSCustomTreeView::eventFilter(QObject* Watched, QEvent* Event) {
-    if (FEditor && Watched == FEditor) {
-        switch (Event->type()) {
-        case QEvent::ShortcutOverride: {
-            // Enter and Escape belong to the editor, not to a window's shortcuts.
-            auto* key = static_cast<QKeyEvent*>(Event);
-            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
-                key->key() == Qt::Key_Escape) {
-                Event->accept();
-                return true;
-            }
-            break;
-        }
-        case QEvent::KeyPress: return EditorKey(static_cast<QKeyEvent*>(Event));
-        case QEvent::KeyRelease:
-            if (OnKeyUp) {
-                auto* keyEvent = static_cast<QKeyEvent*>(Event);
-                int key = keyEvent->key();
-                OnKeyUp(this, key, ShiftOf(keyEvent->modifiers() & ~Qt::KeypadModifier));
-                if (key == 0)
-                    return true;
-            }
-            break;
-        case QEvent::FocusOut:
-            // Leaving the editor keeps the text, as a native tree does; its own menu does not.
-            if (static_cast<QFocusEvent*>(Event)->reason() != Qt::PopupFocusReason)
-                EndEdit(true);
-            break;
-        default: break;
-        }
-    }
-    return QAbstractScrollArea::eventFilter(Watched, Event);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Keys
-
-void TMSCustomTreeView::keyPressEvent(QKeyEvent* Event) {
-    const Qt::KeyboardModifiers modifiers = Event->modifiers() & ~Qt::KeypadModifier;
-    const TShiftState shift = ShiftOf(modifiers);
-    FSelection.KeyRange = shift == ssShift;
-    ClearClickFlags();
-    FEditTimer->stop();
-    FEditTimerNode = nullptr;
-    int key = Event->key();
-    if (OnKeyDown) {
-        OnKeyDown(this, key, shift);
-        if (key == 0) {
-            Event->accept();
-            return;
-        }
-    }
-    if (key == Qt::Key_F10 && modifiers == Qt::ShiftModifier) {
-        SendContextMenu(QContextMenuEvent::Keyboard, QPoint(0, 0));
-        Event->accept();
-        return;
-    }
-    if (NativeKey(key, modifiers)) {
-        Event->accept();
-        return;
-    }
-    const QString text = Event->text();
-    if (!text.isEmpty() && text.at(0).isPrint() &&
-        !(modifiers & (Qt::ControlModifier | Qt::AltModifier))) {
-        char32_t ch = text.toUcs4().value(0);
-        if (OnKeyPress)
-            OnKeyPress(this, ch);
-        if (ch != 0)
-            TypeAhead(text);
-        Event->accept();
-        return;
-    }
-    Event->ignore();
-}
-
-void TMSCustomTreeView::keyReleaseEvent(QKeyEvent* Event) {
-    int key = Event->key();
-    if (OnKeyUp) {
-        OnKeyUp(this, key, ShiftOf(Event->modifiers() & ~Qt::KeypadModifier));
-        if (key == 0) {
-            Event->accept();
-            return;
-        }
-    }
-    Event->ignore();
-}
-
-bool TMSCustomTreeView::NativeKey(int Key, Qt::KeyboardModifiers Modifiers) {
-    const bool ctrl = Modifiers & Qt::ControlModifier;
-    const auto& rows = Rows();
-    const int count = static_cast<int>(rows.size());
-    const int page = PageRows();
-    const int caretRow = RowOf(FCaret);
-    const auto selectRow = [&](int Row) {
-        if (count > 0)
-            MoveCaret(Rows()[static_cast<std::size_t>(std::clamp(Row, 0, count - 1))]);
-    };
-    switch (Key) {
-    case Qt::Key_Up:
-        if (ctrl)
-            ScrollToRow(FTopRow - 1);
-        else
-            selectRow(caretRow < 0 ? 0 : caretRow - 1);
-        return true;
-    case Qt::Key_Down:
-        if (ctrl)
-            ScrollToRow(FTopRow + 1);
-        else
-            selectRow(caretRow < 0 ? 0 : caretRow + 1);
-        return true;
-    case Qt::Key_Home:
-        if (ctrl)
-            ScrollToRow(0);
-        else
-            selectRow(0);
-        return true;
-    case Qt::Key_End:
-        if (ctrl)
-            ScrollToRow(count);
-        else
-            selectRow(count - 1);
-        return true;
-    case Qt::Key_PageUp:
-        if (ctrl)
-            ScrollToRow(FTopRow - page);
-        else if (caretRow > FTopRow)
-            selectRow(FTopRow);
-        else
-            selectRow(caretRow - (page - 1));
-        return true;
-    case Qt::Key_PageDown: {
-        const int bottom = FTopRow + page - 1;
-        if (ctrl)
-            ScrollToRow(FTopRow + page);
-        else if (caretRow >= 0 && caretRow < bottom)
-            selectRow(std::min(bottom, count - 1));
-        else
-            selectRow(caretRow + (page - 1));
-        return true;
-    }
-    case Qt::Key_Left:
-        if (ctrl) {
-            horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        } else if (FCaret) {
-            if (FCaret->Expanded() && FCaret->HasChildren())
-                UserExpand(FCaret, false);
-            else if (FCaret->Parent())
-                MoveCaret(FCaret->Parent());
-        }
-        return true;
-    case Qt::Key_Right:
-        if (ctrl) {
-            horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        } else if (FCaret && FCaret->HasChildren()) {
-            if (!FCaret->Expanded())
-                UserExpand(FCaret, true);
-            else if (FCaret->GetFirstChild())
-                MoveCaret(FCaret->GetFirstChild());
-        }
-        return true;
-    case Qt::Key_Plus:
-        if (FCaret)
-            UserExpand(FCaret, true);
-        return true;
-    case Qt::Key_Minus:
-        if (FCaret)
-            UserExpand(FCaret, false);
-        return true;
-    case Qt::Key_Asterisk:
-        if (FCaret)
-            UserExpandAll(FCaret);
-        return true;
-    case Qt::Key_Backspace:
-        if (FCaret && FCaret->Parent())
-            MoveCaret(FCaret->Parent());
-        return true;
-    case Qt::Key_F2:
-        if (FCaret && !FReadOnly)
-            EditLabel(FCaret);
-        return true;
-    default: return false;
-    }
-}
-
-void TMSCustomTreeView::TypeAhead(const QString& Text) {
-    // Typing jumps to the next row whose text begins with what was typed in the last second.
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now - FSearchTime > 1000)
-        FSearch.clear();
-    FSearchTime = now;
-    FSearch += Text;
-    const auto& rows = Rows();
-    const int count = static_cast<int>(rows.size());
-    if (count == 0)
-        return;
-    const int caretRow = RowOf(FCaret);
-    // A first letter looks past the caret; further letters refine from the caret on.
-    const int start = FSearch.size() == 1 ? caretRow + 1 : std::max(caretRow, 0);
-    for (int i = 0; i < count; ++i) {
-        TMSTreeNode* node = rows[static_cast<std::size_t>((start + i) % count)];
-        if (QString::fromStdString(node->Text()).startsWith(FSearch, Qt::CaseInsensitive)) {
-            MoveCaret(node);
-            return;
-        }
     }
 }

@@ -10,8 +10,8 @@
 #include "treeview/MSTreeSelection.h"
 
 #include <QAbstractScrollArea>
-#include <QContextMenuEvent>
 #include <QColor>
+#include <QContextMenuEvent>
 #include <QIcon>
 #include <QObject>
 #include <QPixmap>

@@ -1,6 +1,7 @@
 // The main window on the offscreen platform, over a Favorites folder that each test builds: the
 // first show with and without the data files, the lazy listing, the menus that follow the
 // selection, the close that writes both data files, sizing, the help panel.
+#include "app/HelpPanel.h"
 #include "app/Mosswick1.h"
 #include "checker/StatusFile.h"
 #include "datafiles/TreeSnapshot.h"
@@ -165,6 +166,18 @@ TEST_F(MainWindow, TheSelectionSetsTheAddressBarAndTheMenus) {
     EXPECT_FALSE(form->Button4->isEnabled());
 }
 
+TEST_F(MainWindow, ChoosingACheckEntryLeavesItsBusyMarkToTheCheckRun) {
+    // The menu would clear a set mark on the way to the handler, which would then take the run
+    // for finished and start another.
+    auto form = Show();
+    for (QAction* entry : {form->Pop1_Checklink, form->Pop1_Checkall}) {
+        entry->setChecked(true);
+        entry->trigger();
+        EXPECT_TRUE(entry->isChecked()) << entry->text().toStdString();
+        entry->setChecked(false);
+    }
+}
+
 TEST_F(MainWindow, ARefreshPutsRememberedResultsBackAndCountsAgain) {
     File("top.url");
     File("News/Daily.url");
@@ -295,7 +308,8 @@ TEST_F(MainWindow, ResizingKeepsTheToolbarAndTheHiddenButtonsInPlace) {
     for (const QSize size : {QSize(300, 200), QSize(640, 480), QSize(1000, 700)}) {
         form->resize(size);
         const int client = form->ClientArea->width();
-        EXPECT_GE(form->width(), 380);
+        EXPECT_GE(form->width(), 462); // never below the design size
+        EXPECT_GE(form->height(), 445);
         EXPECT_EQ(form->Edit_url->x() + form->Edit_url->width(), client - 22);
         EXPECT_EQ(form->Button4->x(), client - 22);
         EXPECT_EQ(form->StatusPanels[0]->width(), form->frameGeometry().width() - 90);

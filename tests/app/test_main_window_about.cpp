@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QLabel>
 #include <QMenu>
 #include <QTest>
 #include <QUrl>
@@ -120,7 +121,13 @@ TEST_F(AboutAndWindowMenu, TheContextMenuAndTheWindowMenuOpenTheSameAboutBox) {
     std::vector<std::string> captions;
     Boxes.OnDialog = [&](QWidget* Dialog) {
         captions.push_back(Dialog->windowTitle().toStdString());
-        EXPECT_EQ(Dialog->size(), QSize(214, 107));
+        // Sized from its labels, and no label is cut off by the edge.
+        EXPECT_EQ(Dialog->height(), FormAbout->Label9->y() + FormAbout->Label9->height() + 4);
+        EXPECT_EQ(Dialog->width(), FormAbout->Label4->x() + FormAbout->Label4->width() + 8);
+        EXPECT_GE(FormAbout->Label4->width(), 198);
+        for (const QLabel* label : Dialog->findChildren<QLabel*>())
+            EXPECT_LE(label->x() + label->width(), Dialog->width() - 6)
+                << label->text().toStdString();
         QTest::mouseClick(FormAbout->Label5, Qt::LeftButton);
     };
     Form->Pop1_About->trigger();

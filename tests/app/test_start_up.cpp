@@ -82,8 +82,12 @@ protected:
 
 TEST_F(StartUp, SecondCopyIsRefusedWithoutTouchingAnyFile) {
     SetFavorites(folder_.createDir("Favorites"));
-    const std::string snapshot = folder_.createFile("bin/mosswick_sv.txt", "snapshot bytes");
-    const std::string status = folder_.createFile("bin/mosswick_st.txt", "status bytes");
+    // Data files as a copy leaves them (an empty tree, no results), so that the first copy
+    // starts from them without a word.
+    const std::string snapshotBytes("\x01\x00", 2);
+    const std::string statusBytes("\x01\x02\x00\x00", 4);
+    const std::string snapshot = folder_.createFile("bin/mosswick_sv.txt", snapshotBytes);
+    const std::string status = folder_.createFile("bin/mosswick_st.txt", statusBytes);
     const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
     fs::last_write_time(snapshot, old);
     fs::last_write_time(status, old);
@@ -100,8 +104,8 @@ TEST_F(StartUp, SecondCopyIsRefusedWithoutTouchingAnyFile) {
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_EQ(Log("second.log"), kAlreadyRunning + "\n");
     EXPECT_FALSE(fs::exists(registry_));
-    EXPECT_EQ(readBytes(snapshot), "snapshot bytes");
-    EXPECT_EQ(readBytes(status), "status bytes");
+    EXPECT_EQ(readBytes(snapshot), snapshotBytes);
+    EXPECT_EQ(readBytes(status), statusBytes);
     EXPECT_EQ(fs::last_write_time(snapshot), old);
     EXPECT_EQ(fs::last_write_time(status), old);
 

@@ -53,14 +53,15 @@ TEST(CheckResults, KeysIgnoreLetterCase) {
 }
 
 TEST(CheckResults, OrderIsConsistentForAnyBytes) {
-    // Sorting random keys and finding each again proves the order is a strict weak order over
-    // arbitrary bytes, not just over well-formed names.
+    // Sorting random keys and finding each again, also in upper case, proves the order is a
+    // strict weak order over arbitrary bytes that ignores case, for short keys and for long
+    // ones that share their beginning.
     std::mt19937 random(7);
     const std::string alphabet = "aAbB\\.\xC3\xA9\x89\xC5\xB8\xBF\x80";
     std::vector<std::string> keys;
-    for (int i = 0; i < 3000; ++i) {
-        std::string key;
-        for (int n = static_cast<int>(random() % 6); n > 0; --n)
+    for (int i = 0; i < 4000; ++i) {
+        std::string key = i % 2 ? "\\Some Folder\\Sub Folder\\" : "";
+        for (int n = static_cast<int>(random() % 12); n > 0; --n)
             key += alphabet[random() % alphabet.size()];
         keys.push_back(key);
     }
@@ -71,8 +72,13 @@ TEST(CheckResults, OrderIsConsistentForAnyBytes) {
     EXPECT_TRUE(std::is_sorted(results.begin(), results.end(), [&](const auto& x, const auto& y) {
         return less(x.first, y.first);
     }));
-    for (const auto& key : keys)
+    for (const auto& key : keys) {
+        std::string upper = key;
+        for (char& c : upper)
+            c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+        EXPECT_EQ(results.LookUp(upper), results.LookUp(key)) << key;
         EXPECT_TRUE(results.LookUp(key).has_value()) << key;
+    }
     std::sort(keys.begin(), keys.end(), less);
     for (std::size_t i = 1; i < keys.size(); ++i)
         EXPECT_FALSE(less(keys[i], keys[i - 1]));

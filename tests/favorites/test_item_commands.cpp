@@ -68,7 +68,8 @@ protected:
 
     TMSTreeNode* Link(TMSTreeNode* Parent, const std::string& Name) {
         TMSTreeNode* node = Items.AddChild(Parent, Name);
-        Disk.createFile(Relative(node), "[InternetShortcut]\nURL=https://example.org/" + Name + "\n");
+        Disk.createFile(Relative(node),
+                        "[InternetShortcut]\nURL=https://example.org/" + Name + "\n");
         return node;
     }
 
@@ -120,7 +121,8 @@ TEST_F(RenameCommand, LinkAndFolderChangeOnDiskAndVerdictFollows) {
 
     EXPECT_TRUE(Rename(daily, "Morning News"));
     EXPECT_EQ(daily->Text(), "Morning News");
-    EXPECT_EQ(Disk.readFile("Media/Morning News.url"), "[InternetShortcut]\nURL=https://example.org/Daily\n");
+    EXPECT_EQ(Disk.readFile("Media/Morning News.url"),
+              "[InternetShortcut]\nURL=https://example.org/Daily\n");
     EXPECT_FALSE(fs::exists(Disk.pathOf("Media/Daily.url")));
     EXPECT_EQ(Results.LookUp("\\Media\\Morning News.url"), imgLinkBroken);
     EXPECT_FALSE(Results.LookUp("\\Media\\Daily.url"));
@@ -148,11 +150,11 @@ TEST_F(RenameCommand, RefusedRenamesChangeNothing) {
         std::string typed;
         const char* message;
     } cases[] = {
-        {daily, "Daily", MsgItemExists},     // unchanged: finds its own file
-        {daily, "Weekly", MsgItemExists},    // another file
-        {daily, "Folder", MsgItemExists},    // a folder at the new path counts too
-        {daily, "Dangling", MsgItemExists},  // so does a link to nothing
-        {media, "Music", MsgItemExists},     // folder onto folder
+        {daily, "Daily", MsgItemExists},    // unchanged: finds its own file
+        {daily, "Weekly", MsgItemExists},   // another file
+        {daily, "Folder", MsgItemExists},   // a folder at the new path counts too
+        {daily, "Dangling", MsgItemExists}, // so does a link to nothing
+        {media, "Music", MsgItemExists},    // folder onto folder
         {media, "Media", MsgItemExists},
         {daily, "", MsgRenameError},
         {daily, ".", MsgRenameError},

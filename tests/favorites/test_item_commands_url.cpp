@@ -55,10 +55,11 @@ protected:
 };
 
 TEST_F(UrlEditing, SavingChangesOnlyTheAddress) {
-    const std::string original = "; kept as it is\r\n"
-                                 "[DEFAULT]\r\nBASEURL=https://old.example/\r\n"
-                                 "[InternetShortcut]\r\nIconIndex=1\r\n  url = \"https://old.example/\"  \r\n"
-                                 "HotKey=0\r\n[Other]\r\nURL=https://not-this.example/\r\n";
+    const std::string original =
+        "; kept as it is\r\n"
+        "[DEFAULT]\r\nBASEURL=https://old.example/\r\n"
+        "[InternetShortcut]\r\nIconIndex=1\r\n  url = \"https://old.example/\"  \r\n"
+        "HotKey=0\r\n[Other]\r\nURL=https://not-this.example/\r\n";
     Disk.createFile("News/Daily.url", original);
     TMSTreeNode* daily = Items.AddChild(FolderNode(Root, "News"), "Daily");
 

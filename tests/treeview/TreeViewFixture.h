@@ -9,8 +9,8 @@
 #include <QPixmap>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -128,7 +128,9 @@ protected:
         View->OnCollapsing = [this](void*, TMSTreeNode* n, bool&) {
             Log.push_back("collapsing " + Name(n));
         };
-        View->OnCollapsed = [this](void*, TMSTreeNode* n) { Log.push_back("collapsed " + Name(n)); };
+        View->OnCollapsed = [this](void*, TMSTreeNode* n) {
+            Log.push_back("collapsed " + Name(n));
+        };
         View->OnMouseDown = [this](void*, TMouseButton b, TShiftState, int, int) {
             Log.push_back(std::string("down ") + (b == mbLeft ? "left" : "right"));
         };

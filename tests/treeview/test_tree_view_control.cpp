@@ -2,8 +2,8 @@
 // dragging within the control, its popup menu and tooltips, and changes of its look.
 #include "TreeViewFixture.h"
 
-#include <QLineEdit>
 #include <QDrag>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QToolTip>
@@ -33,6 +33,13 @@ TEST_F(TreeViewControl, ExpandButtonAsksThenOpensThenTells) {
     QTest::mouseClick(Port(), Qt::LeftButton, {}, ButtonOf(n[0]));
     EXPECT_EQ(Log, (TLog{"expanding P", "down left", "up left", "click"}));
     EXPECT_FALSE(n[0]->Expanded());
+
+    // The program's own expansion asks and tells once each, telling before it opens.
+    AllowExpand = true;
+    Log.clear();
+    n[0]->Expand(false);
+    EXPECT_EQ(Log, (TLog{"expanding P", "expanded P shut"}));
+    EXPECT_TRUE(n[0]->Expanded());
 
     // A node without the child indicator neither asks nor tells.
     Log.clear();
@@ -160,8 +167,8 @@ TEST_F(TreeViewControl, LabelEditCancelledOrReplaced) {
     QTest::keyClicks(editor, "replace me");
     QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_EQ(n[0]->Text(), "replaced");
-    EXPECT_EQ(log, (TLog{"editing other", "editing old", "editing old",
-                         "edited old -> replace me"}));
+    EXPECT_EQ(log,
+              (TLog{"editing other", "editing old", "editing old", "edited old -> replace me"}));
     EXPECT_EQ(QApplication::focusWidget(), View.get());
 
     // Leaving the editor keeps what was typed.

@@ -4,9 +4,9 @@
 #include "TreeViewFixture.h"
 
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QLineEdit>
 #include <cstdlib>
 
 namespace {
@@ -40,8 +40,8 @@ QPixmap FolderImage(bool Open) {
     p.drawPath(back);
     p.setBrush(QColor(250, 220, 120));
     if (Open)
-        p.drawPolygon(QPolygonF({QPointF(3.5, 7.5), QPointF(15.5, 7.5), QPointF(13.5, 13.5),
-                                 QPointF(1.5, 13.5)}));
+        p.drawPolygon(QPolygonF(
+            {QPointF(3.5, 7.5), QPointF(15.5, 7.5), QPointF(13.5, 13.5), QPointF(1.5, 13.5)}));
     else
         p.drawRect(QRectF(1.5, 6.5, 13, 7));
     return pixmap;
@@ -58,10 +58,10 @@ protected:
     void SetUp() override {
         TreeViewFixture::SetUp();
         Images->Clear();
-        Images->Add(LinkImage(QColor()));           // unchecked
-        Images->Add(LinkImage(QColor(0, 140, 0)));  // working
-        Images->Add(FolderImage(false));            // folder
-        Images->Add(FolderImage(true));             // open folder
+        Images->Add(LinkImage(QColor()));          // unchecked
+        Images->Add(LinkImage(QColor(0, 140, 0))); // working
+        Images->Add(FolderImage(false));           // folder
+        Images->Add(FolderImage(true));            // open folder
         View->setWindowTitle("Favorites");
         View->resize(360, 300);
     }
