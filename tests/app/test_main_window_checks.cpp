@@ -267,20 +267,26 @@ TEST_F(MainWindowChecks, CheckAllListsTheWholeTreeAndChecksEveryLink) {
 
 // "&Stop checking" is offered while a run hands out links; given while the seventh link waits
 // for a free worker, that link still starts and no later one does. A new run then works.
+// Choosing "Chec&k all links" again meanwhile is ignored, and the menu, which flips a check
+// mark when its entry is chosen, leaves the run's mark as it is.
 TEST_F(MainWindowChecks, StopWhileTheSeventhWaits) {
     for (int i = 0; i < 10; ++i)
         Link("L" + std::to_string(i) + ".url", Web->Url("/slow/800"));
     Show();
     bool offered = false;
+    bool markKept = false;
     TWhen stop([this] { return Dispatcher().ActiveChecks() == 6; },
                [&] {
-                   offered = Form->Pop1_Checkall->isChecked() && Form->Pop1_Stopcheck->isEnabled();
+                   Form->Pop1_Checkall->trigger();
+                   markKept = Form->Pop1_Checkall->isChecked() && Dispatcher().CheckAllMarked();
+                   offered = Form->Pop1_Stopcheck->isEnabled();
                    Form->Pop1_Stopcheck->trigger();
                });
 
     Form->Button2->click();
 
     EXPECT_TRUE(stop.Done());
+    EXPECT_TRUE(markKept);
     EXPECT_TRUE(offered);
     EXPECT_TRUE(Dispatcher().StopRequested());
     ASSERT_TRUE(RunOver());
