@@ -385,7 +385,6 @@ void TForm1::FormCreate() {
     TreeView1->SetImages(ImageList1);
     AddShellIcons();
     StartingUp = true;
-    ActiveChecks = 0;
 
     QAction* closeSeparator = SystemMenu->actions().value(5);
     auto* separator = new QAction(SystemMenu);
@@ -409,6 +408,7 @@ void TForm1::FormCreate() {
     Panel_help->move(ParkedLeft(), Panel_help->y());
 
     CheckResults = std::make_unique<TCheckResults>();
+    CreateCheckDispatcher();
 }
 
 void TForm1::AddShellIcons() {
@@ -510,11 +510,11 @@ void TForm1::FormClose() {
         PruneCheckResults(*CheckResults, FavoritesPath);
         SaveCheckResults(*CheckResults, StatusPath());
     });
+    // Workers are not waited for; what they still report has nowhere to go.
+    DropLateReports();
     if (CheckResults)
         CheckResults->Clear();
     CheckResults.reset();
-    // Workers are not waited for; what they still report has nowhere to go.
-    DropLateReports();
 }
 
 void TForm1::Button3Click() {

@@ -10,10 +10,12 @@
 // (ErrorDisplay.h), so an error ends the handler, is shown, and the program goes on.
 //
 // The state that the handlers share (FavoritesPath, RootNode, StartingUp, ItemCount,
-// CheckResults, ActiveChecks, StopRequested, WorkerSlots, LastSlot) is kept as members of the
-// window, so each window, a test's too, starts from its own clean state.
+// CheckResults) is kept as members of the window, so each window, a test's too, starts from its
+// own clean state. The state of the check commands (ActiveChecks, StopRequested, WorkerSlots,
+// LastSlot, the busy marks) has one owner, the window's CheckDispatcher; the check marks of
+// "&Check link(s)" and "Chec&k all links" show its busy marks.
 
-#include "checker/CheckSink.h"
+#include "checker/CheckDispatcher.h"
 #include "datafiles/CheckResults.h"
 #include "favorites/TreeLoader.h"
 #include "treeview/MSTreeView.h"
@@ -74,10 +76,9 @@ public:
     bool StartingUp = true;
     int ItemCount = 0;
     std::unique_ptr<TCheckResults> CheckResults; // from creation until the close releases it
-    int ActiveChecks = 0;
-    bool StopRequested = false;
-    std::array<std::uint64_t, 6> WorkerSlots{}; // the worker of each slot 1..6; 0 when free
-    int LastSlot = 0;
+    // Starts and counts the link checks over the tree and CheckResults; made with them at
+    // creation, closed by the close before CheckResults goes.
+    std::unique_ptr<TCheckDispatcher> CheckDispatcher;
 
     // ---- Controls ----
     QWidget* ClientArea;
@@ -197,8 +198,10 @@ public:
     // A worker's verdict, and its end.
     void UpdateNode(const TCheckReport& Report);
     void DownThreadDone(const TCheckReport& Report);
-    // The close has released CheckResults: reports of workers still running are dropped.
+    // The close is about to release CheckResults: reports of workers still running are dropped.
     void DropLateReports();
+    // Makes CheckDispatcher over the tree and CheckResults (creation).
+    void CreateCheckDispatcher();
 
     // Moving a floating panel by its caption strip: follows the pointer, inside the window,
     // until the button is released. For the mouse-down handlers of the two strips.

@@ -1,44 +1,75 @@
-// The two check commands, the stop command, and what the workers report. Until the dispatcher
-// is built the check commands start nothing; the stop command and the reports work.
+// The two check commands, the stop command, and what the workers report: the window routes
+// them to its CheckDispatcher, which owns every piece of state the check runs share. The
+// window's part is to hand it the tree, CheckResults and the few things only the window can
+// do: read a shortcut, name an item's path, show a message, show the busy marks, repaint.
 #include "app/ErrorDisplay.h"
 #include "app/Mosswick1.h"
 
 #include <QAction>
+#include <vector>
 
-void TForm1::Pop1_ChecklinkClick() {}
+void TForm1::CreateCheckDispatcher() {
+    TCheckHooks hooks;
+    // The window's own reading: nothing is read while the tree has no selected node.
+    hooks.ReadUrl = [this](TMSTreeNode* Node) { return ReadURL(Node); };
+    hooks.ItemPath = [this](TMSTreeNode* Node) { return NodePath(Node, Node->Text()); };
+    hooks.ShowMessage = [](const std::string& Text) { ::ShowMessage(Text); };
+    hooks.MarksChanged = [this] {
+        if (!CheckDispatcher)
+            return;
+        const bool checkLink = CheckDispatcher->CheckLinkMarked();
+        const bool checkAll = CheckDispatcher->CheckAllMarked();
+        Pop1_Checklink->setChecked(checkLink);
+        Pop1_Checkall->setChecked(checkAll);
+        // The stop entry follows the marks as they change, not only when the selection does:
+        // a run started from the menu must be stoppable from the same menu.
+        Pop1_Stopcheck->setEnabled(checkLink || checkAll);
+    };
+    hooks.Repaint = [this] { TreeView1->viewport()->update(); };
+    CheckDispatcher =
+        std::make_unique<TCheckDispatcher>(TreeView1->Items(), *CheckResults, std::move(hooks));
+}
 
-void TForm1::Button2Click() {}
+void TForm1::Pop1_ChecklinkClick() {
+    if (!CheckDispatcher || !CheckResults)
+        return;
+    std::vector<TMSTreeNode*> selections;
+    selections.reserve(static_cast<std::size_t>(TreeView1->SelectionCount()));
+    for (int index = 0; index < TreeView1->SelectionCount(); ++index)
+        selections.push_back(TreeView1->Selections(index));
+    CheckDispatcher->CheckSelected(selections);
+}
+
+void TForm1::Button2Click() {
+    if (!CheckDispatcher || !CheckResults)
+        return;
+    // Runs with the check-all mark already set, so a reload lists every folder in full.
+    CheckDispatcher->CheckAll([this] {
+        CountItems("*.*", FavoritesPath);
+        if (ItemCount > TreeView1->Items().Count())
+            Button1Click();
+    });
+}
 
 void TForm1::Pop1_StopcheckClick() {
-    StopRequested = true;
-    WorkerSlots.fill(0);
+    if (CheckDispatcher)
+        CheckDispatcher->Stop();
 }
 
 void TForm1::UpdateNode(const TCheckReport& Report) {
     // A verdict that arrives after the close has released the results has nowhere to go.
-    if (!CheckResults)
+    if (!CheckDispatcher || !CheckResults)
         return;
-    RunHandler([&] {
-        TMSTreeNode* node = TreeView1->Items().Item(Report.NodeIndex);
-        if (Report.Image >= 0) {
-            node->SetImageIndex(Report.Image);
-            node->SetSelectedIndex(Report.Image);
-            CheckResults->Record(Report.Path, node->ImageIndex());
-        }
-        TreeView1->viewport()->update();
-    });
-    for (std::uint64_t& slot : WorkerSlots)
-        if (slot == Report.Worker)
-            slot = 0;
+    CheckDispatcher->UpdateNode(Report);
+}
+
+void TForm1::DownThreadDone(const TCheckReport& Report) {
+    // After the close no run is left to count out, and no message is wanted.
+    if (CheckDispatcher && CheckResults)
+        CheckDispatcher->DownThreadDone(Report);
 }
 
 void TForm1::DropLateReports() {
-    // No worker is started yet; UpdateNode turns away whatever arrives without CheckResults.
-}
-
-void TForm1::DownThreadDone(const TCheckReport& /*Report*/) {
-    if (--ActiveChecks != 0)
-        return;
-    ShowMessage("All links checked !!");
-    Pop1_Checklink->setChecked(false);
+    if (CheckDispatcher)
+        CheckDispatcher->Close();
 }

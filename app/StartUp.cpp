@@ -1,6 +1,7 @@
 #include "app/StartUp.h"
 
 #include "app/Mosswick1.h"
+#include "checker/LinkProbe.h"
 #include "platform/InstanceGuard.h"
 
 #include <QApplication>
@@ -28,6 +29,10 @@ int RunMosswick(int argc, char** argv) {
         ShowAlreadyRunning();
         return 0;
     }
+
+    // The Internet layer is set up once, before the window exists and so before any link check
+    // worker can run. Should it fail, every web and FTP check reports its link broken.
+    (void)InitNetworking();
 
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(ApplicationTitle);

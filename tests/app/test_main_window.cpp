@@ -166,18 +166,6 @@ TEST_F(MainWindow, TheSelectionSetsTheAddressBarAndTheMenus) {
     EXPECT_FALSE(form->Button4->isEnabled());
 }
 
-TEST_F(MainWindow, ChoosingACheckEntryLeavesItsBusyMarkToTheCheckRun) {
-    // The menu would clear a set mark on the way to the handler, which would then take the run
-    // for finished and start another.
-    auto form = Show();
-    for (QAction* entry : {form->Pop1_Checklink, form->Pop1_Checkall}) {
-        entry->setChecked(true);
-        entry->trigger();
-        EXPECT_TRUE(entry->isChecked()) << entry->text().toStdString();
-        entry->setChecked(false);
-    }
-}
-
 TEST_F(MainWindow, ARefreshPutsRememberedResultsBackAndCountsAgain) {
     File("top.url");
     File("News/Daily.url");

@@ -1,0 +1,164 @@
+// Link checking through the main window, on the offscreen platform with private HOME and XDG
+// folders.
+//
+// WindowCheckAll/N: "chk all" on a freshly shown window over a Favorites folder of N shortcuts
+// in folders of 30, each pointing at a loopback server that answers after 100 ms. The run lists
+// the folder in full first, then hands out every link to at most six workers, reading each
+// shortcut and showing each verdict on the main thread. Counters:
+// - "stall_ms": the longest time the main thread's event loop went unserved while workers ran
+//   (from the first worker started to the last one counted out; aim: under 20 ms);
+// - "ratio": the run's time over the bound N x 0.1 s / 6 (aim: 1.10 or less);
+// - "peak": the most requests the server was answering at one time (never above six).
+
+#include "app/Mosswick1.h"
+#include "checker/DownThread.h"
+#include "checker/LinkProbe.h"
+#include "platform/Registry.h"
+#include "tests/checker/LoopbackServers.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int kLinksPerFolder = 30;
+
+struct TBenchWorld {
+    QTemporaryDir Root;
+    std::string Favorites;
+    mosswick::test::TWebServer Server;
+
+    TBenchWorld() {
+        Favorites = Root.path().toStdString() + "/Favorites";
+        std::filesystem::create_directories(Favorites);
+        const std::string registry = TRegistryFile::DefaultPath();
+        std::filesystem::create_directories(std::filesystem::path(registry).parent_path());
+        std::ofstream(registry) << "Windows Registry Editor Version 5.00\n\n"
+                                   "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\"
+                                   "CurrentVersion\\Explorer\\Shell Folders]\n"
+                                << "\"Favorites\"=\"" << Favorites << "\"\n";
+    }
+
+    // A Favorites folder of exactly Links shortcuts.
+    void Fill(int Links) {
+        std::filesystem::remove_all(Favorites);
+        std::filesystem::create_directories(Favorites);
+        const std::string shortcut =
+            "[InternetShortcut]\r\nURL=" + Server.Url("/slow/100") + "\r\n";
+        for (int i = 0; i < Links; ++i) {
+            const std::string folder = Favorites + "/Folder " + std::to_string(i / kLinksPerFolder);
+            std::filesystem::create_directories(folder);
+            std::ofstream(folder + "/Link " + std::to_string(i) + ".url", std::ios::binary)
+                << shortcut;
+        }
+    }
+};
+
+TBenchWorld& World() {
+    static TBenchWorld world;
+    return world;
+}
+
+void BM_WindowCheckAll(benchmark::State& State) {
+    const int links = static_cast<int>(State.range(0));
+    const double bound = links * 0.1 / TCheckDispatcher::kMaxWorkers;
+    TBenchWorld& world = World();
+    world.Fill(links);
+
+    for (auto _ : State) {
+        QTemporaryDir data;
+        auto form = std::make_unique<TForm1>(nullptr, data.path().toStdString());
+        form->show();
+        TCheckDispatcher& dispatcher = *form->CheckDispatcher;
+
+        // "All links checked !!" is answered as soon as it shows.
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [] {
+            if (QWidget* box = QApplication::activeModalWidget())
+                box->close();
+        });
+        answer.start(5);
+
+        // A fast timer: the longest gap between its ticks while workers run is the longest
+        // stall of the loop.
+        QElapsedTimer sinceTick;
+        qint64 stall = 0;
+        bool running = false;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(1);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const bool now = dispatcher.ActiveChecks() > 0;
+            if (now && running)
+                stall = std::max(stall, sinceTick.elapsed());
+            running = now;
+            sinceTick.restart();
+        });
+
+        const auto start = std::chrono::steady_clock::now();
+        ticker.start();
+        form->Button2->click();
+        while (dispatcher.ActiveChecks() > 0 || QApplication::activeModalWidget())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        ticker.stop();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+        if (form->CheckResults->Count() != links)
+            State.SkipWithError("not every link was checked");
+        State.SetIterationTime(seconds);
+        State.counters["seconds"] = seconds;
+        State.counters["ratio"] = seconds / bound;
+        State.counters["stall_ms"] = static_cast<double>(std::max<qint64>(0, stall - 1));
+        State.counters["peak"] = world.Server.PeakSlow();
+        form->close();
+    }
+    while (TDownThread::Alive() > 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+BENCHMARK(BM_WindowCheckAll)
+    ->Arg(60)
+    ->Arg(300)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The program reads its Favorites location from the user's configuration: give it a
+    // private one, and a display that needs no screen.
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 2;
+    for (const char* variable :
+         {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString folder = home.path() + "/" + variable;
+        QDir().mkpath(folder);
+        ::chmod(folder.toLocal8Bit().constData(), 0700);
+        ::setenv(variable, folder.toLocal8Bit().constData(), 1);
+    }
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!InitNetworking()) // before any thread of the program exists
+        return 1;
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

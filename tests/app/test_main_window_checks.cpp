@@ -1,0 +1,361 @@
+// The check commands through the main window on the offscreen platform, over a Favorites
+// folder that each test builds and links served on loopback: "&Check link(s)" on a
+// multi-selection, "Chec&k all links" over a tree not yet listed, the stop command and the busy
+// marks in the menu, and closing the window while checks hang on a server that never answers.
+#include "app/Mosswick1.h"
+#include "checker/DownThread.h"
+#include "checker/LinkImage.h"
+#include "checker/LinkProbe.h"
+#include "platform/Registry.h"
+#include "tests/app/ModalWatcher.h"
+#include "tests/checker/LoopbackServers.h"
+#include "tests/support/TempFolder.h"
+
+#include <QAction>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using mosswick::test::readBytes;
+using mosswick::test::TempFolder;
+using mosswick::test::TModalWatcher;
+using mosswick::test::TRawServer;
+using mosswick::test::TWebServer;
+
+namespace {
+
+const std::string AllChecked = "Mosswick|0|All links checked !!|OK";
+const std::string StillChecking = "Mosswick|0|Still checking links... Please wait.|OK";
+
+bool PumpUntil(const std::function<bool()>& Done, std::chrono::milliseconds Limit = 20s) {
+    const auto deadline = std::chrono::steady_clock::now() + Limit;
+    while (!Done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QTest::qWait(2);
+    }
+    return true;
+}
+
+std::string Shortcut(const std::string& Address) {
+    return "[InternetShortcut]\r\nURL=" + Address + "\r\n";
+}
+
+TMSTreeNode* Child(const TMSTreeNode* Node, const std::string& Text) {
+    for (TMSTreeNode* child = Node->GetFirstChild(); child; child = child->GetNextSibling())
+        if (child->Text() == Text)
+            return child;
+    return nullptr;
+}
+
+// Runs Action once, from the event loop, as soon as Ready holds: the way a user's command
+// arrives while a handler waits inside the dispatcher.
+class TWhen {
+public:
+    TWhen(std::function<bool()> Ready, std::function<void()> Action)
+        : FReady(std::move(Ready)), FAction(std::move(Action)) {
+        QObject::connect(&FTimer, &QTimer::timeout, [this] {
+            if (!FReady())
+                return;
+            FTimer.stop();
+            FAction();
+        });
+        FTimer.start(1);
+    }
+    bool Done() const { return !FTimer.isActive(); }
+
+private:
+    std::function<bool()> FReady;
+    std::function<void()> FAction;
+    QTimer FTimer;
+};
+
+class MainWindowChecks : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(InitNetworking());
+        Web = std::make_unique<TWebServer>();
+    }
+    static void TearDownTestSuite() { Web.reset(); }
+
+    void SetUp() override {
+        Favorites = Disk.createDir("Favorites");
+        Data = Disk.createDir("data");
+        const std::string registry = TRegistryFile::DefaultPath();
+        fs::create_directories(fs::path(registry).parent_path());
+        std::ofstream(registry) << "Windows Registry Editor Version 5.00\n\n"
+                                   "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\"
+                                   "CurrentVersion\\Explorer\\Shell Folders]\n"
+                                << "\"Favorites\"=\"" << Favorites << "\"\n";
+    }
+
+    void TearDown() override {
+        Form.reset();
+        // No worker of this test may report into the next one.
+        EXPECT_TRUE(PumpUntil([] { return TDownThread::Alive() == 0; }));
+    }
+
+    void File(const std::string& Relative, const std::string& Bytes) {
+        Disk.createFile("Favorites/" + Relative, Bytes);
+    }
+    void Link(const std::string& Relative, const std::string& Address) {
+        File(Relative, Shortcut(Address));
+    }
+
+    void Show() {
+        Form = std::make_unique<TForm1>(nullptr, Data);
+        Form->show();
+        ASSERT_TRUE(Form->CheckDispatcher);
+        Form->CheckDispatcher->SetWorkerTimeouts(2s, 5s);
+    }
+
+    TMSTreeNode* Root() const { return Form->RootNode; }
+    TCheckDispatcher& Dispatcher() const { return *Form->CheckDispatcher; }
+
+    // A click on a node's label; with Ctrl, as the user adds it to the selection.
+    void Click(TMSTreeNode* Node, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
+        const TRect r = Node->DisplayRect(true);
+        QTest::mouseClick(Form->TreeView1->viewport(), Qt::LeftButton, Modifiers,
+                          QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    }
+
+    // Every check counted out and the run's message answered.
+    bool RunOver() {
+        return PumpUntil([this] {
+            return Dispatcher().ActiveChecks() == 0 && !Form->Pop1_Checklink->isChecked() &&
+                   !Form->Pop1_Checkall->isChecked() && !QApplication::activeModalWidget();
+        });
+    }
+
+    std::string DataFile(const char* Name) const { return Data + "/" + Name; }
+
+    static std::unique_ptr<TWebServer> Web;
+    TempFolder Disk;
+    std::string Favorites;
+    std::string Data;
+    TModalWatcher Boxes;
+    std::unique_ptr<TForm1> Form;
+};
+std::unique_ptr<TWebServer> MainWindowChecks::Web;
+
+TEST_F(MainWindowChecks, CheckLinksMarksTheSelectionAndShowsEachVerdict) {
+    Link("Sites/ok.url", Web->Url("/slow/200"));
+    Link("Sites/gone.url", Web->Url("/status/404"));
+    Link("Sites/moved.url", Web->Url("/redirect"));
+    Link("Sites/mail.url", "mailto:someone@example.org");
+    File("Sites/notes.txt", "not a shortcut");
+    Link("Sites/other.url", Web->Url("/status/200"));
+    Show();
+    TMSTreeNode* sites = Child(Root(), "Sites");
+    sites->Expand(false);
+    const std::vector<TMSTreeNode*> picked = {
+        Child(sites, "moved"), Child(sites, "ok"),   sites,
+        Child(sites, "gone"),  Child(sites, "mail"), Child(sites, "notes")};
+    TMSTreeNode* other = Child(sites, "other");
+    Click(picked[0]);
+    for (std::size_t i = 1; i < picked.size(); ++i)
+        Click(picked[i], Qt::ControlModifier);
+    ASSERT_EQ(Form->TreeView1->SelectionCount(), static_cast<int>(picked.size()));
+    for (std::size_t i = 0; i < picked.size(); ++i)
+        ASSERT_EQ(Form->TreeView1->Selections(static_cast<int>(i)), picked[i]);
+    ASSERT_TRUE(Form->Pop1_Checklink->isEnabled()); // the caret is on a link
+    EXPECT_FALSE(Form->Pop1_Stopcheck->isEnabled());
+
+    Form->Pop1_Checklink->trigger();
+
+    // Fewer than six: all handed out before any report is served. Links show the checking
+    // image; the folder keeps its own.
+    for (TMSTreeNode* node : picked) {
+        if (node == sites)
+            continue;
+        EXPECT_EQ(node->ImageIndex(), imgLinkChecking) << node->Text();
+    }
+    EXPECT_EQ(picked[0]->SelectedIndex(), imgLinkChecking);
+    EXPECT_EQ(sites->ImageIndex(), imgFolderClosed);
+    EXPECT_EQ(other->ImageIndex(), imgLinkUnchecked);
+    EXPECT_EQ(Dispatcher().ActiveChecks(), 4);
+    EXPECT_TRUE(Form->Pop1_Checklink->isChecked());
+    EXPECT_FALSE(Form->Pop1_Checkall->isChecked());
+    EXPECT_TRUE(Form->Pop1_Stopcheck->isEnabled());
+
+    // A second run while this one goes on is refused.
+    Form->Pop1_Checklink->trigger();
+    ASSERT_TRUE(PumpUntil([this] { return Boxes.Seen.size() == 1; }));
+    EXPECT_EQ(Boxes.Seen[0], StillChecking);
+    EXPECT_TRUE(Form->Pop1_Checklink->isChecked());
+
+    ASSERT_TRUE(RunOver());
+    EXPECT_EQ(Boxes.Seen, (std::vector<std::string>{StillChecking, AllChecked}));
+    const std::vector<std::pair<const char*, int>> verdicts = {
+        {"moved", imgLinkOk},         {"ok", imgLinkOk},          {"gone", imgLinkBroken},
+        {"mail", imgLinkUnsupported}, {"notes", imgLinkChecking}, {"other", imgLinkUnchecked}};
+    for (const auto& [name, image] : verdicts) {
+        EXPECT_EQ(Child(sites, name)->ImageIndex(), image) << name;
+        EXPECT_EQ(Child(sites, name)->SelectedIndex(), image) << name;
+    }
+    const TCheckResults::TEntries remembered = {{"\\Sites\\moved.url", imgLinkOk},
+                                                {"\\Sites\\ok.url", imgLinkOk},
+                                                {"\\Sites\\gone.url", imgLinkBroken},
+                                                {"\\Sites\\mail.url", imgLinkUnsupported}};
+    EXPECT_EQ(Form->CheckResults->Entries(), remembered);
+    EXPECT_EQ(Web->Seen("User-Agent"), "test_main_window_checks");
+    EXPECT_FALSE(Form->Pop1_Stopcheck->isEnabled());
+
+    // The verdicts go to the status file at the close.
+    Form->close();
+    EXPECT_TRUE(fs::is_regular_file(DataFile(StatusFileName)));
+}
+
+// On a fresh window whose folders are not listed yet, the whole folder is listed first (with
+// no placeholders left), then every link gets a verdict, "All links checked !!" once.
+TEST_F(MainWindowChecks, CheckAllListsTheWholeTreeAndChecksEveryLink) {
+    std::vector<std::pair<std::string, int>> links;
+    // Answers that come at different times, so that the count of running checks reaches 0 only
+    // at the end of the run.
+    for (int i = 0; i < 4; ++i) {
+        Link("A/ok" + std::to_string(i) + ".url",
+             Web->Url("/slow/" + std::to_string(100 + 50 * i)));
+        links.emplace_back("\\A\\ok" + std::to_string(i) + ".url", imgLinkOk);
+        Link("A/B/C/bad" + std::to_string(i) + ".url", Web->Url("/status/500"));
+        links.emplace_back("\\A\\B\\C\\bad" + std::to_string(i) + ".url", imgLinkBroken);
+    }
+    Link("top.url", "file://" + Favorites + "/A/ok0.url");
+    links.emplace_back("\\top.url", imgLinkOk);
+    File("readme.txt", "no address");
+    Show();
+    ASSERT_EQ(Form->TreeView1->Items().Count(), 5); // root, A and its placeholder, two files
+
+    for (const bool fromMenu : {false, true}) {
+        SCOPED_TRACE(fromMenu ? "Chec&k all links" : "chk all");
+        Boxes.Seen.clear();
+        if (fromMenu)
+            Form->Pop1_Checkall->trigger();
+        else
+            Form->Button2->click();
+        // Nine links, so the run waited inside for free workers; its mark is gone once the last
+        // one is handed out.
+        EXPECT_FALSE(Form->Pop1_Checkall->isChecked());
+        ASSERT_TRUE(RunOver());
+
+        std::vector<std::string> texts;
+        std::vector<int> images;
+        for (TMSTreeNode* node = Root(); node; node = node->GetNext()) {
+            texts.push_back(node->Text());
+            images.push_back(node->ImageIndex());
+        }
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), PlaceholderText), 0);
+        EXPECT_EQ(std::count(images.begin(), images.end(), imgLinkOk), 5);
+        EXPECT_EQ(std::count(images.begin(), images.end(), imgLinkBroken), 4);
+        EXPECT_EQ(Form->TreeView1->Items().Count(), 14);
+        EXPECT_EQ(Form->windowTitle().toStdString(), "Bookmarks  : 10 items");
+        for (const auto& [path, image] : links)
+            EXPECT_EQ(Form->CheckResults->LookUp(path), image) << path;
+        EXPECT_EQ(Form->CheckResults->Count(), static_cast<int>(links.size()));
+        ASSERT_TRUE(Child(Root(), "readme"));
+        EXPECT_EQ(Child(Root(), "readme")->ImageIndex(), imgLinkUnchecked);
+        EXPECT_EQ(Boxes.Seen, std::vector<std::string>{AllChecked});
+    }
+}
+
+// "&Stop checking" is offered while a run hands out links; given while the seventh link waits
+// for a free worker, that link still starts and no later one does. A new run then works.
+// Choosing "Chec&k all links" again meanwhile is ignored, and the menu, which flips a check
+// mark when its entry is chosen, leaves the run's mark as it is.
+TEST_F(MainWindowChecks, StopWhileTheSeventhWaits) {
+    for (int i = 0; i < 10; ++i)
+        Link("L" + std::to_string(i) + ".url", Web->Url("/slow/800"));
+    Show();
+    bool offered = false;
+    bool markKept = false;
+    TWhen stop([this] { return Dispatcher().ActiveChecks() == 6; },
+               [&] {
+                   Form->Pop1_Checkall->trigger();
+                   markKept = Form->Pop1_Checkall->isChecked() && Dispatcher().CheckAllMarked();
+                   offered = Form->Pop1_Stopcheck->isEnabled();
+                   Form->Pop1_Stopcheck->trigger();
+               });
+
+    Form->Button2->click();
+
+    EXPECT_TRUE(stop.Done());
+    EXPECT_TRUE(markKept);
+    EXPECT_TRUE(offered);
+    EXPECT_TRUE(Dispatcher().StopRequested());
+    ASSERT_TRUE(RunOver());
+    EXPECT_EQ(Form->CheckResults->Count(), 7);
+    // In document order: the first seven, and no later one.
+    std::vector<int> images;
+    for (TMSTreeNode* node = Root()->GetFirstChild(); node; node = node->GetNextSibling())
+        images.push_back(node->ImageIndex());
+    std::vector<int> expected(10, imgLinkUnchecked);
+    std::fill_n(expected.begin(), 7, imgLinkOk);
+    EXPECT_EQ(images, expected);
+    EXPECT_EQ(Boxes.Seen, std::vector<std::string>{AllChecked});
+
+    TMSTreeNode* last = Root()->GetLastChild();
+    Form->TreeView1->SetSelected(last);
+    Form->Pop1_Checklink->trigger();
+    ASSERT_TRUE(RunOver());
+    EXPECT_EQ(last->ImageIndex(), imgLinkOk);
+}
+
+// The window closes at once while checks hang on a server that never answers: from the idle
+// loop with six selected links running, and from inside the wait of a check-all run with two
+// links still to hand out. Both data files are written at the close and nothing after it:
+// reports that come later are dropped, no message is shown, nothing crashes.
+TEST_F(MainWindowChecks, ClosingWhileChecksHangEndsAtOnceAndDropsLateVerdicts) {
+    for (const bool insideTheWait : {false, true}) {
+        SCOPED_TRACE(insideTheWait ? "inside the check-all wait" : "six selected links");
+        fs::remove_all(Favorites);
+        fs::remove_all(Data);
+        fs::create_directories(Data);
+        Boxes.Seen.clear();
+        auto silent = std::make_unique<TRawServer>(TRawServer::rmSilent);
+        const int count = insideTheWait ? 8 : 6;
+        for (int i = 0; i < count; ++i)
+            Link("L" + std::to_string(i) + ".url", silent->Url("/" + std::to_string(i)));
+        Show();
+        Form->CheckDispatcher->SetWorkerTimeouts(30s, 60s); // only the close may end this
+
+        if (insideTheWait) {
+            TWhen close([this] { return Dispatcher().ActiveChecks() == 6; },
+                        [this] { Form->Button3->click(); });
+            Form->Button2->click();
+            EXPECT_TRUE(close.Done());
+        } else {
+            for (TMSTreeNode* node = Root()->GetFirstChild(); node; node = node->GetNextSibling())
+                Click(node, Qt::ControlModifier);
+            Form->Pop1_Checklink->trigger();
+            Form->close();
+        }
+
+        EXPECT_FALSE(Form->isVisible());
+        EXPECT_EQ(Form->CheckResults, nullptr);
+        // The close waited for none of the six.
+        EXPECT_EQ(TDownThread::Alive(), 6);
+        ASSERT_TRUE(fs::is_regular_file(DataFile(SnapshotFileName)));
+        ASSERT_TRUE(fs::is_regular_file(DataFile(StatusFileName)));
+        const std::string snapshot = readBytes(DataFile(SnapshotFileName));
+        const std::string status = readBytes(DataFile(StatusFileName));
+
+        // The server lets go: every worker ends and reports into a closed window.
+        silent.reset();
+        ASSERT_TRUE(PumpUntil([] { return TDownThread::Alive() == 0; }));
+        EXPECT_TRUE(Boxes.Seen.empty());
+        EXPECT_EQ(readBytes(DataFile(SnapshotFileName)), snapshot);
+        EXPECT_EQ(readBytes(DataFile(StatusFileName)), status);
+        for (TMSTreeNode* node = Root()->GetFirstChild(); node; node = node->GetNextSibling())
+            EXPECT_NE(node->ImageIndex(), imgLinkBroken) << node->Text();
+        Form.reset();
+    }
+}
+
+} // namespace
