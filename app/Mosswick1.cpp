@@ -591,8 +591,8 @@ std::string TForm1::NodePath(const TMSTreeNode* Node, const std::string& Name) c
 }
 
 std::string TForm1::ReadURL(const TMSTreeNode* Node) const {
-    if (!TreeView1->Selected())
-        return {};
+    // Read whenever asked, selection or not: "check all" and the status bar need the address
+    // of nodes that are not selected.
     return ::ReadURL(Node, FavoritesPath, RootNode);
 }
 

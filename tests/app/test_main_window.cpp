@@ -164,6 +164,11 @@ TEST_F(MainWindow, TheSelectionSetsTheAddressBarAndTheMenus) {
     EXPECT_TRUE(form->Button4->isEnabled());
     QTest::keyClick(form->Edit_url, Qt::Key_Backspace);
     EXPECT_FALSE(form->Button4->isEnabled());
+
+    // An address is read whether or not anything is selected.
+    form->TreeView1->SetSelected(nullptr);
+    ASSERT_EQ(form->TreeView1->Selected(), nullptr);
+    EXPECT_EQ(form->ReadURL(top), "http://example.org/");
 }
 
 TEST_F(MainWindow, ARefreshPutsRememberedResultsBackAndCountsAgain) {

@@ -4,7 +4,7 @@
 // marks in the menu, and closing the window while checks hang on a server that never answers.
 #include "app/Mosswick1.h"
 #include "checker/DownThread.h"
-#include "checker/LinkImage.h"
+#include "treeview/LinkImage.h"
 #include "checker/LinkProbe.h"
 #include "platform/Registry.h"
 #include "tests/app/ModalWatcher.h"
