@@ -6,8 +6,8 @@
 #include "checker/StatusFile.h"
 #include "datafiles/TreeSnapshot.h"
 #include "platform/Registry.h"
+#include "tests/app/FavoritesFixture.h"
 #include "tests/app/ModalWatcher.h"
-#include "tests/support/TempFolder.h"
 
 #include <QAction>
 #include <QLabel>
@@ -21,22 +21,13 @@
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+using mosswick::test::Child;
 using mosswick::test::readBytes;
-using mosswick::test::TempFolder;
+using mosswick::test::Shortcut;
+using mosswick::test::TFavoritesFixture;
 using mosswick::test::TModalWatcher;
 
 namespace {
-
-std::string Shortcut(const std::string& Address) {
-    return "[InternetShortcut]\r\nURL=" + Address + "\r\n";
-}
-
-TMSTreeNode* Child(const TMSTreeNode* Node, const std::string& Text) {
-    for (TMSTreeNode* child = Node->GetFirstChild(); child; child = child->GetNextSibling())
-        if (child->Text() == Text)
-            return child;
-    return nullptr;
-}
 
 // The tree in document order, one "level text image/selected" per node.
 std::vector<std::string> Outline(const TMSTreeNodes& Items) {
@@ -56,23 +47,8 @@ std::string Int(int Value) {
     return "\x02" + std::string(1, char(Value));
 }
 
-class MainWindow : public ::testing::Test {
+class MainWindow : public TFavoritesFixture {
 protected:
-    void SetUp() override {
-        Favorites = Disk.createDir("Favorites");
-        Data = Disk.createDir("data");
-        const std::string registry = TRegistryFile::DefaultPath();
-        fs::create_directories(fs::path(registry).parent_path());
-        std::ofstream(registry) << "Windows Registry Editor Version 5.00\n\n"
-                                   "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\"
-                                   "CurrentVersion\\Explorer\\Shell Folders]\n"
-                                << "\"Favorites\"=\"" << Favorites << "\"\n";
-    }
-
-    void File(const std::string& Relative, const std::string& Bytes = "") {
-        Disk.createFile("Favorites/" + Relative, Bytes);
-    }
-
     std::unique_ptr<TForm1> Show() {
         auto form = std::make_unique<TForm1>(nullptr, Data);
         form->show();
@@ -81,9 +57,6 @@ protected:
 
     std::string DataFile(const char* Name) const { return Data + "/" + Name; }
 
-    TempFolder Disk;
-    std::string Favorites;
-    std::string Data;
     TModalWatcher Boxes;
 };
 

@@ -4,12 +4,12 @@
 // marks in the menu, and closing the window while checks hang on a server that never answers.
 #include "app/Mosswick1.h"
 #include "checker/DownThread.h"
-#include "treeview/LinkImage.h"
 #include "checker/LinkProbe.h"
 #include "platform/Registry.h"
+#include "tests/app/FavoritesFixture.h"
 #include "tests/app/ModalWatcher.h"
 #include "tests/checker/LoopbackServers.h"
-#include "tests/support/TempFolder.h"
+#include "treeview/LinkImage.h"
 
 #include <QAction>
 #include <QTest>
@@ -24,8 +24,10 @@
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using mosswick::test::Child;
 using mosswick::test::readBytes;
-using mosswick::test::TempFolder;
+using mosswick::test::Shortcut;
+using mosswick::test::TFavoritesFixture;
 using mosswick::test::TModalWatcher;
 using mosswick::test::TRawServer;
 using mosswick::test::TWebServer;
@@ -43,17 +45,6 @@ bool PumpUntil(const std::function<bool()>& Done, std::chrono::milliseconds Limi
         QTest::qWait(2);
     }
     return true;
-}
-
-std::string Shortcut(const std::string& Address) {
-    return "[InternetShortcut]\r\nURL=" + Address + "\r\n";
-}
-
-TMSTreeNode* Child(const TMSTreeNode* Node, const std::string& Text) {
-    for (TMSTreeNode* child = Node->GetFirstChild(); child; child = child->GetNextSibling())
-        if (child->Text() == Text)
-            return child;
-    return nullptr;
 }
 
 // Runs Action once, from the event loop, as soon as Ready holds: the way a user's command
@@ -78,7 +69,7 @@ private:
     QTimer FTimer;
 };
 
-class MainWindowChecks : public ::testing::Test {
+class MainWindowChecks : public TFavoritesFixture {
 protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(InitNetworking());
@@ -86,26 +77,12 @@ protected:
     }
     static void TearDownTestSuite() { Web.reset(); }
 
-    void SetUp() override {
-        Favorites = Disk.createDir("Favorites");
-        Data = Disk.createDir("data");
-        const std::string registry = TRegistryFile::DefaultPath();
-        fs::create_directories(fs::path(registry).parent_path());
-        std::ofstream(registry) << "Windows Registry Editor Version 5.00\n\n"
-                                   "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\"
-                                   "CurrentVersion\\Explorer\\Shell Folders]\n"
-                                << "\"Favorites\"=\"" << Favorites << "\"\n";
-    }
-
     void TearDown() override {
         Form.reset();
         // No worker of this test may report into the next one.
         EXPECT_TRUE(PumpUntil([] { return TDownThread::Alive() == 0; }));
     }
 
-    void File(const std::string& Relative, const std::string& Bytes) {
-        Disk.createFile("Favorites/" + Relative, Bytes);
-    }
     void Link(const std::string& Relative, const std::string& Address) {
         File(Relative, Shortcut(Address));
     }
@@ -138,9 +115,6 @@ protected:
     std::string DataFile(const char* Name) const { return Data + "/" + Name; }
 
     static std::unique_ptr<TWebServer> Web;
-    TempFolder Disk;
-    std::string Favorites;
-    std::string Data;
     TModalWatcher Boxes;
     std::unique_ptr<TForm1> Form;
 };

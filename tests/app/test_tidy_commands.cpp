@@ -2,9 +2,9 @@
 // tree's in-place editor, its pointer and drag events, the address editor panel and the real
 // message boxes, over a Favorites folder that each test builds.
 #include "app/Mosswick1.h"
-#include "treeview/LinkImage.h"
 #include "platform/Registry.h"
-#include "tests/support/TempFolder.h"
+#include "tests/app/FavoritesFixture.h"
+#include "treeview/LinkImage.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -28,8 +28,10 @@
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
+using mosswick::test::Child;
 using mosswick::test::readBytes;
-using mosswick::test::TempFolder;
+using mosswick::test::Shortcut;
+using mosswick::test::TFavoritesFixture;
 
 namespace {
 
@@ -84,17 +86,6 @@ public slots:
 const std::string ErrorBox = "Error|3|";
 const std::string ConfirmBox = "Confirm|4|Sure to delete this Item ?|&Yes,Cancel";
 
-std::string Shortcut(const std::string& Address) {
-    return "[InternetShortcut]\r\nURL=" + Address + "\r\n";
-}
-
-TMSTreeNode* Child(const TMSTreeNode* Node, const std::string& Text) {
-    for (TMSTreeNode* child = Node->GetFirstChild(); child; child = child->GetNextSibling())
-        if (child->Text() == Text)
-            return child;
-    return nullptr;
-}
-
 std::vector<std::string> Texts(const TMSTreeNode* Parent) {
     std::vector<std::string> texts;
     for (const TMSTreeNode* c = Parent->GetFirstChild(); c; c = c->GetNextSibling())
@@ -112,22 +103,8 @@ std::string TrashedFrom(const std::string& Original) {
     return {};
 }
 
-class TidyCommands : public ::testing::Test {
+class TidyCommands : public TFavoritesFixture {
 protected:
-    void SetUp() override {
-        Favorites = Disk.createDir("Favorites");
-        Data = Disk.createDir("data");
-        const std::string registry = TRegistryFile::DefaultPath();
-        fs::create_directories(fs::path(registry).parent_path());
-        std::ofstream(registry) << "Windows Registry Editor Version 5.00\n\n"
-                                   "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\"
-                                   "CurrentVersion\\Explorer\\Shell Folders]\n"
-                                << "\"Favorites\"=\"" << Favorites << "\"\n";
-    }
-
-    void File(const std::string& Relative, const std::string& Bytes = "") {
-        Disk.createFile("Favorites/" + Relative, Bytes);
-    }
     std::string Path(const std::string& Relative) const { return Favorites + "/" + Relative; }
 
     // The window, shown and sized so that every row of the tests' trees is in view.
@@ -156,9 +133,6 @@ protected:
         return accept;
     }
 
-    TempFolder Disk;
-    std::string Favorites;
-    std::string Data;
     TBoxAnswerer Boxes;
     std::unique_ptr<TForm1> Form;
     TMSTreeNode* Root = nullptr;
