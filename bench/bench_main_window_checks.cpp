@@ -14,6 +14,7 @@
 #include "checker/DownThread.h"
 #include "checker/LinkProbe.h"
 #include "platform/Registry.h"
+#include "tests/support/PrivateHome.h"
 #include "tests/checker/LoopbackServers.h"
 
 #include <QApplication>
@@ -142,18 +143,9 @@ BENCHMARK(BM_WindowCheckAll)
 int main(int argc, char** argv) {
     // The program reads its Favorites location from the user's configuration: give it a
     // private one, and a display that needs no screen.
-    QTemporaryDir home;
-    if (!home.isValid())
+    mosswick::test::TPrivateHome home;
+    if (!home.IsValid())
         return 2;
-    for (const char* variable :
-         {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-        const QString folder = home.path() + "/" + variable;
-        QDir().mkpath(folder);
-        ::chmod(folder.toLocal8Bit().constData(), 0700);
-        ::setenv(variable, folder.toLocal8Bit().constData(), 1);
-    }
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (!InitNetworking()) // before any thread of the program exists
         return 1;
     QApplication app(argc, argv);

@@ -11,6 +11,7 @@
 #include "checker/StatusFile.h"
 #include "datafiles/TreeSnapshot.h"
 #include "platform/Registry.h"
+#include "tests/support/PrivateHome.h"
 
 #include <QApplication>
 #include <QDir>
@@ -179,18 +180,9 @@ BENCHMARK(BM_ExpandOneFolder)->Unit(benchmark::kMillisecond)->Iterations(20)->Ar
 int main(int argc, char** argv) {
     // The program reads its Favorites location from the user's configuration: give it a
     // private one, and a display that needs no screen.
-    QTemporaryDir home;
-    if (!home.isValid())
+    mosswick::test::TPrivateHome home;
+    if (!home.IsValid())
         return 2;
-    for (const char* variable :
-         {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-        const QString folder = home.path() + "/" + variable;
-        QDir().mkpath(folder);
-        ::chmod(folder.toLocal8Bit().constData(), 0700);
-        ::setenv(variable, folder.toLocal8Bit().constData(), 1);
-    }
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     World();
