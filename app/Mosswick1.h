@@ -195,9 +195,6 @@ public:
     void Pop1_ChecklinkClick();
     void Button2Click();
     void Pop1_StopcheckClick();
-    // A worker's verdict, and its end.
-    void UpdateNode(const TCheckReport& Report);
-    void DownThreadDone(const TCheckReport& Report);
     // The close is about to release CheckResults: reports of workers still running are dropped.
     void DropLateReports();
     // Makes CheckDispatcher over the tree and CheckResults (creation).

@@ -56,19 +56,6 @@ void TForm1::Pop1_StopcheckClick() {
         CheckDispatcher->Stop();
 }
 
-void TForm1::UpdateNode(const TCheckReport& Report) {
-    // A verdict that arrives after the close has released the results has nowhere to go.
-    if (!CheckDispatcher || !CheckResults)
-        return;
-    CheckDispatcher->UpdateNode(Report);
-}
-
-void TForm1::DownThreadDone(const TCheckReport& Report) {
-    // After the close no run is left to count out, and no message is wanted.
-    if (CheckDispatcher && CheckResults)
-        CheckDispatcher->DownThreadDone(Report);
-}
-
 void TForm1::DropLateReports() {
     if (CheckDispatcher)
         CheckDispatcher->Close();

@@ -265,19 +265,6 @@ TEST_F(MainWindow, ADataFileThatCannotBeWrittenAtCloseDoesNotKeepTheOtherOrTheWi
     }
 }
 
-TEST_F(MainWindow, AVerdictThatArrivesAfterTheCloseIsDropped) {
-    File("a.url");
-    auto form = Show();
-    form->close();
-    ASSERT_EQ(form->CheckResults, nullptr);
-
-    form->UpdateNode(TCheckReport{"\\a.url", 1, 1, 1, 7});
-
-    EXPECT_EQ(form->CheckResults, nullptr);
-    EXPECT_EQ(form->TreeView1->Items().Item(1)->ImageIndex(), 0);
-    EXPECT_TRUE(Boxes.Seen.empty());
-}
-
 TEST_F(MainWindow, ResizingKeepsTheToolbarAndTheHiddenButtonsInPlace) {
     auto form = Show();
     for (const QSize size : {QSize(300, 200), QSize(640, 480), QSize(1000, 700)}) {
