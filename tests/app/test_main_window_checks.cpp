@@ -9,6 +9,7 @@
 #include "tests/app/FavoritesFixture.h"
 #include "tests/app/ModalWatcher.h"
 #include "tests/checker/LoopbackServers.h"
+#include "tests/support/PumpUntil.h"
 #include "treeview/LinkImage.h"
 
 #include <QAction>
@@ -32,20 +33,12 @@ using mosswick::test::TModalWatcher;
 using mosswick::test::TRawServer;
 using mosswick::test::TWebServer;
 
+using mosswick::test::PumpUntil;
+
 namespace {
 
 const std::string AllChecked = "Mosswick|0|All links checked !!|OK";
 const std::string StillChecking = "Mosswick|0|Still checking links... Please wait.|OK";
-
-bool PumpUntil(const std::function<bool()>& Done, std::chrono::milliseconds Limit = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + Limit;
-    while (!Done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QTest::qWait(2);
-    }
-    return true;
-}
 
 // Runs Action once, from the event loop, as soon as Ready holds: the way a user's command
 // arrives while a handler waits inside the dispatcher.

@@ -3,12 +3,13 @@
 // closing of the window while checks run.
 
 #include "checker/CheckDispatcher.h"
-#include "datafiles/CheckResults.h"
 #include "checker/DownThread.h"
-#include "treeview/LinkImage.h"
+#include "datafiles/CheckResults.h"
 #include "favorites/NodePaths.h"
 #include "platform/Errors.h"
 #include "tests/checker/LoopbackServers.h"
+#include "tests/support/PumpUntil.h"
+#include "treeview/LinkImage.h"
 #include "treeview/MSTreeNode.h"
 
 #include <QCoreApplication>
@@ -25,17 +26,9 @@
 using namespace std::chrono_literals;
 using mosswick::test::TWebServer;
 
-namespace {
+using mosswick::test::PumpUntil;
 
-bool PumpUntil(const std::function<bool()>& Done, std::chrono::milliseconds Limit = 15s) {
-    const auto deadline = std::chrono::steady_clock::now() + Limit;
-    while (!Done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QTest::qWait(2);
-    }
-    return true;
-}
+namespace {
 
 // A Favorites tree in memory: folders carry the folder images, links an address each; a
 // link's text is its file name without ".url", as a listing shows it.

@@ -4,10 +4,11 @@
 
 #include "checker/CheckRelay.h"
 #include "checker/DownThread.h"
-#include "treeview/LinkImage.h"
 #include "platform/Errors.h"
 #include "tests/checker/LoopbackServers.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/TempFolder.h"
+#include "treeview/LinkImage.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,19 +31,9 @@ using namespace std::chrono_literals;
 using mosswick::test::TRawServer;
 using mosswick::test::TWebServer;
 
-namespace {
+using mosswick::test::PumpUntil;
 
-// Serves the main thread's events until Done holds or the time is up.
-bool PumpUntil(const std::function<bool()>& Done, std::chrono::milliseconds Limit = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + Limit;
-    while (!Done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QTest::qWait(2);
-    }
-    return true;
-}
+namespace {
 
 class TRecordingSink : public TCheckSink {
 public:
