@@ -3,6 +3,7 @@
 #include "favorites/MoveItem.h"
 #include "favorites/NodePaths.h"
 #include "favorites/RenameDelete.h"
+#include "tests/favorites/FolderNodes.h"
 #include "tests/support/TempFolder.h"
 #include "treeview/LinkImage.h"
 
@@ -12,6 +13,7 @@
 #include <map>
 
 namespace fs = std::filesystem;
+using mosswick::test::AddFolderNode;
 using mosswick::test::readBytes;
 using mosswick::test::TempFolder;
 
@@ -51,17 +53,10 @@ protected:
     }
 
     // The root node's text is the Favorites folder's full path.
-    TMSTreeNode* MakeRoot() {
-        TMSTreeNode* root = Items.AddChild(nullptr, FavoritesPath);
-        root->SetImageIndex(imgFolderClosed);
-        root->SetSelectedIndex(imgFolderOpen);
-        return root;
-    }
+    TMSTreeNode* MakeRoot() { return AddFolderNode(Items, nullptr, FavoritesPath); }
 
     TMSTreeNode* Folder(TMSTreeNode* Parent, const std::string& Name) {
-        TMSTreeNode* node = Items.AddChild(Parent, Name);
-        node->SetImageIndex(imgFolderClosed);
-        node->SetSelectedIndex(imgFolderOpen);
+        TMSTreeNode* node = AddFolderNode(Items, Parent, Name);
         Disk.createDir(Relative(node));
         return node;
     }

@@ -2,6 +2,7 @@
 // copied to the clipboard, and handed to the desktop's opener.
 #include "favorites/UrlEditing.h"
 #include "platform/Errors.h"
+#include "tests/favorites/FolderNodes.h"
 #include "tests/support/TempFolder.h"
 #include "treeview/LinkImage.h"
 
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
+using mosswick::test::AddFolderNode;
 using mosswick::test::TempFolder;
 
 namespace {
@@ -29,17 +31,9 @@ public slots:
 
 class UrlEditing : public ::testing::Test {
 protected:
-    TMSTreeNode* MakeRoot() {
-        TMSTreeNode* root = Items.AddChild(nullptr, FavoritesPath);
-        root->SetImageIndex(imgFolderClosed);
-        root->SetSelectedIndex(imgFolderOpen);
-        return root;
-    }
+    TMSTreeNode* MakeRoot() { return AddFolderNode(Items, nullptr, FavoritesPath); }
     TMSTreeNode* FolderNode(TMSTreeNode* Parent, const std::string& Name) {
-        TMSTreeNode* node = Items.AddChild(Parent, Name);
-        node->SetImageIndex(imgFolderClosed);
-        node->SetSelectedIndex(imgFolderOpen);
-        return node;
+        return AddFolderNode(Items, Parent, Name);
     }
 
     TempFolder Disk;
