@@ -216,7 +216,6 @@ public:
     TMSTreeNode* Item(int Index) const;
     TMSTreeNode* operator[](int Index) const { return Item(Index); }
     TMSTreeNode* GetFirstNode() const { return FFirstRoot; }
-    TMSTreeNode* GetLastRoot() const { return FLastRoot; }
     TMSTreeNode* GetNode(TItemId ItemId) const;
 
     TMSTreeNode* Add(TMSTreeNode* Sibling, const std::string& S);
