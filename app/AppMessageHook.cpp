@@ -1,7 +1,7 @@
 #include "app/AppMessageHook.h"
 
 #include "app/ErrorDisplay.h"
-#include "app/Mosswick1.h"
+#include "app/MainWindow.h"
 
 #include <QApplication>
 #include <QKeyEvent>

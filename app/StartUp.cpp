@@ -1,6 +1,6 @@
 #include "app/StartUp.h"
 
-#include "app/Mosswick1.h"
+#include "app/MainWindow.h"
 #include "checker/LinkProbe.h"
 #include "platform/InstanceGuard.h"
 
@@ -11,8 +11,7 @@
 namespace {
 
 void ShowAlreadyRunning() {
-    const QString text =
-        QString("Already one instance of  '") + ApplicationTitle + "'  running...";
+    const QString text = QString("Already one instance of  '") + ApplicationTitle + "'  running...";
     QMessageBox box(QMessageBox::NoIcon, ApplicationTitle, text, QMessageBox::Ok);
     box.exec();
 }

@@ -6,34 +6,28 @@
 // time the main thread's event loop went unserved while the workers ran (aim: under 20 ms), and
 // "peak" the most requests the server was answering at one time (never above six).
 //
-// DispatchWalk/N: the dispatcher's own steps over a tree of N items that have no address, so
-// that only its walk over the positions is timed; it must grow linearly with N.
+// DispatchWalk/N: the dispatcher's own steps over a tree of N items whose shortcut files are not
+// there, so that its walk over the positions (an address looked up for each) is timed; it must
+// grow linearly with N.
 
 #include "checker/CheckDispatcher.h"
-#include "checker/DownThread.h"
-#include "datafiles/CheckResults.h"
+#include "core/LinkImage.h"
+#include "favorites/FavoritesStore.h"
 #include "tests/checker/LoopbackServers.h"
-#include "treeview/LinkImage.h"
 #include "treeview/MSTreeNode.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <map>
+#include <fstream>
 #include <string>
 
 namespace {
-
-std::string ItemPath(TMSTreeNode* Node) {
-    std::string path;
-    for (; Node && Node->Parent(); Node = Node->Parent())
-        path.insert(0, "\\" + Node->Text());
-    return path;
-}
 
 void MakeFolder(TMSTreeNode* Node) {
     Node->SetImageIndex(imgFolderClosed);
@@ -46,18 +40,18 @@ void BM_CheckAll300(benchmark::State& State) {
     mosswick::test::TWebServer server;
     const std::string url = server.Url("/slow/100");
 
+    QTemporaryDir favorites;
+    for (int i = 0; i < kLinks; ++i)
+        std::ofstream(favorites.filePath("L" + QString::number(i) + ".url").toStdString())
+            << "[InternetShortcut]\r\nURL=" << url << "\r\n";
+
     for (auto _ : State) {
         TMSTreeNodes items;
-        TMSTreeNode* root = items.Add(nullptr, "/home/me/Favorites");
-        MakeFolder(root);
-        for (int i = 0; i < kLinks; ++i)
-            items.AddChild(root, "L" + std::to_string(i) + ".url");
-        TCheckResults results;
-        TCheckHooks hooks;
-        hooks.ReadUrl = [&](TMSTreeNode* node) { return node == root ? std::string() : url; };
-        hooks.ItemPath = ItemPath;
-        hooks.ShowMessage = [](const std::string&) {};
-        TCheckDispatcher dispatcher(items, results, hooks);
+        TFavoritesStore store(items);
+        store.SetFavoritesPath(favorites.path().toStdString());
+        store.Refresh({});
+        const TCheckResults& results = store.CheckResults();
+        TCheckDispatcher dispatcher(store, [](const std::string&) {});
 
         // A fast timer: the longest gap between its ticks is the longest stall of the loop.
         QElapsedTimer sinceTick;
@@ -88,8 +82,6 @@ void BM_CheckAll300(benchmark::State& State) {
         State.counters["stall_ms"] = static_cast<double>(std::max<qint64>(0, stall - 1));
         State.counters["peak"] = server.PeakSlow();
     }
-    while (TDownThread::Alive() > 0)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 BENCHMARK(BM_CheckAll300)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -108,12 +100,10 @@ void BM_DispatchWalk(benchmark::State& State) {
             items.AddChild(folder, "L" + std::to_string(i) + ".url");
         }
     }
-    TCheckResults results;
-    TCheckHooks hooks;
-    hooks.ReadUrl = [](TMSTreeNode*) { return std::string(); };
-    hooks.ItemPath = ItemPath;
-    hooks.ShowMessage = [](const std::string&) {};
-    TCheckDispatcher dispatcher(items, results, hooks);
+    // The tree names no file on disk, so no item has an address.
+    TFavoritesStore store(items);
+    store.SetFavoritesPath("/nonexistent/Favorites");
+    TCheckDispatcher dispatcher(store, [](const std::string&) {});
     for (auto _ : State)
         dispatcher.CheckAll({});
     State.SetComplexityN(count);

@@ -1,6 +1,6 @@
 // The data files at the size of a large Favorites folder: 100,000 nodes in the snapshot,
 // 100,000 remembered results in the status file and in memory.
-#include "checker/StatusFile.h"
+#include "datafiles/StatusFile.h"
 #include "datafiles/TreeSnapshot.h"
 
 #include <benchmark/benchmark.h>

@@ -10,12 +10,11 @@
 // - "ratio": the run's time over the bound N x 0.1 s / 6 (aim: 1.10 or less);
 // - "peak": the most requests the server was answering at one time (never above six).
 
-#include "app/Mosswick1.h"
-#include "checker/DownThread.h"
+#include "app/MainWindow.h"
 #include "checker/LinkProbe.h"
 #include "platform/Registry.h"
-#include "tests/support/PrivateHome.h"
 #include "tests/checker/LoopbackServers.h"
+#include "tests/support/PrivateHome.h"
 
 #include <QApplication>
 #include <QDir>
@@ -84,7 +83,7 @@ void BM_WindowCheckAll(benchmark::State& State) {
         QTemporaryDir data;
         auto form = std::make_unique<TForm1>(nullptr, data.path().toStdString());
         form->show();
-        TCheckDispatcher& dispatcher = *form->CheckDispatcher;
+        const TCheckDispatcher& dispatcher = form->Dispatcher();
 
         // "All links checked !!" is answered as soon as it shows.
         QTimer answer;
@@ -119,7 +118,7 @@ void BM_WindowCheckAll(benchmark::State& State) {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-        if (form->CheckResults->Count() != links)
+        if (form->Store().CheckResults().Count() != links)
             State.SkipWithError("not every link was checked");
         State.SetIterationTime(seconds);
         State.counters["seconds"] = seconds;
@@ -128,8 +127,6 @@ void BM_WindowCheckAll(benchmark::State& State) {
         State.counters["peak"] = world.Server.PeakSlow();
         form->close();
     }
-    while (TDownThread::Alive() > 0)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 BENCHMARK(BM_WindowCheckAll)
     ->Arg(60)

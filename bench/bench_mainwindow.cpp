@@ -7,8 +7,8 @@
 //   the 100,000 remembered results (/1) and, to tell the walk from the look-ups, without any
 //   (/0).
 // Runs on the offscreen platform with private HOME and XDG folders.
-#include "app/Mosswick1.h"
-#include "checker/StatusFile.h"
+#include "app/MainWindow.h"
+#include "datafiles/StatusFile.h"
 #include "datafiles/TreeSnapshot.h"
 #include "platform/Registry.h"
 #include "tests/support/PrivateHome.h"
@@ -144,7 +144,7 @@ void BM_RefreshBesideFind(benchmark::State& State) {
     }
     State.counters["find_ms"] = 1000 * findTotal / static_cast<double>(State.iterations());
     State.counters["ratio"] = refreshTotal / findTotal;
-    State.counters["items"] = form.ItemCount;
+    State.counters["items"] = form.Store().CountItems();
 }
 
 void BM_ExpandOneFolder(benchmark::State& State) {
@@ -152,9 +152,9 @@ void BM_ExpandOneFolder(benchmark::State& State) {
     TForm1 form(nullptr, world.WithSnapshot);
     form.show();
     TMSTreeNodes& items = form.TreeView1->Items();
-    TMSTreeNode* folder = form.RootNode->Item(kFolders / 2);
+    TMSTreeNode* folder = form.Store().RootNode()->Item(kFolders / 2);
     if (State.range(0) == 0)
-        form.CheckResults->Clear();
+        form.Store().CheckResults().Clear();
     for (auto _ : State) {
         State.PauseTiming();
         // Back to "not listed": one placeholder child, collapsed.

@@ -1,11 +1,14 @@
 #include "checker/CheckDispatcher.h"
 
 #include "checker/DownThread.h"
-#include "treeview/LinkImage.h"
+#include "checker/VerdictStep.h"
+#include "core/LinkImage.h"
+#include "favorites/FavoritesStore.h"
 #include "treeview/MSTreeNode.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QPointer>
 
 namespace {
 
@@ -23,17 +26,12 @@ private:
 
 } // namespace
 
-TCheckDispatcher::TCheckDispatcher(TMSTreeNodes& Items, TCheckResults& Results, TCheckHooks Hooks)
-    : FItems(Items), FResults(Results), FHooks(std::move(Hooks)), FAgent(ExecutableFileName()) {}
+TCheckDispatcher::TCheckDispatcher(TFavoritesStore& Store, TShowMessage ShowMessage,
+                                   TProbeParams Probe)
+    : FStore(Store), FShowMessage(std::move(ShowMessage)), FProbe(std::move(Probe)) {}
 
 TCheckDispatcher::~TCheckDispatcher() {
-    *FAlive = false;
-    FRelay.Close();
-}
-
-void TCheckDispatcher::SetWorkerTimeouts(std::chrono::milliseconds Connect,
-                                         std::chrono::milliseconds Total) {
-    FTimeouts.emplace(Connect, Total);
+    Close();
 }
 
 void TCheckDispatcher::SetMarks(std::optional<bool> CheckLink, std::optional<bool> CheckAll) {
@@ -41,42 +39,39 @@ void TCheckDispatcher::SetMarks(std::optional<bool> CheckLink, std::optional<boo
         FCheckLinkMark = *CheckLink;
     if (CheckAll)
         FCheckAllMark = *CheckAll;
-    if (FHooks.MarksChanged)
-        FHooks.MarksChanged();
+    emit MarksChanged(FCheckLinkMark, FCheckAllMark);
 }
 
 void TCheckDispatcher::CheckSelected(const std::vector<TMSTreeNode*>& Selections) {
     if (FCheckLinkMark) {
-        FHooks.ShowMessage("Still checking links... Please wait.");
+        FShowMessage("Still checking links... Please wait.");
         return;
     }
     SetMarks(true, std::nullopt);
     FStopRequested = false;
 
-    const auto alive = FAlive;
+    const QPointer<TCheckDispatcher> alive(this);
     // A run that leaves no worker running (none was started, or it ended through an error)
     // has no end notice to come that would clear the mark, so it clears it itself.
     TOnExit release([this, alive] {
-        if (*alive && FActiveChecks == 0 && FCheckLinkMark)
+        if (alive && FActiveChecks == 0 && FCheckLinkMark)
             SetMarks(false, std::nullopt);
     });
 
     std::vector<int> positions;
     positions.reserve(Selections.size());
-    FItems.BeginUpdate();
     {
-        TOnExit endUpdate([this] { FItems.EndUpdate(); });
+        TUpdateScope noRedraw(FStore.Items());
         for (TMSTreeNode* node : Selections) {
             positions.push_back(node->AbsoluteIndex());
-            if (node->SelectedIndex() != imgFolderOpen &&
-                node->SelectedIndex() != imgFolderClosed) {
+            if (!IsFolderNode(node)) {
                 node->SetImageIndex(imgLinkChecking);
                 node->SetSelectedIndex(imgLinkChecking);
             }
         }
     }
     for (int position : positions) {
-        if (DispatchStep(FItems[position], position) == TStep::EndRun || !*alive)
+        if (DispatchStep(FStore.Items()[position], position) == TStep::EndRun || !alive)
             return;
     }
 }
@@ -86,92 +81,83 @@ void TCheckDispatcher::CheckAll(const std::function<void()>& EnsureListed) {
         return;
     FStopRequested = false;
     SetMarks(std::nullopt, true);
-    const auto alive = FAlive;
+    const QPointer<TCheckDispatcher> alive(this);
     TOnExit release([this, alive] {
-        if (*alive)
+        if (alive)
             SetMarks(std::nullopt, false);
     });
 
     if (EnsureListed)
         EnsureListed();
-    const int count = FItems.Count();
+    const int count = FStore.Items().Count();
     for (int position = 0; position < count; ++position) {
-        if (DispatchStep(FItems[position], position) == TStep::EndRun || !*alive)
+        if (DispatchStep(FStore.Items()[position], position) == TStep::EndRun || !alive)
             return;
     }
 }
 
 TCheckDispatcher::TStep TCheckDispatcher::DispatchStep(TMSTreeNode* Node, int Position) {
-    const std::string url = FHooks.ReadUrl(Node);
+    const std::string url = FStore.ReadURL(Node);
     if (url.empty())
         return TStep::Next;
-    const std::string path = FHooks.ItemPath(Node);
+    const std::string path = FStore.ItemPath(Node);
     if (FStopRequested || FClosed)
         return TStep::EndRun;
 
     // Reports and end notices of running workers are applied during this wait, and the window
     // stays usable: any handler may run here, the closing of the window included.
-    const auto alive = FAlive;
+    const QPointer<TCheckDispatcher> alive(this);
     while (FActiveChecks >= kMaxWorkers) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        if (!*alive || FClosed)
+        if (!alive || FClosed)
             return TStep::EndRun;
     }
 
-    const int slot = ChooseSlot();
-    FLastSlot = slot;
     ++FActiveChecks;
-    auto worker = std::make_unique<TDownThread>(url, FAgent, path, Position, slot);
-    if (FTimeouts)
-        worker->SetTimeouts(FTimeouts->first, FTimeouts->second);
-    FWorkerSlots[slot - 1] = worker->Id();
     try {
-        TDownThread::Resume(std::move(worker), FRelay.Channel());
+        TDownThread::Resume(std::make_unique<TDownThread>(url, path, Position, FProbe),
+                            FRelay.Channel(), *FWorkers);
     } catch (...) {
         // No thread: the worker is gone and will never be counted out.
         --FActiveChecks;
-        FWorkerSlots[slot - 1] = 0;
         throw;
     }
     return TStep::Next;
 }
 
-int TCheckDispatcher::ChooseSlot() const {
-    for (int slot = 1; slot <= kMaxWorkers; ++slot) {
-        if (FWorkerSlots[slot - 1] == 0)
-            return slot;
-    }
-    // Slots are bookkeeping only; a worker that ended without its verdict keeps its slot.
-    return FLastSlot >= 1 && FLastSlot <= kMaxWorkers ? FLastSlot : 1;
-}
-
 void TCheckDispatcher::Stop() {
     FStopRequested = true;
-    FWorkerSlots.fill(0);
 }
 
 void TCheckDispatcher::Close() {
+    if (FClosed)
+        return;
     Stop();
     FClosed = true;
     FRelay.Close();
+    // Workers still waiting on a server give up now; none is left inside the network library
+    // while the program ends, yet a worker that does not answer never holds the close for long.
+    FWorkers->AbortAndJoin(kCloseJoinLimit);
 }
 
 void TCheckDispatcher::UpdateNode(const TCheckReport& Report) {
-    ApplyVerdict(FItems, FResults, Report.NodeIndex, Report.Path, Report.Image, FHooks.ItemPath);
-    if (FHooks.Repaint)
-        FHooks.Repaint();
-    // The slot may have been emptied by a stop and taken by a newer worker since.
-    if (Report.Slot >= 1 && Report.Slot <= kMaxWorkers &&
-        FWorkerSlots[Report.Slot - 1] == Report.Worker)
-        FWorkerSlots[Report.Slot - 1] = 0;
+    TMSTreeNode* node =
+        ApplyVerdict(FStore.Items(), FStore.CheckResults(), Report.NodeIndex, Report.Path,
+                     Report.Image, [this](TMSTreeNode* Node) { return FStore.ItemPath(Node); });
+    emit VerdictApplied(node);
 }
 
-void TCheckDispatcher::DownThreadDone(const TCheckReport& /*Report*/) {
+void TCheckDispatcher::DownThreadDone(const TCheckReport& Report) {
+    if (Report.Image < 0)
+        ClearCheckingMark(FStore.Items(), Report.NodeIndex, Report.Path,
+                          [this](TMSTreeNode* Node) { return FStore.ItemPath(Node); });
     --FActiveChecks;
     if (FActiveChecks == 0) {
-        const auto alive = FAlive;
-        FHooks.ShowMessage("All links checked !!"); // modal: the window may close meanwhile
-        if (*alive)
-            SetMarks(false, std::nullopt);
+        const QPointer<TCheckDispatcher> alive(this);
+        FShowMessage("All links checked !!"); // modal: the window may close meanwhile
+        if (!alive)
+            return;
+        SetMarks(false, std::nullopt);
+        emit RunEnded();
     }
 }

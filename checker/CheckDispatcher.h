@@ -6,47 +6,37 @@
 // DownThreadDone below), which the main thread runs while it serves events, including inside
 // the dispatcher's own wait for a free worker.
 //
-// The dispatcher holds the state the check commands share (ActiveChecks, StopRequested,
-// WorkerSlots, LastSlot and the two busy marks); the main window routes its handlers here and
-// shows the marks on its menu entries.
+// The dispatcher alone holds the state of the check runs (ActiveChecks, StopRequested and the
+// two busy marks). It asks the Favorites store for each item's address and item path, puts each
+// verdict on the tree and into the store's check results, and tells the window by signals.
 
 #include "checker/CheckRelay.h"
-#include "checker/VerdictStep.h"
+#include "checker/LinkProbe.h"
+#include "checker/WorkerGroup.h"
 
-#include <array>
-#include <chrono>
-#include <cstdint>
+#include <QObject>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-class TCheckResults;
+class TFavoritesStore;
 class TMSTreeNode;
-class TMSTreeNodes;
 
-// What the dispatcher needs of the window and the Favorites store.
-struct TCheckHooks {
-    // The address in the node's shortcut file (ReadURL); empty when there is nothing to check.
-    std::function<std::string(TMSTreeNode*)> ReadUrl;
-    // The node's item path (NodePath with the node's text).
-    TItemPathFn ItemPath;
-    // A plain message box.
-    std::function<void(const std::string&)> ShowMessage;
-    // A busy mark changed: the window shows them as the check marks of "&Check link(s)" and
-    // "Chec&k all links".
-    std::function<void()> MarksChanged;
-    // The tree control repaints.
-    std::function<void()> Repaint;
-};
+class TCheckDispatcher : public QObject, public TCheckSink {
+    Q_OBJECT
 
-class TCheckDispatcher : public TCheckSink {
 public:
     static constexpr int kMaxWorkers = 6;
+    // How long the close waits for workers to leave the network library.
+    static constexpr std::chrono::milliseconds kCloseJoinLimit{1000};
 
-    // Made on the main thread; Items and Results must outlive it.
-    TCheckDispatcher(TMSTreeNodes& Items, TCheckResults& Results, TCheckHooks Hooks);
+    // A plain message box, waiting for the user.
+    using TShowMessage = std::function<void(const std::string& Text)>;
+
+    // Made on the main thread; Store must outlive it. Probe says how each link is tested.
+    TCheckDispatcher(TFavoritesStore& Store, TShowMessage ShowMessage, TProbeParams Probe = {});
     ~TCheckDispatcher() override;
     TCheckDispatcher(const TCheckDispatcher&) = delete;
     TCheckDispatcher& operator=(const TCheckDispatcher&) = delete;
@@ -54,12 +44,12 @@ public:
     // "&Check link(s)": the selected items, in the order they were selected.
     void CheckSelected(const std::vector<TMSTreeNode*>& Selections);
     // "Chec&k all links": every item in document order. EnsureListed is run first, with the
-    // mark already set, so that the window can count the Favorites folder and reload the tree
-    // in full when items are missing.
+    // mark already set, so that the window can reload the tree in full when items are missing.
     void CheckAll(const std::function<void()>& EnsureListed);
     // "&Stop checking": no further items are handed out; running workers finish and report.
     void Stop();
-    // The window closes: stop, and drop every report still to come. Workers are not waited for.
+    // The window closes: stop, drop every report still to come, tell the running workers to
+    // give up and wait a moment (kCloseJoinLimit at most) for them to end.
     void Close();
 
     // Hand-overs of the workers (main thread).
@@ -70,34 +60,32 @@ public:
     bool StopRequested() const { return FStopRequested; }
     bool CheckLinkMarked() const { return FCheckLinkMark; }
     bool CheckAllMarked() const { return FCheckAllMark; }
-    int LastSlot() const { return FLastSlot; }
-    // The worker that holds a slot (1..6), 0 when the slot is empty.
-    std::uint64_t WorkerInSlot(int Slot) const { return FWorkerSlots.at(Slot - 1); }
+    // Worker threads that have not ended yet, reported or not.
+    int RunningWorkers() const { return FWorkers->Running(); }
 
-    // Shorter time-outs for the workers (tests only).
-    void SetWorkerTimeouts(std::chrono::milliseconds Connect, std::chrono::milliseconds Total);
+signals:
+    // A verdict went on Node (nil when the link is not shown) and into the check results.
+    void VerdictApplied(TMSTreeNode* Node);
+    // A busy mark changed: the window shows them as the check marks of its entries.
+    void MarksChanged(bool CheckLinkMarked, bool CheckAllMarked);
+    // The last running check was counted out, after "All links checked !!" was answered.
+    void RunEnded();
 
 private:
     enum class TStep { Next, EndRun };
     TStep DispatchStep(TMSTreeNode* Node, int Position);
-    int ChooseSlot() const;
     void SetMarks(std::optional<bool> CheckLink, std::optional<bool> CheckAll);
 
-    TMSTreeNodes& FItems;
-    TCheckResults& FResults;
-    TCheckHooks FHooks;
-    std::string FAgent;
+    TFavoritesStore& FStore;
+    TShowMessage FShowMessage;
+    TProbeParams FProbe;
 
     int FActiveChecks = 0;
     bool FStopRequested = false;
-    std::array<std::uint64_t, kMaxWorkers> FWorkerSlots{};
-    int FLastSlot = 0;
     bool FCheckLinkMark = false;
     bool FCheckAllMark = false;
     bool FClosed = false;
-    std::optional<std::pair<std::chrono::milliseconds, std::chrono::milliseconds>> FTimeouts;
 
-    // Cleared when the dispatcher goes, so that a wait it was in never touches it again.
-    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+    std::shared_ptr<TWorkerGroup> FWorkers = TWorkerGroup::Create();
     TCheckRelay FRelay{*this};
 };

@@ -2,7 +2,9 @@
 
 #include <QMetaObject>
 #include <QThread>
+#include <QtGlobal>
 #include <condition_variable>
+#include <exception>
 
 namespace {
 
@@ -69,13 +71,17 @@ bool TCheckChannel::RunHere(const TCall& Call) {
     TCheckSink* sink = FSink;
     if (!sink)
         return false;
+    // Nothing may cross the event loop: a report that cannot be applied is logged, and its
+    // worker learns that it did not run.
     try {
         Call(*sink);
+        return true;
+    } catch (const std::exception& error) {
+        qWarning("a link check report could not be applied: %s", error.what());
     } catch (...) {
-        // A report that cannot be applied ends its worker silently; nothing may cross the
-        // event loop.
+        qWarning("a link check report could not be applied");
     }
-    return true;
+    return false;
 }
 
 void TCheckRelay::TDeleteLater::operator()(QObject* Object) const {

@@ -24,8 +24,8 @@ public:
     using TCall = std::function<void(TCheckSink&)>;
 
     // Runs Call with the sink on the main thread and waits until it has run. False when the
-    // call was dropped because the relay was closed. On the main thread itself the call runs
-    // at once.
+    // call was dropped because the relay was closed, or when it failed. On the main thread
+    // itself the call runs at once.
     bool Deliver(TCall Call);
 
     // Workers blocked in a hand-over at this moment.
@@ -33,7 +33,8 @@ public:
 
 private:
     friend class TCheckRelay;
-    // Main thread: runs Call unless the relay has been closed meanwhile.
+    // Main thread: runs Call unless the relay has been closed meanwhile; true when it ran
+    // through.
     bool RunHere(const TCall& Call);
 
     std::mutex FLock;

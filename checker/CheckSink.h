@@ -7,11 +7,9 @@
 #include <string>
 
 struct TCheckReport {
-    std::string Path;       // the shortcut's item path, the key in CheckResults
+    std::string Path;       // the shortcut's item path, the key in the check results
     std::int32_t NodeIndex; // absolute position of the item when the check was started
-    std::int32_t Slot;      // worker slot, 1..6
     int Image;              // verdict as a LinkImage; -1 when the worker ended without one
-    std::uint64_t Worker;   // which worker, for slot bookkeeping
 };
 
 class TCheckSink {

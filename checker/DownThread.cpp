@@ -1,16 +1,11 @@
 #include "checker/DownThread.h"
 
-#include "treeview/LinkImage.h"
-
-#include <atomic>
+#include <QtGlobal>
+#include <exception>
 #include <sys/resource.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
-
-std::atomic<int> gAlive{0};
-std::atomic<std::uint64_t> gNextId{1};
 
 // Checks must never slow the window: the worker's own thread gets the highest nice value.
 // Linux keeps a nice value per thread, so only this thread is lowered.
@@ -19,71 +14,55 @@ void LowerOwnPriority() {
     (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kLowestPriority);
 }
 
+void WarnAboutCurrentException(const char* Where, const std::string& Path) noexcept {
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        qWarning("%s %s: %s", Where, Path.c_str(), error.what());
+    } catch (...) {
+        qWarning("%s %s: unknown error", Where, Path.c_str());
+    }
+}
+
 } // namespace
 
-TDownThread::TDownThread(std::string Url, std::string Agent, std::string Path,
-                         std::int32_t NodeIndex, std::int32_t Slot)
-    : FUrl(std::move(Url)), FAgent(std::move(Agent)), FPath(std::move(Path)), FNodeIndex(NodeIndex),
-      FSlot(Slot), FId(gNextId++) {
-    FParams.Agent = FAgent;
-    ++gAlive;
-}
-
-TDownThread::~TDownThread() {
-    --gAlive;
-}
-
-int TDownThread::Alive() {
-    return gAlive.load();
-}
-
-void TDownThread::SetTimeouts(std::chrono::milliseconds Connect, std::chrono::milliseconds Total) {
-    FParams.ConnectTimeout = Connect;
-    FParams.TotalTimeout = Total;
-}
+TDownThread::TDownThread(std::string Url, std::string Path, std::int32_t NodeIndex,
+                         TProbeParams Params)
+    : FUrl(std::move(Url)), FPath(std::move(Path)), FNodeIndex(NodeIndex),
+      FParams(std::move(Params)) {}
 
 void TDownThread::Resume(std::unique_ptr<TDownThread> Thread,
-                         std::shared_ptr<TCheckChannel> Channel) {
+                         std::shared_ptr<TCheckChannel> Channel, TWorkerGroup& Group) {
     Thread->FChannel = std::move(Channel);
-    // Detached: a worker held by a silent server must never keep the program from ending.
-    std::thread([self = std::move(Thread)] {
+    Thread->FParams.Abort = Group.AbortFlag();
+    Group.Start([self = std::shared_ptr<TDownThread>(std::move(Thread))] {
         try {
             self->Execute();
         } catch (...) {
-            // An error anywhere in the test ends the worker without a verdict.
+            // The worker ends without a verdict; its end notice below puts the link back.
+            WarnAboutCurrentException("link check failed for", self->FPath);
         }
         try {
             const TCheckReport report = self->Report();
             self->FChannel->Deliver([report](TCheckSink& Sink) { Sink.DownThreadDone(report); });
         } catch (...) {
+            WarnAboutCurrentException("end of link check not reported for", self->FPath);
         }
-    }).detach();
+    });
 }
 
 TCheckReport TDownThread::Report() const {
-    return TCheckReport{FPath, FNodeIndex, FSlot, FImage, FId};
+    return TCheckReport{FPath, FNodeIndex, FImage};
 }
 
 void TDownThread::Execute() {
-    FUnsupported = false;
     LowerOwnPriority();
-    switch (ClassifyUrl(FUrl)) {
-    case TLinkKind::lkFile:
-        FUrl = FileUrlToPath(FUrl);
-        FReachable = LinkFileExists(FUrl);
-        break;
-    case TLinkKind::lkInternet:
-        FReachable = ProbeInternet(FUrl, FParams).Reachable;
-        break;
-    case TLinkKind::lkUnsupported:
-        FUnsupported = true;
-        break;
-    }
-    UpdateNode();
-}
-
-void TDownThread::UpdateNode() {
-    FImage = TLinkVerdict{FUnsupported, FReachable}.Image();
-    const TCheckReport report = Report();
-    FChannel->Deliver([report](TCheckSink& Sink) { Sink.UpdateNode(report); });
+    const int image = CheckLink(FUrl, FParams).Image();
+    if (FParams.Abort && *FParams.Abort)
+        return; // told to stop: what the test found is no verdict
+    const TCheckReport report{FPath, FNodeIndex, image};
+    // Only a verdict the main thread has applied counts; one it could not apply leaves the
+    // end notice to put the link back.
+    if (FChannel->Deliver([report](TCheckSink& Sink) { Sink.UpdateNode(report); }))
+        FImage = image;
 }

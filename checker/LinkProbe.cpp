@@ -1,11 +1,12 @@
 #include "checker/LinkProbe.h"
 
-#include "treeview/LinkImage.h"
+#include "core/LinkImage.h"
 #include "platform/DiskPath.h"
 
 #include <QByteArray>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <curl/curl.h>
 #include <memory>
@@ -112,6 +113,12 @@ size_t OnHeaderLine(char* Data, size_t Size, size_t Count, void* User) {
     return Size * Count;
 }
 
+// Progress of a transfer: a non-zero answer ends it, which is how a check told to stop gives up.
+int OnProgress(void* User, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* abort = static_cast<const std::atomic<bool>*>(User);
+    return abort && abort->load() ? 1 : 0;
+}
+
 // Body data: the first byte means the final status is known (the header stop covers almost
 // every case; this one catches the rest), so nothing is downloaded.
 size_t OnData(char* /*Data*/, size_t Size, size_t Count, void* User) {
@@ -129,6 +136,40 @@ struct TAttempt {
     bool Ftp = false; // the final connection was an FTP one
     std::string Error;
 };
+
+struct TMultiDeleter {
+    void operator()(CURLM* Multi) const { curl_multi_cleanup(Multi); }
+};
+
+// Runs the transfer to its end. Without an abort flag it is libcurl's own blocking run; with
+// one, the transfer is driven here and the flag looked at every tenth of a second, so that a
+// check waiting on a silent server stops at once when told to, not at the next progress call.
+CURLcode Perform(CURL* Easy, const std::atomic<bool>* Abort) {
+    if (!Abort)
+        return curl_easy_perform(Easy);
+    std::unique_ptr<CURLM, TMultiDeleter> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), Easy) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+    int running = 1;
+    while (running && !Abort->load()) {
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running && curl_multi_poll(multi.get(), nullptr, 0, 100, nullptr) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+    }
+    int left = 0;
+    while (const CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == Easy)
+            result = message->data.result;
+    }
+    curl_multi_remove_handle(multi.get(), Easy);
+    return result;
+}
 
 TAttempt RunTransfer(const std::string& Url, bool FtpNoBody, const TProbeParams& Params,
                      std::chrono::milliseconds TotalTimeout) {
@@ -177,10 +218,15 @@ TAttempt RunTransfer(const std::string& Url, bool FtpNoBody, const TProbeParams&
     set(CURLOPT_WRITEDATA, &transfer);
     if (FtpNoBody)
         set(CURLOPT_NOBODY, 1L);
+    if (Params.Abort) {
+        set(CURLOPT_NOPROGRESS, 0L);
+        set(CURLOPT_XFERINFOFUNCTION, &OnProgress);
+        set(CURLOPT_XFERINFODATA, Params.Abort.get());
+    }
     if (!ok)
         return attempt;
 
-    attempt.Code = curl_easy_perform(h);
+    attempt.Code = Perform(h, Params.Abort.get());
     attempt.Stopped = transfer.Stopped && attempt.Code == CURLE_WRITE_ERROR;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &attempt.Status);
     char* scheme = nullptr;

@@ -4,7 +4,9 @@
 // is, whether a local file exists, and what a web or FTP server answers. The link check worker
 // runs these on its own thread.
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -32,16 +34,15 @@ std::string FileUrlToPath(std::string_view Url);
 bool LinkFileExists(const std::string& Path);
 
 // How an Internet test is made. The time-outs bound how long a silent or trickling server can
-// hold a check; tests shorten them.
+// hold a check; tests shorten them. A raised Abort flag ends a test under way within a tenth of
+// a second, with no verdict to trust.
 struct TProbeParams {
-    std::string Agent;
+    std::string Agent = ExecutableFileName();
     std::chrono::milliseconds ConnectTimeout{std::chrono::seconds(20)};
     std::chrono::milliseconds TotalTimeout{std::chrono::seconds(40)};
+    std::shared_ptr<const std::atomic<bool>> Abort;
 };
 
-// Default time-outs of every check, as the README states them.
-inline constexpr std::chrono::seconds kConnectTimeout{20};
-inline constexpr std::chrono::seconds kTotalTimeout{40};
 inline constexpr int kMaxRedirects = 20;
 
 struct TProbeOutcome {

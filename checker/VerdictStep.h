@@ -21,3 +21,8 @@ bool SameItemPath(const std::string& A, const std::string& B);
 // verdict is only recorded. Returns the item that now shows the verdict, or nil.
 TMSTreeNode* ApplyVerdict(TMSTreeNodes& Items, TCheckResults& Results, int NodeIndex,
                           const std::string& Path, int Image, const TItemPathFn& ItemPath);
+
+// A worker ended without a verdict: the link it tested, found as ApplyVerdict finds it, goes
+// back from "checking" to "not tested", so no link is left looking as if a test were under way.
+void ClearCheckingMark(TMSTreeNodes& Items, int NodeIndex, const std::string& Path,
+                       const TItemPathFn& ItemPath);

@@ -22,15 +22,22 @@ function(mosswick_library name)
 endfunction()
 
 # Every test_*.cpp of a tests/ folder is one GoogleTest program registered with CTest. The
-# shared main gives each program a private HOME and XDG folders and a QApplication on the
-# offscreen platform.
+# shared main gives each program a private HOME and XDG folders and an application object on the
+# offscreen platform. mosswick_tests_in_folder(LIBS lib...) links the programs against those
+# libraries alone, with no widgets, which proves that the folder's code works without them;
+# without LIBS they get everything and a QApplication.
 function(mosswick_tests_in_folder)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  if(ARG_LIBS)
+    set(libs ${ARG_LIBS} mosswick_testsupport_gui)
+  else()
+    set(libs mosswick_all mosswick_testsupport)
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
   foreach(src ${sources})
     get_filename_component(name ${src} NAME_WE)
     add_executable(${name} ${src})
-    target_link_libraries(${name} PRIVATE mosswick_all mosswick_testsupport Qt6::Test
-                                          GTest::gtest GTest::gmock)
+    target_link_libraries(${name} PRIVATE ${libs} Qt6::Test GTest::gtest GTest::gmock)
     mosswick_warnings(${name})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     add_test(NAME ${name} COMMAND ${name})

@@ -4,22 +4,6 @@
 #include "platform/AtomicFile.h"
 #include "platform/DiskPath.h"
 
-namespace {
-
-// Redrawing waits until the whole tree is in, however loading ends.
-class TUpdateBracket {
-public:
-    explicit TUpdateBracket(TMSTreeNodes& Items) : FItems(Items) { FItems.BeginUpdate(); }
-    TUpdateBracket(const TUpdateBracket&) = delete;
-    TUpdateBracket& operator=(const TUpdateBracket&) = delete;
-    ~TUpdateBracket() { FItems.EndUpdate(); }
-
-private:
-    TMSTreeNodes& FItems;
-};
-
-} // namespace
-
 void SaveTreeToStream(const TMSTreeNodes& Items, TStream& Stream) {
     TWriter writer(Stream, SnapshotBufferSize);
     writer.WriteListBegin();
@@ -49,7 +33,7 @@ void SaveTreeToStream(const TMSTreeNodes& Items, TStream& Stream) {
 }
 
 void LoadTreeFromStream(TMSTreeNodes& Items, TStream& Stream, TMSTreeNode*& RootNode) {
-    TUpdateBracket bracket(Items);
+    TUpdateScope noRedraw(Items);
     Items.Clear();
     RootNode = nullptr;
     TReader reader(Stream, SnapshotBufferSize);

@@ -1,36 +1,9 @@
 #include "favorites/ItemCommands.h"
 
+#include "core/LinkImage.h"
 #include "favorites/NodePaths.h"
-#include "treeview/LinkImage.h"
 
-#include <QMessageBox>
-#include <QPushButton>
 #include <sys/stat.h>
-
-TTidyDialogs MessageBoxDialogs(QWidget* Owner) {
-    TTidyDialogs dialogs;
-    dialogs.ShowError = [Owner](const std::string& Text) {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"),
-                        QString::fromStdString(Text), QMessageBox::NoButton, Owner);
-        box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-        box.exec();
-    };
-    dialogs.Confirm = [Owner](const std::string& Text) {
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"),
-                        QString::fromStdString(Text), QMessageBox::NoButton, Owner);
-        QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
-        QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-        box.setDefaultButton(yes);
-        box.setEscapeButton(cancel);
-        box.exec();
-        return box.clickedButton() == yes;
-    };
-    return dialogs;
-}
-
-bool IsFolderNode(const TMSTreeNode* Node) {
-    return Node && Node->ImageIndex() == imgFolderClosed;
-}
 
 std::string ItemFullPath(const TFavoritesScope& Scope, const TMSTreeNode* Node,
                          const std::string& Name) {
@@ -49,7 +22,7 @@ bool ItemPathIsExact(const TFavoritesScope& Scope, const TMSTreeNode* Node) {
     if (!IsPlainName(Node->Text()))
         return false;
     for (const TMSTreeNode* parent = Node->Parent(); parent; parent = parent->Parent()) {
-        if (parent->Text() == Scope.RootNode->Text())
+        if (EndsItemPath(parent, Scope.RootNode))
             return true;
         if (!IsPlainName(parent->Text()))
             return false;

@@ -4,14 +4,13 @@
 // editing) share: the folder they work in, the way they talk to the user, and the rules that
 // keep a node and the item it names on disk the same thing.
 
-#include "datafiles/CheckResults.h"
+#include "core/CheckResults.h"
+#include "favorites/NodePaths.h"
 #include "treeview/MSTreeNode.h"
 
 #include <functional>
 #include <string>
 #include <string_view>
-
-class QWidget;
 
 // The texts the user reads.
 inline constexpr const char* MsgItemExists = "A Item with this name already exists...";
@@ -27,7 +26,7 @@ struct TFavoritesScope {
     TCheckResults& CheckResults;
 };
 
-// How a command speaks to the user; the program uses MessageBoxDialogs, tests answer for the
+// How a command speaks to the user; the window gives it message boxes, tests answer for the
 // user.
 struct TTidyDialogs {
     // An error of an on-disk command: a box titled "Error" with the error icon and one
@@ -37,12 +36,6 @@ struct TTidyDialogs {
     // (closing the box counts as Cancel).
     std::function<bool(const std::string& Text)> Confirm;
 };
-
-// Modal message boxes over Owner.
-TTidyDialogs MessageBoxDialogs(QWidget* Owner);
-
-// True for a folder node (its image is the closed folder); every other node is a link.
-bool IsFolderNode(const TMSTreeNode* Node);
 
 // FavoritesPath followed by the item path of Node as if its text were Name.
 std::string ItemFullPath(const TFavoritesScope& Scope, const TMSTreeNode* Node,

@@ -1,9 +1,9 @@
 #include "favorites/MoveItem.h"
 
+#include "core/LinkImage.h"
 #include "favorites/NodePaths.h"
 #include "platform/DiskPath.h"
 #include "platform/FileOps.h"
-#include "treeview/LinkImage.h"
 
 bool CanDragItem(const TMSTreeNode* Selected) {
     return Selected && !IsFolderNode(Selected);
@@ -57,7 +57,7 @@ TMSTreeNode* DropItem(const TFavoritesScope& Scope, TMSTreeNodes& Items, TMSTree
     // The results come from a file; only a verdict may become a link's image (a folder's image
     // would make the commands take the link for a folder).
     const auto verdict = Scope.CheckResults.LookUp(NodePath(moved, moved->Text(), Scope.RootNode));
-    if (verdict && *verdict >= imgLinkUnchecked && *verdict <= imgLinkUnsupported) {
+    if (verdict && IsVerdictImage(*verdict)) {
         moved->SetImageIndex(*verdict);
         moved->SetSelectedIndex(*verdict);
     }

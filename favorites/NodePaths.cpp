@@ -1,8 +1,8 @@
 #include "favorites/NodePaths.h"
 
+#include "core/LinkImage.h"
 #include "platform/DiskPath.h"
 #include "platform/IniFile.h"
-#include "treeview/LinkImage.h"
 
 #include <vector>
 
@@ -13,6 +13,14 @@ constexpr const char* ShortcutKey = "URL";
 
 } // namespace
 
+bool IsFolderNode(const TMSTreeNode* Node) {
+    return Node && IsFolderImage(Node->ImageIndex());
+}
+
+bool EndsItemPath(const TMSTreeNode* Ancestor, const TMSTreeNode* RootNode) {
+    return RootNode && Ancestor->Text() == RootNode->Text();
+}
+
 std::string NodePath(const TMSTreeNode* Node, const std::string& Name,
                      const TMSTreeNode* RootNode) {
     if (Node == RootNode && RootNode)
@@ -21,7 +29,7 @@ std::string NodePath(const TMSTreeNode* Node, const std::string& Name,
     // The walk ends at the root's text, or at the top of the tree for a node that is not below
     // the root (a second top-level node of a snapshot), which then counts from its own top.
     for (const TMSTreeNode* parent = Node->Parent(); parent; parent = parent->Parent()) {
-        if (RootNode && parent->Text() == RootNode->Text())
+        if (EndsItemPath(parent, RootNode))
             break;
         parts.push_back(&parent->Text());
     }
@@ -29,7 +37,7 @@ std::string NodePath(const TMSTreeNode* Node, const std::string& Name,
     for (auto it = parts.rbegin(); it != parts.rend(); ++it)
         path += "\\" + **it;
     path += "\\" + Name;
-    if (Node->ImageIndex() != imgFolderClosed)
+    if (!IsFolderNode(Node))
         path += ".url";
     return path;
 }

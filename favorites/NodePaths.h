@@ -8,6 +8,13 @@
 
 #include <string>
 
+// True for a folder node (its image is the closed folder); every other node is a link.
+bool IsFolderNode(const TMSTreeNode* Node);
+
+// True when the walk up of an item path stops at Ancestor: it carries the root's text. The walk
+// compares texts, not nodes, so a folder named like the Favorites folder ends it as well.
+bool EndsItemPath(const TMSTreeNode* Ancestor, const TMSTreeNode* RootNode);
+
 // The item path of Node as if its text were Name: "\", the texts of the ancestors below the
 // root's (compared by text), each followed by "\", then Name, then ".url" unless Node is a folder
 // (image 5). For RootNode itself its own text, the full folder path. Node must not be nil.

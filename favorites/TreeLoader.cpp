@@ -1,8 +1,9 @@
 #include "favorites/TreeLoader.h"
 
+#include "core/LinkImage.h"
+#include "favorites/FolderId.h"
 #include "favorites/NodePaths.h"
 #include "platform/DiskPath.h"
-#include "treeview/LinkImage.h"
 
 #include <cerrno>
 #include <cstring>
@@ -17,25 +18,6 @@
 namespace {
 
 constexpr const char* AllEntries = "*.*";
-
-// Suspends redrawing for as long as it lives, also when a listing fails half-way.
-class TUpdateBracket {
-public:
-    explicit TUpdateBracket(TMSTreeNodes& Items) : FItems(Items) { FItems.BeginUpdate(); }
-    ~TUpdateBracket() { FItems.EndUpdate(); }
-    TUpdateBracket(const TUpdateBracket&) = delete;
-    TUpdateBracket& operator=(const TUpdateBracket&) = delete;
-
-private:
-    TMSTreeNodes& FItems;
-};
-
-// A folder on disk, to notice a folder that leads back to one of its own ancestors.
-struct TFolderId {
-    dev_t Device = 0;
-    ino_t Inode = 0;
-    bool operator==(const TFolderId&) const = default;
-};
 
 // Dot names are the system's own entries or hidden ones; a name with a backslash could not be
 // told apart from a path through a sub-folder once it is part of an item path, and an item path
@@ -143,7 +125,7 @@ void WalkWithFolderPaths(const TMSTreeNodes& Items, const TMSTreeNode* RootNode,
         Visit(node, prefixes.back());
         if (TMSTreeNode* child = node->GetFirstChild()) {
             // The walk up of NodePath stops at the first ancestor that reads like the root.
-            if (RootNode && node->Text() == RootNode->Text())
+            if (EndsItemPath(node, RootNode))
                 prefixes.emplace_back();
             else
                 prefixes.push_back(prefixes.back() + "\\" + node->Text());
@@ -176,7 +158,7 @@ void PutBackOne(TMSTreeNode* Node, const TMSTreeNode* RootNode, const std::strin
     const std::optional<std::int32_t> value = LookUp(Key);
     // A status file is outside input: a number that is no verdict would make a link pass for a
     // folder (image 5), and the commands would then act on a folder of that name.
-    if (!value || *value < imgLinkUnchecked || *value > imgLastVerdict)
+    if (!value || !IsVerdictImage(*value))
         return;
     SetImages(Node, *value, *value);
 }
@@ -235,7 +217,7 @@ void ScanFolder(TMSTreeNodes& Items, const std::string& Pattern, TMSTreeNode* Pa
 
 TMSTreeNode* RefreshTree(TMSTreeNodes& Items, const TTreeLoadContext& Context,
                          TMSTreeNode*& RootNode) {
-    TUpdateBracket bracket(Items);
+    TUpdateScope noRedraw(Items);
     RootNode = nullptr; // never left naming a removed node, whatever fails below
     Items.Clear();
     RootNode = Items.Add(nullptr, Context.FavoritesPath);
@@ -291,7 +273,8 @@ void PutBackCheckResults(const TMSTreeNodes& Items, const TMSTreeNode* RootNode,
     });
 }
 
-int CountItems(const std::string& Mask, const std::string& Folder, int& ItemCount) {
+int CountItems(const std::string& Folder) {
+    int count = 0;
     // Each folder waiting to be read keeps the chain of folders above it, so that a link back
     // to one of them is not followed round and round.
     struct TChain {
@@ -303,7 +286,6 @@ int CountItems(const std::string& Mask, const std::string& Folder, int& ItemCoun
         std::shared_ptr<const TChain> Above;
     };
     std::vector<TPending> pending{{DiskPath(Folder), nullptr}};
-    bool top = true;
     while (!pending.empty()) {
         TPending folder = std::move(pending.back());
         pending.pop_back();
@@ -316,18 +298,16 @@ int CountItems(const std::string& Mask, const std::string& Folder, int& ItemCoun
         if (loops)
             continue;
         auto here = std::make_shared<const TChain>(TChain{reader.Id(), folder.Above});
-        const std::string& mask = top ? Mask : std::string(AllEntries);
         while (const dirent* entry = reader.Next()) {
-            if (!IsListed(entry->d_name) || !MatchesMask(mask, entry->d_name))
+            if (!IsListed(entry->d_name))
                 continue;
             if (IsFolderEntry(reader.Handle(), *entry))
                 pending.push_back({folder.DiskFolder + "/" + entry->d_name, here});
             else
-                ++ItemCount;
+                ++count;
         }
-        top = false;
     }
-    return ItemCount;
+    return count;
 }
 
 std::string BookmarksCaption(int Count) {

@@ -67,10 +67,10 @@ void PutBackCheckResult(TMSTreeNode* Node, const TMSTreeNode* RootNode,
 void PutBackCheckResults(const TMSTreeNodes& Items, const TMSTreeNode* RootNode,
                          const TResultLookup& LookUp);
 
-// Adds to ItemCount every entry below Folder, at any depth, that is not a folder and whose name
-// does not begin with "." (nor holds a backslash), and returns ItemCount. A folder that leads
-// back to one of its own ancestors is not entered again; unreadable folders add nothing.
-int CountItems(const std::string& Mask, const std::string& Folder, int& ItemCount);
+// Counts every entry below Folder, at any depth, that is not a folder and whose name does not
+// begin with "." (nor holds a backslash). A folder that leads back to one of its own ancestors is
+// not entered again; unreadable folders add nothing.
+int CountItems(const std::string& Folder);
 
 // The main window's caption after a count: "Bookmarks  : " Count " items".
 std::string BookmarksCaption(int Count);

@@ -1,5 +1,6 @@
 #include "favorites/UrlEditing.h"
 
+#include "favorites/FolderId.h"
 #include "favorites/NodePaths.h"
 #include "platform/DiskPath.h"
 #include "platform/Opener.h"
@@ -60,12 +61,6 @@ bool BrowseAddress(const std::string& AddressBar, const TDesktop& Desktop) {
 }
 
 namespace {
-
-struct TFolderId {
-    dev_t Device = 0;
-    ino_t Inode = 0;
-    bool operator==(const TFolderId&) const = default;
-};
 
 std::optional<TFolderId> FolderIdOf(const TFavoritesScope& Scope, const TMSTreeNode* Node) {
     const std::string path =

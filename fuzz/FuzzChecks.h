@@ -4,7 +4,7 @@
 // tests run them on every input kept in fuzz/regressions/<target>/. A broken property aborts,
 // which both of them report as a failure.
 
-#include "checker/StatusFile.h"
+#include "datafiles/StatusFile.h"
 #include "datafiles/TreeSnapshot.h"
 #include "datafiles/ValueStream.h"
 #include "platform/Errors.h"

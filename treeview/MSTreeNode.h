@@ -297,3 +297,15 @@ public:
     static void SetDropHiliteBit(TMSTreeNode* Node, bool Value) { Node->FDropHilited = Value; }
     static void SetExpandedBit(TMSTreeNode* Node, bool Value) { Node->FExpanded = Value; }
 };
+
+// Suspends redrawing of Items for as long as it lives, also when the work fails half-way.
+class TUpdateScope {
+public:
+    explicit TUpdateScope(TMSTreeNodes& Items) : FItems(Items) { FItems.BeginUpdate(); }
+    ~TUpdateScope() { FItems.EndUpdate(); }
+    TUpdateScope(const TUpdateScope&) = delete;
+    TUpdateScope& operator=(const TUpdateScope&) = delete;
+
+private:
+    TMSTreeNodes& FItems;
+};

@@ -2,8 +2,8 @@
 // first show with and without the data files, the lazy listing, the menus that follow the
 // selection, the close that writes both data files, sizing, the help panel.
 #include "app/HelpPanel.h"
-#include "app/Mosswick1.h"
-#include "checker/StatusFile.h"
+#include "app/MainWindow.h"
+#include "datafiles/StatusFile.h"
 #include "datafiles/TreeSnapshot.h"
 #include "platform/Registry.h"
 #include "tests/app/FavoritesFixture.h"
@@ -73,16 +73,16 @@ TEST_F(MainWindow, WithoutASnapshotTheFirstShowListsFromDiskAndReadsNoStatusFile
     auto form = Show();
 
     EXPECT_TRUE(Boxes.Seen.empty());
-    EXPECT_FALSE(form->StartingUp);
+    EXPECT_FALSE(form->StartingUp());
     EXPECT_EQ(form->windowTitle().toStdString(), "Bookmarks  : 4 items");
-    TMSTreeNode* root = form->RootNode;
+    TMSTreeNode* root = form->Store().RootNode();
     ASSERT_EQ(root, form->TreeView1->Items().GetFirstNode());
     EXPECT_EQ(root->Text(), Favorites);
     EXPECT_TRUE(root->Expanded());
     EXPECT_EQ(form->TreeView1->Selected(), root);
     for (TMSTreeNode* node = root; node; node = node->GetNext())
         EXPECT_TRUE(node->ImageIndex() == 5 || node->ImageIndex() == 0) << node->Text();
-    EXPECT_EQ(form->CheckResults->Count(), 0);
+    EXPECT_EQ(form->Store().CheckResults().Count(), 0);
 
     // A folder is listed when it is first expanded, one level deep.
     TMSTreeNode* news = Child(root, "News");
@@ -101,7 +101,7 @@ TEST_F(MainWindow, TheSelectionSetsTheAddressBarAndTheMenus) {
     File("top.url", Shortcut("http://example.org/"));
     File("Folder/a.url");
     auto form = Show();
-    TMSTreeNode* root = form->RootNode;
+    TMSTreeNode* root = form->Store().RootNode();
     QAction* linkEntries[] = {form->Pop1_Openinbrowser, form->Pop1_Editurl, form->Pop1_Copy,
                               form->Pop1_Checklink};
 
@@ -120,15 +120,16 @@ TEST_F(MainWindow, TheSelectionSetsTheAddressBarAndTheMenus) {
         EXPECT_FALSE(entry->isEnabled()) << entry->text().toStdString();
     EXPECT_TRUE(form->Pop1_Expand->isEnabled());
 
-    // A run's busy mark enables the stop entry at the next change; a link shows its selected
-    // image from then on.
+    // A link shows its selected image from then on; a mark set on the menu by anything but a
+    // run (the menu flips a checkable entry's mark) offers no stop.
     form->Pop1_Checkall->setChecked(true);
     TMSTreeNode* top = Child(root, "top");
     top->SetImageIndex(8);
     top->SetSelectedIndex(2);
     form->TreeView1->SetSelected(top);
-    EXPECT_TRUE(form->Pop1_Stopcheck->isEnabled());
+    EXPECT_FALSE(form->Pop1_Stopcheck->isEnabled());
     EXPECT_EQ(top->ImageIndex(), 2);
+    form->Pop1_Checkall->setChecked(false);
 
     // Typing into the empty address bar enables "go"; deleting the text disables it.
     form->Edit_url->clear();
@@ -141,20 +142,20 @@ TEST_F(MainWindow, TheSelectionSetsTheAddressBarAndTheMenus) {
     // An address is read whether or not anything is selected.
     form->TreeView1->SetSelected(nullptr);
     ASSERT_EQ(form->TreeView1->Selected(), nullptr);
-    EXPECT_EQ(form->ReadURL(top), "http://example.org/");
+    EXPECT_EQ(form->Store().ReadURL(top), "http://example.org/");
 }
 
 TEST_F(MainWindow, ARefreshPutsRememberedResultsBackAndCountsAgain) {
     File("top.url");
     File("News/Daily.url");
     auto form = Show();
-    form->CheckResults->Record("\\top.url", 2);
-    form->CheckResults->Record("\\News\\Daily.url", 1);
+    form->Store().CheckResults().Record("\\top.url", 2);
+    form->Store().CheckResults().Record("\\News\\Daily.url", 1);
     File("News/later.url");
 
     form->Button1->click();
 
-    TMSTreeNode* root = form->RootNode;
+    TMSTreeNode* root = form->Store().RootNode();
     EXPECT_EQ(Child(root, "top")->ImageIndex(), 2);
     EXPECT_EQ(Child(root, "top")->SelectedIndex(), 2);
     TMSTreeNode* news = Child(root, "News");
@@ -193,13 +194,13 @@ TEST_F(MainWindow, WithASnapshotTheTreeAndTheResultsComeFromTheDataFiles) {
 
     EXPECT_TRUE(Boxes.Seen.empty());
     EXPECT_EQ(Outline(form->TreeView1->Items()), Outline(saved));
-    EXPECT_EQ(form->TreeView1->Selected(), form->RootNode);
-    EXPECT_TRUE(form->RootNode->Expanded());
-    EXPECT_EQ(form->CheckResults->Count(), 2);
-    EXPECT_EQ(form->CheckResults->LookUp("\\old\\X.URL"), 1);
+    EXPECT_EQ(form->TreeView1->Selected(), form->Store().RootNode());
+    EXPECT_TRUE(form->Store().RootNode()->Expanded());
+    EXPECT_EQ(form->Store().CheckResults().Count(), 2);
+    EXPECT_EQ(form->Store().CheckResults().LookUp("\\old\\X.URL"), 1);
     // The count is the disk's, not the snapshot's.
     EXPECT_EQ(form->windowTitle().toStdString(), "Bookmarks  : 3 items");
-    EXPECT_FALSE(form->StartingUp);
+    EXPECT_FALSE(form->StartingUp());
 }
 
 TEST_F(MainWindow, ACorruptSnapshotIsShownAndTheShowEndsThere) {
@@ -213,13 +214,13 @@ TEST_F(MainWindow, ACorruptSnapshotIsShownAndTheShowEndsThere) {
 
     EXPECT_EQ(Boxes.Seen, std::vector<std::string>{"Mosswick|3|Stream read error.|OK"});
     EXPECT_EQ(form->windowTitle().toStdString(), "Bookmarks");
-    EXPECT_TRUE(form->StartingUp);
-    EXPECT_EQ(form->CheckResults->Count(), 0);
+    EXPECT_TRUE(form->StartingUp());
+    EXPECT_EQ(form->Store().CheckResults().Count(), 0);
     EXPECT_TRUE(form->isVisible());
 
     // The verdicts the status file remembers outlive the failed start; this run's win.
     File("b.url");
-    form->CheckResults->Record("\\b.url", 2);
+    form->Store().CheckResults().Record("\\b.url", 2);
     form->close();
     TCheckResults kept;
     LoadCheckResults(kept, DataFile(StatusFileName));
@@ -230,13 +231,12 @@ TEST_F(MainWindow, ACorruptSnapshotIsShownAndTheShowEndsThere) {
 TEST_F(MainWindow, TheCloseWritesBothDataFiles) {
     File("a.url");
     auto form = Show();
-    form->CheckResults->Record("\\a.url", 1);
-    form->CheckResults->Record("\\gone.url", 2); // its file is not there: dropped
+    form->Store().CheckResults().Record("\\a.url", 1);
+    form->Store().CheckResults().Record("\\gone.url", 2); // its file is not there: dropped
 
     form->Button3->click();
 
     EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(form->CheckResults, nullptr);
     EXPECT_TRUE(Boxes.Seen.empty());
     EXPECT_EQ(readBytes(DataFile(SnapshotFileName)), "\x01" + Int(0) + Text6(Favorites) + Int(5) +
                                                          Int(6) + Int(0) + Int(1) + Text6("a") +

@@ -1,7 +1,7 @@
 // The About box, the window menu's two entries and the general error display.
+#include "app/AboutBox.h"
 #include "app/ErrorDisplay.h"
-#include "app/Mosswick1.h"
-#include "app/Mosswick2.h"
+#include "app/MainWindow.h"
 #include "platform/Errors.h"
 #include "platform/Registry.h"
 #include "tests/app/ModalWatcher.h"

@@ -2,15 +2,14 @@
 // folder that each test builds and links served on loopback: "&Check link(s)" on a
 // multi-selection, "Chec&k all links" over a tree not yet listed, the stop command and the busy
 // marks in the menu, and closing the window while checks hang on a server that never answers.
-#include "app/Mosswick1.h"
-#include "checker/DownThread.h"
+#include "app/MainWindow.h"
 #include "checker/LinkProbe.h"
+#include "core/LinkImage.h"
 #include "platform/Registry.h"
 #include "tests/app/FavoritesFixture.h"
 #include "tests/app/ModalWatcher.h"
 #include "tests/checker/LoopbackServers.h"
 #include "tests/support/PumpUntil.h"
-#include "treeview/LinkImage.h"
 
 #include <QAction>
 #include <QTest>
@@ -71,24 +70,28 @@ protected:
     static void TearDownTestSuite() { Web.reset(); }
 
     void TearDown() override {
+        // No worker of this test may outlive it.
+        if (Form) {
+            EXPECT_TRUE(PumpUntil([this] { return Dispatcher().RunningWorkers() == 0; }));
+        }
         Form.reset();
-        // No worker of this test may report into the next one.
-        EXPECT_TRUE(PumpUntil([] { return TDownThread::Alive() == 0; }));
     }
 
     void Link(const std::string& Relative, const std::string& Address) {
         File(Relative, Shortcut(Address));
     }
 
-    void Show() {
-        Form = std::make_unique<TForm1>(nullptr, Data);
+    void Show(std::chrono::milliseconds ConnectTimeout = 2s,
+              std::chrono::milliseconds TotalTimeout = 5s) {
+        TProbeParams probe;
+        probe.ConnectTimeout = ConnectTimeout;
+        probe.TotalTimeout = TotalTimeout;
+        Form = std::make_unique<TForm1>(nullptr, Data, probe);
         Form->show();
-        ASSERT_TRUE(Form->CheckDispatcher);
-        Form->CheckDispatcher->SetWorkerTimeouts(2s, 5s);
     }
 
-    TMSTreeNode* Root() const { return Form->RootNode; }
-    TCheckDispatcher& Dispatcher() const { return *Form->CheckDispatcher; }
+    TMSTreeNode* Root() const { return Form->Store().RootNode(); }
+    const TCheckDispatcher& Dispatcher() const { return Form->Dispatcher(); }
 
     // A click on a node's label; with Ctrl, as the user adds it to the selection.
     void Click(TMSTreeNode* Node, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
@@ -172,7 +175,7 @@ TEST_F(MainWindowChecks, CheckLinksMarksTheSelectionAndShowsEachVerdict) {
                                                 {"\\Sites\\ok.url", imgLinkOk},
                                                 {"\\Sites\\gone.url", imgLinkBroken},
                                                 {"\\Sites\\mail.url", imgLinkUnsupported}};
-    EXPECT_EQ(Form->CheckResults->Entries(), remembered);
+    EXPECT_EQ(Form->Store().CheckResults().Entries(), remembered);
     EXPECT_EQ(Web->Seen("User-Agent"), "test_main_window_checks");
     EXPECT_FALSE(Form->Pop1_Stopcheck->isEnabled());
 
@@ -224,8 +227,8 @@ TEST_F(MainWindowChecks, CheckAllListsTheWholeTreeAndChecksEveryLink) {
         EXPECT_EQ(Form->TreeView1->Items().Count(), 14);
         EXPECT_EQ(Form->windowTitle().toStdString(), "Bookmarks  : 10 items");
         for (const auto& [path, image] : links)
-            EXPECT_EQ(Form->CheckResults->LookUp(path), image) << path;
-        EXPECT_EQ(Form->CheckResults->Count(), static_cast<int>(links.size()));
+            EXPECT_EQ(Form->Store().CheckResults().LookUp(path), image) << path;
+        EXPECT_EQ(Form->Store().CheckResults().Count(), static_cast<int>(links.size()));
         ASSERT_TRUE(Child(Root(), "readme"));
         EXPECT_EQ(Child(Root(), "readme")->ImageIndex(), imgLinkUnchecked);
         EXPECT_EQ(Boxes.Seen, std::vector<std::string>{AllChecked});
@@ -257,7 +260,7 @@ TEST_F(MainWindowChecks, StopWhileTheSeventhWaits) {
     EXPECT_TRUE(offered);
     EXPECT_TRUE(Dispatcher().StopRequested());
     ASSERT_TRUE(RunOver());
-    EXPECT_EQ(Form->CheckResults->Count(), 7);
+    EXPECT_EQ(Form->Store().CheckResults().Count(), 7);
     // In document order: the first seven, and no later one.
     std::vector<int> images;
     for (TMSTreeNode* node = Root()->GetFirstChild(); node; node = node->GetNextSibling())
@@ -276,8 +279,9 @@ TEST_F(MainWindowChecks, StopWhileTheSeventhWaits) {
 
 // The window closes at once while checks hang on a server that never answers: from the idle
 // loop with six selected links running, and from inside the wait of a check-all run with two
-// links still to hand out. Both data files are written at the close and nothing after it:
-// reports that come later are dropped, no message is shown, nothing crashes.
+// links still to hand out. Both data files are written at the close and nothing after it: the
+// six workers are told to give up and have ended when the close is over, no message is shown,
+// nothing crashes.
 TEST_F(MainWindowChecks, ClosingWhileChecksHangEndsAtOnceAndDropsLateVerdicts) {
     for (const bool insideTheWait : {false, true}) {
         SCOPED_TRACE(insideTheWait ? "inside the check-all wait" : "six selected links");
@@ -289,8 +293,7 @@ TEST_F(MainWindowChecks, ClosingWhileChecksHangEndsAtOnceAndDropsLateVerdicts) {
         const int count = insideTheWait ? 8 : 6;
         for (int i = 0; i < count; ++i)
             Link("L" + std::to_string(i) + ".url", silent->Url("/" + std::to_string(i)));
-        Show();
-        Form->CheckDispatcher->SetWorkerTimeouts(30s, 60s); // only the close may end this
+        Show(30s, 60s); // only the close may end these checks
 
         if (insideTheWait) {
             TWhen close([this] { return Dispatcher().ActiveChecks() == 6; },
@@ -305,17 +308,16 @@ TEST_F(MainWindowChecks, ClosingWhileChecksHangEndsAtOnceAndDropsLateVerdicts) {
         }
 
         EXPECT_FALSE(Form->isVisible());
-        EXPECT_EQ(Form->CheckResults, nullptr);
-        // The close waited for none of the six.
-        EXPECT_EQ(TDownThread::Alive(), 6);
+        // None of the six is left inside the network library.
+        EXPECT_EQ(Dispatcher().RunningWorkers(), 0);
         ASSERT_TRUE(fs::is_regular_file(DataFile(SnapshotFileName)));
         ASSERT_TRUE(fs::is_regular_file(DataFile(StatusFileName)));
         const std::string snapshot = readBytes(DataFile(SnapshotFileName));
         const std::string status = readBytes(DataFile(StatusFileName));
 
-        // The server lets go: every worker ends and reports into a closed window.
+        // Nothing that comes after the close changes a file or shows a box.
         silent.reset();
-        ASSERT_TRUE(PumpUntil([] { return TDownThread::Alive() == 0; }));
+        QCoreApplication::processEvents();
         EXPECT_TRUE(Boxes.Seen.empty());
         EXPECT_EQ(readBytes(DataFile(SnapshotFileName)), snapshot);
         EXPECT_EQ(readBytes(DataFile(StatusFileName)), status);

@@ -1,10 +1,10 @@
 // The tidying commands through the main window on the offscreen platform: the menu entries, the
 // tree's in-place editor, its pointer and drag events, the address editor panel and the real
 // message boxes, over a Favorites folder that each test builds.
-#include "app/Mosswick1.h"
+#include "app/MainWindow.h"
+#include "core/LinkImage.h"
 #include "platform/Registry.h"
 #include "tests/app/FavoritesFixture.h"
-#include "treeview/LinkImage.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -112,7 +112,7 @@ protected:
         Form = std::make_unique<TForm1>(nullptr, Data);
         Form->show();
         Form->resize(700, 600);
-        Root = Form->RootNode;
+        Root = Form->Store().RootNode();
         Tree = Form->TreeView1;
     }
 
@@ -143,7 +143,7 @@ TEST_F(TidyCommands, RenameThroughTheTreesEditor) {
     File("Daily.url", Shortcut("https://daily.example/"));
     File("Weekly.url", Shortcut("https://weekly.example/"));
     Show();
-    Form->CheckResults->Record("\\Daily.url", imgLinkOk);
+    Form->Store().CheckResults().Record("\\Daily.url", imgLinkOk);
     const auto rename = [&](TMSTreeNode* Node, const QString& Typed) {
         Tree->SetSelected(Node);
         Form->Pop1_Rename->trigger();
@@ -157,7 +157,7 @@ TEST_F(TidyCommands, RenameThroughTheTreesEditor) {
     rename(daily, "Morning");
     EXPECT_EQ(daily->Text(), "Morning");
     EXPECT_EQ(readBytes(Path("Morning.url")), Shortcut("https://daily.example/"));
-    EXPECT_EQ(Form->CheckResults->LookUp("\\Morning.url"), imgLinkOk);
+    EXPECT_EQ(Form->Store().CheckResults().LookUp("\\Morning.url"), imgLinkOk);
     EXPECT_TRUE(Boxes.Seen.empty());
 
     rename(daily, "Weekly");
@@ -210,7 +210,7 @@ TEST_F(TidyCommands, DragAndDropMovesOnlyThePressedLink) {
     TMSTreeNode* tech = Child(Root, "Tech");
     news->Expand(false);
     tech->Expand(false);
-    Form->CheckResults->Record("\\News\\Daily.url", imgLinkBroken);
+    Form->Store().CheckResults().Record("\\News\\Daily.url", imgLinkBroken);
 
     // A folder is refused everywhere.
     Tree->SetSelected(tech);
@@ -228,7 +228,7 @@ TEST_F(TidyCommands, DragAndDropMovesOnlyThePressedLink) {
     EXPECT_TRUE(fs::exists(Path("Tech/Daily.url")));
     EXPECT_TRUE(fs::exists(Path("News/Weekly.url")));
     EXPECT_EQ(Child(tech, "Daily")->ImageIndex(), imgLinkBroken);
-    EXPECT_EQ(Form->CheckResults->LookUp("\\Tech\\Daily.url"), imgLinkBroken);
+    EXPECT_EQ(Form->Store().CheckResults().LookUp("\\Tech\\Daily.url"), imgLinkBroken);
 
     // Into a folder not listed yet: after its first expansion the link is there once.
     Tree->SetSelected(Child(tech, "Daily"));
@@ -255,8 +255,8 @@ TEST_F(TidyCommands, DragAndDropMovesOnlyThePressedLink) {
     EXPECT_TRUE(DragTo(Child(Root, "Top")));
     EXPECT_EQ(Root->GetLastChild()->Text(), "Daily");
     EXPECT_EQ(readBytes(Path("Daily.url")), Shortcut("https://daily.example/"));
-    EXPECT_EQ(Form->CheckResults->LookUp("\\Daily.url"), imgLinkBroken);
-    EXPECT_FALSE(Form->CheckResults->LookUp("\\Later\\Daily.url"));
+    EXPECT_EQ(Form->Store().CheckResults().LookUp("\\Daily.url"), imgLinkBroken);
+    EXPECT_FALSE(Form->Store().CheckResults().LookUp("\\Later\\Daily.url"));
 }
 
 TEST_F(TidyCommands, PointerPicksTheNodeAndShowsItsAddress) {

@@ -1,20 +1,23 @@
-// The check commands over a tree with no window: workers started one per address, six at most
-// at a time, verdicts landing on the tested links, the stop command, the busy marks and the
-// closing of the window while checks run.
+// The check commands over a Favorites folder with no window: workers started one per address,
+// six at most at a time, verdicts landing on the tested links, the stop command, the busy marks,
+// the signals the window follows, and the closing of the window while checks run.
 
 #include "checker/CheckDispatcher.h"
-#include "checker/DownThread.h"
-#include "datafiles/CheckResults.h"
+#include "checker/VerdictStep.h"
+#include "core/CheckResults.h"
+#include "core/LinkImage.h"
+#include "favorites/FavoritesStore.h"
 #include "favorites/NodePaths.h"
 #include "platform/Errors.h"
 #include "tests/checker/LoopbackServers.h"
 #include "tests/support/PumpUntil.h"
-#include "treeview/LinkImage.h"
+#include "tests/support/TempFolder.h"
 #include "treeview/MSTreeNode.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -30,29 +33,22 @@ using mosswick::test::PumpUntil;
 
 namespace {
 
-// A Favorites tree in memory: folders carry the folder images, links an address each; a
-// link's text is its file name without ".url", as a listing shows it.
+// A Favorites tree in memory: folders carry the folder images; a link's text is its file name
+// without ".url", as a listing shows it.
 class TTree {
 public:
     TMSTreeNodes Items;
     TMSTreeNode* Root;
-    std::map<const TMSTreeNode*, std::string> Urls;
 
     TTree() : Root(Items.Add(nullptr, "/home/me/Favorites")) { MakeFolder(Root); }
 
     TMSTreeNode* Folder(TMSTreeNode* Parent, const std::string& Name) {
         return MakeFolder(Items.AddChild(Parent, Name));
     }
-    TMSTreeNode* Link(TMSTreeNode* Parent, const std::string& Name, const std::string& Url) {
-        TMSTreeNode* node = Items.AddChild(Parent, Name);
-        Urls[node] = Url;
-        return node;
+    TMSTreeNode* Link(TMSTreeNode* Parent, const std::string& Name) {
+        return Items.AddChild(Parent, Name);
     }
     std::string ItemPath(TMSTreeNode* Node) const { return NodePath(Node, Node->Text(), Root); }
-    std::string ReadUrl(TMSTreeNode* Node) const {
-        const auto found = Urls.find(Node);
-        return found == Urls.end() ? std::string() : found->second;
-    }
 
 private:
     static TMSTreeNode* MakeFolder(TMSTreeNode* Node) {
@@ -65,8 +61,8 @@ private:
 TEST(ApplyVerdict, LandsOnlyOnTheLinkWhoseFileWasTested) {
     TTree tree;
     TMSTreeNode* news = tree.Folder(tree.Root, "News");
-    TMSTreeNode* daily = tree.Link(news, "Daily", "");
-    TMSTreeNode* weekly = tree.Link(news, "Weekly", "");
+    TMSTreeNode* daily = tree.Link(news, "Daily");
+    TMSTreeNode* weekly = tree.Link(news, "Weekly");
     TCheckResults results;
     const TItemPathFn path = [&](TMSTreeNode* node) { return tree.ItemPath(node); };
 
@@ -97,6 +93,8 @@ TEST(ApplyVerdict, LandsOnlyOnTheLinkWhoseFileWasTested) {
     EXPECT_EQ(results.Entries(), expected);
 }
 
+// A Favorites folder on disk, listed in full into the store's tree: folders and shortcut files
+// made by the test, each link's text its file name without ".url".
 class CheckDispatcherTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -106,32 +104,52 @@ protected:
     static void TearDownTestSuite() { server_.reset(); }
 
     void SetUp() override {
-        TCheckHooks hooks;
-        hooks.ReadUrl = [this](TMSTreeNode* node) {
-            if (onReadUrl_)
-                onReadUrl_(node);
-            return tree_.ReadUrl(node);
-        };
-        hooks.ItemPath = [this](TMSTreeNode* node) { return tree_.ItemPath(node); };
-        hooks.ShowMessage = [this](const std::string& text) { messages_.push_back(text); };
-        hooks.MarksChanged = [this] {
-            marks_.push_back({dispatcher_->CheckLinkMarked(), dispatcher_->CheckAllMarked()});
-        };
-        dispatcher_ = std::make_unique<TCheckDispatcher>(tree_.Items, results_, hooks);
-        dispatcher_->SetWorkerTimeouts(2s, 5s);
+        store_.SetFavoritesPath(disk_.path());
+        TProbeParams probe;
+        probe.ConnectTimeout = 2s;
+        probe.TotalTimeout = 5s;
+        dispatcher_ = std::make_unique<TCheckDispatcher>(
+            store_, [this](const std::string& text) { messages_.push_back(text); }, probe);
+        QObject::connect(dispatcher_.get(), &TCheckDispatcher::MarksChanged,
+                         [this](bool link, bool all) {
+                             marks_.push_back({link, all});
+                         });
     }
     void TearDown() override {
+        EXPECT_TRUE(PumpUntil([this] { return dispatcher_->RunningWorkers() == 0; }));
         dispatcher_.reset();
-        EXPECT_TRUE(PumpUntil([] { return TDownThread::Alive() == 0; }));
     }
 
-    // Count links under one folder, each answering after Delay milliseconds.
+    // Writes a shortcut (or, with Bytes, any file) under the Favorites folder.
+    void Shortcut(const std::string& Relative, const std::string& Url) {
+        disk_.createFile(Relative + ".url", "[InternetShortcut]\r\nURL=" + Url + "\r\n");
+    }
+    // Lists the whole folder, as a check of all links does.
+    void List() { store_.Refresh({false, true, false}); }
+    TMSTreeNode* Node(const std::string& Path) const {
+        TMSTreeNode* node = store_.RootNode();
+        std::size_t from = 0;
+        while (node && from <= Path.size()) {
+            const std::size_t slash = std::min(Path.find('/', from), Path.size());
+            const std::string name = Path.substr(from, slash - from);
+            TMSTreeNode* child = node->GetFirstChild();
+            while (child && child->Text() != name)
+                child = child->GetNextSibling();
+            node = child;
+            from = slash + 1;
+        }
+        return node;
+    }
+
+    // Count links in one folder, each answering after Delay milliseconds, listed.
     std::vector<TMSTreeNode*> AddSlowLinks(int Count, int Delay, const std::string& Folder) {
-        TMSTreeNode* folder = tree_.Folder(tree_.Root, Folder);
+        for (int i = 0; i < Count; ++i)
+            Shortcut(Folder + "/L" + std::to_string(i),
+                     server_->Url("/slow/" + std::to_string(Delay)));
+        List();
         std::vector<TMSTreeNode*> links;
         for (int i = 0; i < Count; ++i)
-            links.push_back(tree_.Link(folder, "L" + std::to_string(i),
-                                       server_->Url("/slow/" + std::to_string(Delay))));
+            links.push_back(Node(Folder + "/L" + std::to_string(i)));
         return links;
     }
     bool AllEnded() {
@@ -145,62 +163,104 @@ protected:
     }
 
     static std::unique_ptr<TWebServer> server_;
-    TTree tree_;
-    TCheckResults results_;
+    mosswick::test::TempFolder disk_;
+    TMSTreeNodes items_;
+    TFavoritesStore store_{items_};
     std::unique_ptr<TCheckDispatcher> dispatcher_;
     std::vector<std::string> messages_;
     std::vector<std::pair<bool, bool>> marks_;
-    std::function<void(TMSTreeNode*)> onReadUrl_;
 };
 std::unique_ptr<TWebServer> CheckDispatcherTest::server_;
 
+// Runs Action once, from the event loop, as soon as Ready holds: the way a user's command
+// arrives while the dispatcher waits for a free worker.
+class TWhen {
+public:
+    TWhen(std::function<bool()> Ready, std::function<void()> Action)
+        : FReady(std::move(Ready)), FAction(std::move(Action)) {
+        QObject::connect(&FTimer, &QTimer::timeout, [this] {
+            if (!FReady())
+                return;
+            FTimer.stop();
+            FAction();
+        });
+        FTimer.start(1);
+    }
+
+private:
+    std::function<bool()> FReady;
+    std::function<void()> FAction;
+    QTimer FTimer;
+};
+
 TEST_F(CheckDispatcherTest, SelectedLinksRunSixAtATime) {
     const auto links = AddSlowLinks(20, 150, "Slow");
-    std::vector<int> firstSeen;
-    onReadUrl_ = [&](TMSTreeNode*) {
-        if (firstSeen.empty())
-            firstSeen = Images(links);
-    };
+    std::vector<int> atFirstVerdict;
+    QObject::connect(dispatcher_.get(), &TCheckDispatcher::VerdictApplied, [&](TMSTreeNode* node) {
+        if (!atFirstVerdict.empty())
+            return;
+        for (TMSTreeNode* link : links)
+            atFirstVerdict.push_back(link == node ? imgLinkChecking : link->ImageIndex());
+    });
     dispatcher_->CheckSelected(links);
-    // Every selected link showed the checking image before the first one was handed out.
-    EXPECT_EQ(firstSeen, std::vector<int>(links.size(), imgLinkChecking));
     EXPECT_TRUE(dispatcher_->CheckLinkMarked());
     ASSERT_TRUE(AllEnded());
 
+    // Every selected link showed the checking image until its own verdict came.
+    EXPECT_EQ(atFirstVerdict, std::vector<int>(links.size(), imgLinkChecking));
     EXPECT_LE(server_->PeakSlow(), TCheckDispatcher::kMaxWorkers);
     EXPECT_EQ(Images(links), std::vector<int>(links.size(), imgLinkOk));
     EXPECT_EQ(messages_, std::vector<std::string>{"All links checked !!"});
     EXPECT_FALSE(dispatcher_->CheckLinkMarked());
-    EXPECT_EQ(results_.Count(), static_cast<int>(links.size()));
-    EXPECT_EQ(results_.LookUp("\\slow\\l7.URL"), imgLinkOk);
+    EXPECT_EQ(marks_, (std::vector<std::pair<bool, bool>>{{true, false}, {false, false}}));
+    EXPECT_EQ(store_.CheckResults().Count(), static_cast<int>(links.size()));
+    EXPECT_EQ(store_.CheckResults().LookUp("\\slow\\l7.URL"), imgLinkOk);
 }
 
 TEST_F(CheckDispatcherTest, OnlyItemsWithAnAddressAreChecked) {
-    TMSTreeNode* folder = tree_.Folder(tree_.Root, "Folder");
-    TMSTreeNode* link = tree_.Link(folder, "A", server_->Url("/status/404"));
-    TMSTreeNode* bare = tree_.Link(folder, "notes.txt", "");
+    Shortcut("Folder/A", server_->Url("/status/404"));
+    disk_.createFile("Folder/notes.txt", "no address");
+    List();
+    TMSTreeNode* folder = Node("Folder");
+    TMSTreeNode* link = Node("Folder/A");
+    TMSTreeNode* bare = Node("Folder/notes");
+    QSignalSpy ended(dispatcher_.get(), &TCheckDispatcher::RunEnded);
     dispatcher_->CheckSelected({folder, link, bare});
     EXPECT_EQ(folder->ImageIndex(), imgFolderClosed);
     EXPECT_EQ(bare->ImageIndex(), imgLinkChecking); // until a later folder expansion
     ASSERT_TRUE(AllEnded());
     EXPECT_EQ(link->ImageIndex(), imgLinkBroken);
-    EXPECT_EQ(results_.Count(), 1);
+    EXPECT_EQ(store_.CheckResults().Count(), 1);
+    EXPECT_EQ(ended.count(), 1);
 }
 
 // A run that starts no worker, or ends through an error, does not leave the command refused.
+// The error here is a real one: the tree loses items while the run waits for a free worker,
+// so the positions it still has to hand out name no item any more.
 TEST_F(CheckDispatcherTest, BusyMarksNeverStick) {
-    TMSTreeNode* bare = tree_.Link(tree_.Root, "notes.txt", "");
+    disk_.createFile("notes.txt", "no address");
+    List();
+    TMSTreeNode* bare = Node("notes");
     dispatcher_->CheckSelected({bare});
     EXPECT_FALSE(dispatcher_->CheckLinkMarked());
     dispatcher_->CheckSelected({});
     EXPECT_FALSE(dispatcher_->CheckLinkMarked());
     EXPECT_TRUE(messages_.empty());
 
-    onReadUrl_ = [](TMSTreeNode*) { throw ETreeViewError("Invalid index"); };
-    EXPECT_THROW(dispatcher_->CheckAll({}), ETreeViewError);
-    EXPECT_FALSE(dispatcher_->CheckAllMarked());
-    EXPECT_THROW(dispatcher_->CheckSelected({bare}), ETreeViewError);
-    EXPECT_FALSE(dispatcher_->CheckLinkMarked());
+    const auto links = AddSlowLinks(8, 200, "Slow");
+    for (const bool all : {false, true}) {
+        SCOPED_TRACE(all ? "check all" : "check selected");
+        TWhen shrink([this] { return dispatcher_->ActiveChecks() == 6; },
+                     [this] { items_.Delete(Node("Slow")); });
+        if (all)
+            EXPECT_THROW(dispatcher_->CheckAll({}), ETreeViewError);
+        else
+            EXPECT_THROW(dispatcher_->CheckSelected(links), ETreeViewError);
+        ASSERT_TRUE(AllEnded());
+        EXPECT_FALSE(dispatcher_->CheckAllMarked());
+        EXPECT_FALSE(dispatcher_->CheckLinkMarked());
+        List();
+    }
 }
 
 TEST_F(CheckDispatcherTest, SecondSelectedRunIsRefusedWhileChecksRun) {
@@ -216,11 +276,8 @@ TEST_F(CheckDispatcherTest, SecondSelectedRunIsRefusedWhileChecksRun) {
 // keep showing the checking image; a new run afterwards works normally.
 TEST_F(CheckDispatcherTest, StopLetsTheWaitingItemStartAndNoMore) {
     const auto links = AddSlowLinks(16, 200, "Slow");
-    onReadUrl_ = [&](TMSTreeNode* node) {
-        if (node == links[6]) // the stop arrives while this one waits
-            QMetaObject::invokeMethod(
-                qApp, [this] { dispatcher_->Stop(); }, Qt::QueuedConnection);
-    };
+    TWhen stop([this] { return dispatcher_->ActiveChecks() == 6; },
+               [this] { dispatcher_->Stop(); });
     dispatcher_->CheckSelected(links);
     ASSERT_TRUE(AllEnded());
 
@@ -229,45 +286,71 @@ TEST_F(CheckDispatcherTest, StopLetsTheWaitingItemStartAndNoMore) {
     EXPECT_EQ(Images(links), expected);
     EXPECT_EQ(messages_, std::vector<std::string>{"All links checked !!"});
 
-    onReadUrl_ = nullptr;
     dispatcher_->CheckSelected({links[10]});
     ASSERT_TRUE(AllEnded());
     EXPECT_EQ(links[10]->ImageIndex(), imgLinkOk);
 }
 
+// Every link, in document order: stopped while the seventh waits, exactly the first seven links
+// of the document have verdicts, folders and files without an address skipped on the way.
 TEST_F(CheckDispatcherTest, CheckAllTakesEveryLinkInDocumentOrder) {
-    TMSTreeNode* a = tree_.Folder(tree_.Root, "A");
-    const std::vector<TMSTreeNode*> links = {
-        tree_.Link(a, "1", server_->Url("/status/200")),
-        tree_.Link(a, "2", "mailto:x@y"),
-        tree_.Link(tree_.Root, "3", server_->Url("/status/500")),
-    };
-    std::vector<TMSTreeNode*> asked;
+    Shortcut("A/1", server_->Url("/slow/300"));
+    Shortcut("A/2", server_->Url("/slow/300"));
+    disk_.createFile("A/readme.txt", "no address");
+    for (int i = 3; i <= 9; ++i)
+        Shortcut("B/" + std::to_string(i), server_->Url("/slow/300"));
     bool markedWhileListing = false;
-    onReadUrl_ = [&](TMSTreeNode* node) { asked.push_back(node); };
-    dispatcher_->CheckAll([&] { markedWhileListing = dispatcher_->CheckAllMarked(); });
+    TWhen stop([this] { return dispatcher_->ActiveChecks() == 6; },
+               [this] { dispatcher_->Stop(); });
+    dispatcher_->CheckAll([&] {
+        markedWhileListing = dispatcher_->CheckAllMarked();
+        List();
+    });
     EXPECT_TRUE(markedWhileListing);
-    EXPECT_FALSE(dispatcher_->CheckAllMarked()); // cleared once everything is handed out
-    EXPECT_EQ(asked, (std::vector<TMSTreeNode*>{tree_.Root, a, links[0], links[1], links[2]}));
+    EXPECT_FALSE(dispatcher_->CheckAllMarked()); // cleared once the run hands out no more
     ASSERT_TRUE(AllEnded());
-    EXPECT_EQ(Images(links), (std::vector<int>{imgLinkOk, imgLinkUnsupported, imgLinkBroken}));
+
+    std::vector<int> images;
+    for (TMSTreeNode* node = store_.RootNode(); node; node = node->GetNext())
+        if (!IsFolderNode(node) && node->Text() != "readme")
+            images.push_back(node->ImageIndex());
+    std::vector<int> expected(9, imgLinkUnchecked);
+    std::fill_n(expected.begin(), 7, imgLinkOk);
+    EXPECT_EQ(images, expected);
     EXPECT_EQ(server_->Seen("User-Agent"), "test_check_dispatcher"); // the executable's name
 }
 
-// The window closes while a run waits for a free worker: the run ends, nothing reported later
-// reaches the tree or the results, and no message is shown.
-TEST_F(CheckDispatcherTest, CloseEndsTheRunAndDropsLaterReports) {
-    const auto links = AddSlowLinks(8, 300, "Slow");
-    onReadUrl_ = [&](TMSTreeNode* node) {
-        if (node == links[6])
-            QMetaObject::invokeMethod(
-                qApp, [this] { dispatcher_->Close(); }, Qt::QueuedConnection);
-    };
+// The window closes while a run waits for a free worker: the run ends, the six workers are told
+// to give up and have ended when the close returns, nothing reaches the tree or the results
+// afterwards, no message is shown, and no link is left looking checked.
+TEST_F(CheckDispatcherTest, CloseEndsTheRunAndStopsTheWorkers) {
+    const auto links = AddSlowLinks(8, 3000, "Slow");
+    TWhen close([this] { return dispatcher_->ActiveChecks() == 6; },
+                [this] { dispatcher_->Close(); });
     dispatcher_->CheckSelected(links);
-    EXPECT_TRUE(PumpUntil([] { return TDownThread::Alive() == 0; }));
+    EXPECT_EQ(dispatcher_->RunningWorkers(), 0);
+    QCoreApplication::processEvents();
     EXPECT_EQ(Images(links), std::vector<int>(links.size(), imgLinkChecking));
-    EXPECT_EQ(results_.Count(), 0);
+    EXPECT_EQ(store_.CheckResults().Count(), 0);
     EXPECT_TRUE(messages_.empty());
+}
+
+// A worker that ends without a verdict (its report could not be applied) puts its link back
+// from "checking" to "not tested".
+TEST(ClearCheckingMark, PutsTheTestedLinkBack) {
+    TTree tree;
+    TMSTreeNode* news = tree.Folder(tree.Root, "News");
+    TMSTreeNode* daily = tree.Link(news, "Daily");
+    TMSTreeNode* done = tree.Link(news, "Done");
+    for (TMSTreeNode* link : {daily, done})
+        link->SetImageIndex(imgLinkChecking);
+    done->SetImageIndex(imgLinkOk);
+    const TItemPathFn path = [&](TMSTreeNode* node) { return tree.ItemPath(node); };
+    ClearCheckingMark(tree.Items, 99, "\\News\\Daily.url", path);
+    ClearCheckingMark(tree.Items, done->AbsoluteIndex(), "\\News\\Done.url", path);
+    EXPECT_EQ(daily->ImageIndex(), imgLinkUnchecked);
+    EXPECT_EQ(daily->SelectedIndex(), imgLinkUnchecked);
+    EXPECT_EQ(done->ImageIndex(), imgLinkOk);
 }
 
 } // namespace

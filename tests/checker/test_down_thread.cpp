@@ -4,11 +4,11 @@
 
 #include "checker/CheckRelay.h"
 #include "checker/DownThread.h"
+#include "core/LinkImage.h"
 #include "platform/Errors.h"
 #include "tests/checker/LoopbackServers.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TempFolder.h"
-#include "treeview/LinkImage.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -67,11 +67,24 @@ public:
     }
 };
 
-void Start(const std::string& Url, const std::string& Path, int Index, int Slot,
+// Every worker of the test program runs in this group, so a test can wait for all to end.
+TWorkerGroup& Workers() {
+    static const std::shared_ptr<TWorkerGroup> group = TWorkerGroup::Create();
+    return *group;
+}
+
+TProbeParams QuickProbe() {
+    TProbeParams params;
+    params.Agent = "mosswick-test";
+    params.ConnectTimeout = 2s;
+    params.TotalTimeout = 5s;
+    return params;
+}
+
+void Start(const std::string& Url, const std::string& Path, int Index,
            const std::shared_ptr<TCheckChannel>& Channel) {
-    auto worker = std::make_unique<TDownThread>(Url, "mosswick-test", Path, Index, Slot);
-    worker->SetTimeouts(2s, 5s);
-    TDownThread::Resume(std::move(worker), Channel);
+    TDownThread::Resume(std::make_unique<TDownThread>(Url, Path, Index, QuickProbe()), Channel,
+                        Workers());
 }
 
 // Nice values of this process's threads, by thread id.
@@ -96,7 +109,7 @@ protected:
     static void TearDownTestSuite() { server_.reset(); }
     void TearDown() override {
         // No worker of one test may report into the next.
-        EXPECT_TRUE(PumpUntil([] { return TDownThread::Alive() == 0; }));
+        EXPECT_TRUE(PumpUntil([] { return Workers().Running() == 0; }));
     }
     static std::unique_ptr<TWebServer> server_;
 };
@@ -118,7 +131,7 @@ TEST_F(DownThreadTest, EachWorkerReportsItsVerdictThenItsEnd) {
     TRecordingSink sink;
     TCheckRelay relay(sink);
     for (int i = 0; i < static_cast<int>(std::size(cases)); ++i)
-        Start(cases[i].url, cases[i].path, 10 + i, 1 + i, relay.Channel());
+        Start(cases[i].url, cases[i].path, 10 + i, relay.Channel());
 
     ASSERT_TRUE(PumpUntil([&] { return sink.Dones.size() == std::size(cases); }));
     ASSERT_EQ(sink.Updates.size(), std::size(cases));
@@ -130,7 +143,6 @@ TEST_F(DownThreadTest, EachWorkerReportsItsVerdictThenItsEnd) {
         ASSERT_NE(update, sink.Updates.end());
         EXPECT_EQ(update->Image, c.image);
         EXPECT_EQ(update->NodeIndex, 10 + i);
-        EXPECT_EQ(update->Slot, 1 + i);
         // One verdict, then one end notice, for every worker.
         const auto first = std::find(sink.Order.begin(), sink.Order.end(), "update " + c.path);
         const auto last = std::find(sink.Order.begin(), sink.Order.end(), "done " + c.path);
@@ -150,7 +162,7 @@ TEST_F(DownThreadTest, WorkerWaitsAtLowestPriorityWhileItsVerdictIsApplied) {
         waiting = relay.Channel()->Waiting();
         nice = ThreadNiceValues();
     };
-    Start(server_->Url("/status/200"), "\\A.url", 0, 1, relay.Channel());
+    Start(server_->Url("/status/200"), "\\A.url", 0, relay.Channel());
     ASSERT_TRUE(PumpUntil([&] { return sink.Dones.size() == 1; }));
 
     EXPECT_EQ(waiting, 1);
@@ -165,9 +177,35 @@ TEST_F(DownThreadTest, FailedVerdictStillEndsTheWorker) {
     TRecordingSink sink;
     TCheckRelay relay(sink);
     sink.OnUpdate = [](const TCheckReport&) { throw ETreeViewError("Invalid index"); };
-    Start("mailto:a@b", "\\A.url", 99, 1, relay.Channel());
+    Start("mailto:a@b", "\\A.url", 99, relay.Channel());
     ASSERT_TRUE(PumpUntil([&] { return sink.Dones.size() == 1; }));
     EXPECT_EQ(sink.Updates.size(), 1u);
+    EXPECT_EQ(sink.Dones[0].Image, -1); // no verdict landed: the link is to be put back
+}
+
+// Told to stop, workers waiting on a server that never answers give up: no verdict, an end
+// notice each, and no thread left.
+TEST(DownThreadAbort, HeldWorkersEndWithoutAVerdictWhenToldToStop) {
+    ASSERT_TRUE(InitNetworking());
+    TRawServer silent(TRawServer::rmSilent);
+    TRecordingSink sink;
+    TCheckRelay relay(sink);
+    const auto workers = TWorkerGroup::Create();
+    TProbeParams probe;
+    probe.ConnectTimeout = 30s;
+    probe.TotalTimeout = 60s;
+    for (int index = 0; index < 3; ++index)
+        TDownThread::Resume(std::make_unique<TDownThread>(silent.Url(), "\\Held.url", index, probe),
+                            relay.Channel(), *workers);
+    ASSERT_TRUE(PumpUntil([&] { return silent.Accepted() == 3; }));
+
+    std::thread stopper([&] { EXPECT_TRUE(workers->AbortAndJoin(5s)); });
+    ASSERT_TRUE(PumpUntil([&] { return sink.Dones.size() == 3; }));
+    stopper.join();
+    EXPECT_TRUE(sink.Updates.empty());
+    for (const TCheckReport& done : sink.Dones)
+        EXPECT_EQ(done.Image, -1);
+    EXPECT_EQ(workers->Running(), 0);
 }
 
 // The window closes while checks are out: whatever the workers hand over later is dropped,
@@ -176,15 +214,15 @@ TEST_F(DownThreadTest, ReportsAfterTheCloseAreDropped) {
     TGoneSink sink;
     {
         TCheckRelay relay(sink);
-        Start(server_->Url("/slow/300"), "\\Testing.url", 0, 1, relay.Channel());
-        Start("mailto:a@b", "\\Queued.url", 1, 2, relay.Channel());
+        Start(server_->Url("/slow/300"), "\\Testing.url", 0, relay.Channel());
+        Start("mailto:a@b", "\\Queued.url", 1, relay.Channel());
         // The quick one waits for the main thread, which does not serve it before the close.
         const auto deadline = std::chrono::steady_clock::now() + 5s;
         while (relay.Channel()->Waiting() < 1 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(1ms);
         ASSERT_EQ(relay.Channel()->Waiting(), 1);
     }
-    EXPECT_TRUE(PumpUntil([] { return TDownThread::Alive() == 0; }));
+    EXPECT_TRUE(PumpUntil([] { return Workers().Running() == 0; }));
 }
 
 // The child half of the next test: six workers held by a server that never answers, then the
@@ -195,14 +233,19 @@ TEST(DownThreadExit, DISABLED_HeldWorkersChild) {
     ASSERT_TRUE(InitNetworking());
     TGoneSink sink;
     auto relay = std::make_unique<TCheckRelay>(sink);
-    for (int slot = 1; slot <= 6; ++slot) {
+    const auto workers = TWorkerGroup::Create();
+    TProbeParams probe;
+    probe.Agent = "mosswick";
+    for (int index = 1; index <= 6; ++index) {
         auto worker = std::make_unique<TDownThread>(std::string("http://127.0.0.1:") + port + "/",
-                                                    "mosswick", "\\Held.url", slot, slot);
-        TDownThread::Resume(std::move(worker), relay->Channel());
+                                                    "\\Held.url", index, probe);
+        TDownThread::Resume(std::move(worker), relay->Channel(), *workers);
     }
     std::string line;
     std::getline(std::cin, line); // told when all six are held
+    // What the window's close does: reports are cut off, the workers told to give up.
     relay.reset();
+    EXPECT_TRUE(workers->AbortAndJoin(1s));
     QCoreApplication::processEvents();
 }
 

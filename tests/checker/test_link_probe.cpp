@@ -2,8 +2,8 @@
 // redirections, silent and trickling servers, proxies in the environment, FTP paths, local
 // files and addresses that are never tested.
 
-#include "treeview/LinkImage.h"
 #include "checker/LinkProbe.h"
+#include "core/LinkImage.h"
 #include "tests/checker/LoopbackServers.h"
 #include "tests/support/TempFolder.h"
 

@@ -2,7 +2,7 @@
 
 // Folder nodes as the loader makes them: the closed folder image, the open one when selected.
 
-#include "treeview/LinkImage.h"
+#include "core/LinkImage.h"
 #include "treeview/MSTreeNode.h"
 
 #include <string>

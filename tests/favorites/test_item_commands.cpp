@@ -1,11 +1,11 @@
 // Renaming, deleting and moving bookmarks: the disk, the tree and the remembered verdicts must
 // stay one picture, and a command that cannot be carried out must leave all three as they were.
+#include "core/LinkImage.h"
 #include "favorites/MoveItem.h"
 #include "favorites/NodePaths.h"
 #include "favorites/RenameDelete.h"
 #include "tests/favorites/FolderNodes.h"
 #include "tests/support/TempFolder.h"
-#include "treeview/LinkImage.h"
 
 #include <cstdlib>
 #include <filesystem>

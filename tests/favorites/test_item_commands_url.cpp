@@ -1,10 +1,10 @@
 // A link's address: written back into its shortcut file without disturbing the rest of it,
 // copied to the clipboard, and handed to the desktop's opener.
+#include "core/LinkImage.h"
 #include "favorites/UrlEditing.h"
 #include "platform/Errors.h"
 #include "tests/favorites/FolderNodes.h"
 #include "tests/support/TempFolder.h"
-#include "treeview/LinkImage.h"
 
 #include <QClipboard>
 #include <QDesktopServices>

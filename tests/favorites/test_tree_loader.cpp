@@ -78,10 +78,7 @@ protected:
         RefreshTree(Items, Context, Context.RootNode);
         return Context.RootNode;
     }
-    int Count() {
-        int count = 0;
-        return CountItems("*.*", Context.FavoritesPath, count);
-    }
+    int Count() { return CountItems(Context.FavoritesPath); }
 
     TempFolder Disk;
     TListingHost Host;
@@ -314,9 +311,7 @@ TEST_F(TreeLoader, CountsEveryFileAtAnyDepthButNoFolderOrDotName) {
     fs::create_symlink(Fav("A"), Fav("A/B/loop"));
 
     EXPECT_EQ(Count(), 6);
-    int count = 10; // counts add to what is there
-    EXPECT_EQ(CountItems("*.*", Context.FavoritesPath, count), 16);
-    EXPECT_EQ(count, 16);
+    EXPECT_EQ(Count(), 6); // a count starts from nothing each time
 
     File("A/B/new.url");
     EXPECT_EQ(Count(), 7);

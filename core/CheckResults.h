@@ -38,12 +38,11 @@ public:
     TEntries::const_iterator begin() const { return FEntries.begin(); }
     TEntries::const_iterator end() const { return FEntries.end(); }
 
-private:
-    friend void PruneCheckResults(TCheckResults& CheckResults, const std::string& FavoritesPath);
+    // Drops every entry for whose key Drop holds.
+    template <class TPredicate> void RemoveIf(TPredicate&& Drop) {
+        std::erase_if(FEntries, [&](const auto& Entry) { return Drop(Entry.first); });
+    }
 
+private:
     TEntries FEntries;
 };
-
-// Drops every entry whose shortcut file is gone: no regular file at FavoritesPath followed by
-// the key (a folder there does not count).
-void PruneCheckResults(TCheckResults& CheckResults, const std::string& FavoritesPath);

@@ -1,4 +1,4 @@
-#include "datafiles/CheckResults.h"
+#include "core/CheckResults.h"
 #include "tests/support/TempFolder.h"
 
 #include <algorithm>
@@ -114,19 +114,4 @@ TEST(CheckResults, ChangeKeyAndRemove) {
     results.Remove("\\Absent.url");
     results.Remove("\\stale.URL");
     EXPECT_EQ(EntriesOf(results), (TEntryList{{"\\KEEP.url", 1}}));
-}
-
-TEST(CheckResults, PruneDropsWhatIsNoLongerAFile) {
-    TempFolder favorites;
-    favorites.createFile("Top.url", "[InternetShortcut]\r\nURL=http://a/\r\n");
-    favorites.createFile("Media/News/Daily.url");
-    favorites.createDir("Folder.url");
-    std::filesystem::create_symlink(favorites.pathOf("gone.url"), favorites.pathOf("Dangling.url"));
-
-    TCheckResults results;
-    for (const char* key : {"\\Top.url", "\\Media\\News\\Daily.url", "\\Folder.url",
-                            "\\Dangling.url", "\\Deleted.url", "\\Media\\Deleted.url"})
-        results.Record(key, 1);
-    PruneCheckResults(results, favorites.path());
-    EXPECT_EQ(EntriesOf(results), (TEntryList{{"\\Media\\News\\Daily.url", 1}, {"\\Top.url", 1}}));
 }

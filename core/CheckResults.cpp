@@ -1,6 +1,4 @@
-#include "datafiles/CheckResults.h"
-
-#include "platform/DiskPath.h"
+#include "core/CheckResults.h"
 
 #include <cstring>
 
@@ -108,14 +106,4 @@ void TCheckResults::ChangeKey(std::string_view OldKey, const std::string& NewKey
 void TCheckResults::Remove(std::string_view Key) {
     if (const auto it = FEntries.find(Key); it != FEntries.end())
         FEntries.erase(it);
-}
-
-void PruneCheckResults(TCheckResults& CheckResults, const std::string& FavoritesPath) {
-    auto& entries = CheckResults.FEntries;
-    for (auto it = entries.begin(); it != entries.end();) {
-        if (FileExists(DiskPath(FavoritesPath + it->first)))
-            ++it;
-        else
-            it = entries.erase(it);
-    }
 }

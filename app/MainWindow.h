@@ -2,22 +2,20 @@
 
 // The main window unit: TForm1, its controls, and the state its handlers share.
 //
-// TForm1 owns the widgets and the shared state and routes every event to the unit that does
-// the work; its handlers stay short. Their bodies are kept by concern: the window, loading the
-// tree, the data files at start and close, help and About in Mosswick1.cpp; rename, delete,
-// moving and the address commands in Mosswick1Tidy.cpp; the check commands in
-// Mosswick1Checks.cpp. Every handler is entered through the general error display
-// (ErrorDisplay.h), so an error ends the handler, is shown, and the program goes on.
+// TForm1 owns the widgets and routes every event to the unit that does the work; its handlers
+// stay short. Their bodies are kept by concern: the window, loading the tree, the data files at
+// start and close, help and About in MainWindow.cpp; rename, delete, moving and the address
+// commands in MainWindowTidy.cpp; the check commands in MainWindowChecks.cpp. Every handler is
+// entered through the general error display (ErrorDisplay.h), so an error ends the handler, is
+// shown, and the program goes on.
 //
-// The state that the handlers share (FavoritesPath, RootNode, StartingUp, ItemCount,
-// CheckResults) is kept as members of the window, so each window, a test's too, starts from its
-// own clean state. The state of the check commands (ActiveChecks, StopRequested, WorkerSlots,
-// LastSlot, the busy marks) has one owner, the window's CheckDispatcher; the check marks of
-// "&Check link(s)" and "Chec&k all links" show its busy marks.
+// The Favorites folder, the tree's top node and the remembered verdicts belong to the window's
+// Favorites store; the state of the check runs (ActiveChecks, StopRequested, the busy marks) to
+// its CheckDispatcher, whose signals the window follows: the check marks of "&Check link(s)" and
+// "Chec&k all links" show its busy marks and are never read back as state.
 
 #include "checker/CheckDispatcher.h"
-#include "datafiles/CheckResults.h"
-#include "favorites/TreeLoader.h"
+#include "favorites/FavoritesStore.h"
 #include "treeview/MSTreeView.h"
 
 #include <QMainWindow>
@@ -63,22 +61,21 @@ class TForm1 : public QMainWindow {
 
 public:
     // DataFolder: where the data files are; empty for the folder of the executable (tests give
-    // a folder of their own).
-    explicit TForm1(QWidget* Parent = nullptr, std::string DataFolder = {});
+    // a folder of their own). Probe: how the checks test a link (tests shorten its time-outs).
+    explicit TForm1(QWidget* Parent = nullptr, std::string DataFolder = {},
+                    TProbeParams Probe = {});
     ~TForm1() override;
 
     std::string SnapshotPath() const;
     std::string StatusPath() const;
 
-    // ---- Shared state ----
-    std::string FavoritesPath;
-    TMSTreeNode* RootNode = nullptr;
-    bool StartingUp = true;
-    int ItemCount = 0;
-    std::unique_ptr<TCheckResults> CheckResults; // from creation until the close releases it
-    // Starts and counts the link checks over the tree and CheckResults; made with them at
-    // creation, closed by the close before CheckResults goes.
-    std::unique_ptr<TCheckDispatcher> CheckDispatcher;
+    // The Favorites folder, the tree's top node and the remembered verdicts.
+    TFavoritesStore& Store() { return *FStore; }
+    const TFavoritesStore& Store() const { return *FStore; }
+    // True from creation until the first show has loaded the tree; a start that failed stays so.
+    bool StartingUp() const { return FStartingUp; }
+    // The check runs.
+    const TCheckDispatcher& Dispatcher() const { return *FCheckDispatcher; }
 
     // ---- Controls ----
     QWidget* ClientArea;
@@ -105,7 +102,6 @@ public:
     TImageList* ImageList1;
 
     QMenu* PopupMenu1;
-    QMenu* PopupMenu2; // the address bar's menu: empty
     QAction* Pop1_Bookmark;
     QAction* Pop1_Rename;
     QAction* Pop1_Delete;
@@ -129,7 +125,7 @@ public:
     // The window menu (Alt+Space, or a right click on the toolbar).
     QMenu* SystemMenu;
 
-    // ---- The window (Mosswick1.cpp) ----
+    // ---- The window (MainWindow.cpp) ----
     void FormCreate();
     void FormShow();
     void FormResize();
@@ -148,30 +144,22 @@ public:
     // Where a floating panel waits out of sight: the screen width plus the window width.
     int ParkedLeft() const;
 
-    // Loading the tree (Mosswick1.cpp, over favorites/TreeLoader).
+    // Loading the tree (MainWindow.cpp, over the Favorites store).
     void Button1Click();
     void TreeView1Expanding(void* Sender, TMSTreeNode* Node, bool& AllowExpansion);
-    void ScanFolder(const std::string& Pattern, TMSTreeNode* Parent);
-    int CountItems(const std::string& Mask, const std::string& Folder);
-    TTreeLoadContext LoadContext() const;
 
-    // Node paths and shortcut files, for the window's own nodes.
-    std::string NodePath(const TMSTreeNode* Node, const std::string& Name) const;
-    // The address in Node's shortcut file; empty while the tree has no selected node.
-    std::string ReadURL(const TMSTreeNode* Node) const;
-
-    // The data files (Mosswick1.cpp).
+    // The data files (MainWindow.cpp).
     void Button_saveClick();
     void Button_loadClick();
 
-    // Help and About (Mosswick1.cpp).
+    // Help and About (MainWindow.cpp).
     void Pop1_HelpClick();
     void SpeedButton1Click();
     void Label_help_captMouseDown(void* Sender, TMouseButton Button, TShiftState Shift, int X,
                                   int Y);
     void Pop1_AboutClick();
 
-    // ---- Rename, delete, moving, the address commands (Mosswick1Tidy.cpp) ----
+    // ---- Rename, delete, moving, the address commands (MainWindowTidy.cpp) ----
     void Pop1_RenameClick();
     void TreeView1Edited(void* Sender, TMSTreeNode* Node, std::string& S);
     void Pop1_DeleteClick();
@@ -191,14 +179,10 @@ public:
     void Pop1_ExpandnodeClick();
     void Pop1_ExpandfullClick();
 
-    // ---- The check commands (Mosswick1Checks.cpp) ----
+    // ---- The check commands (MainWindowChecks.cpp) ----
     void Pop1_ChecklinkClick();
     void Button2Click();
     void Pop1_StopcheckClick();
-    // The close is about to release CheckResults: reports of workers still running are dropped.
-    void DropLateReports();
-    // Makes CheckDispatcher over the tree and CheckResults (creation).
-    void CreateCheckDispatcher();
 
     // Moving a floating panel by its caption strip: follows the pointer, inside the window,
     // until the button is released. For the mouse-down handlers of the two strips.
@@ -219,8 +203,15 @@ private:
     void AlignControls();
     void ShowSystemMenu(const QPoint& GlobalPos);
     void PostSysCommand(int Command);
+    // Makes the check dispatcher over the store and follows its signals (creation).
+    void CreateCheckDispatcher(TProbeParams Probe);
+    // What the tree is doing, for the listing rules.
+    TListingState ListingState() const;
 
     std::string FDataFolder;
+    std::unique_ptr<TFavoritesStore> FStore;
+    std::unique_ptr<TCheckDispatcher> FCheckDispatcher;
+    bool FStartingUp = true;
     bool FShown = false;
     bool FEnding = false; // the program ends at the first show: no close sequence
     // Whether the status file was read at the first show; when it was not (no snapshot, or a

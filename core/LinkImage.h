@@ -13,3 +13,15 @@ enum LinkImage : int {
     imgFolderOpen = 6,
     imgLinkChecking = 8, // a test is under way
 };
+
+// True for the image of a folder node (its ImageIndex); every other node is a link.
+constexpr bool IsFolderImage(int ImageIndex) {
+    return ImageIndex == imgFolderClosed;
+}
+
+// True for an image a link may carry as its verdict (untested included). Anything read from a
+// data file must pass this before it becomes a link's image: a folder's image would make the
+// commands take the link for a folder.
+constexpr bool IsVerdictImage(int Image) {
+    return Image >= imgLinkUnchecked && Image <= imgLastVerdict;
+}

@@ -3,7 +3,7 @@
 // The status file carries the check results from one run to the next: one value list holding
 // the number of entries, then each entry's key and value in the list's order.
 
-#include "datafiles/CheckResults.h"
+#include "core/CheckResults.h"
 #include "platform/Stream.h"
 
 #include <string>

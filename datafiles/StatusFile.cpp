@@ -1,4 +1,4 @@
-#include "checker/StatusFile.h"
+#include "datafiles/StatusFile.h"
 
 #include "datafiles/ValueStream.h"
 #include "platform/AtomicFile.h"

@@ -1,21 +1,21 @@
 // The main window itself: its controls, creation, first show, sizing, the selection change,
 // loading the tree, the data files at start and close, help and About.
-#include "app/Mosswick1.h"
+#include "app/MainWindow.h"
 
+#include "app/AboutBox.h"
 #include "app/AppMessageHook.h"
 #include "app/ErrorDisplay.h"
 #include "app/HelpPanel.h"
 #include "app/Icons.h"
-#include "app/Mosswick2.h"
 #include "app/PanelDrag.h"
-#include "checker/StatusFile.h"
+#include "core/LinkImage.h"
+#include "datafiles/StatusFile.h"
 #include "datafiles/TreeSnapshot.h"
 #include "favorites/FavoritesLocation.h"
 #include "favorites/NodePaths.h"
 #include "platform/DiskPath.h"
 #include "platform/ExeFolder.h"
 #include "platform/Opener.h"
-#include "treeview/LinkImage.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -117,7 +117,7 @@ QFrame* FloatingPanel(QWidget* Parent) {
 // ---------------------------------------------------------------------------------------------
 // Making the window
 
-TForm1::TForm1(QWidget* Parent, std::string DataFolder)
+TForm1::TForm1(QWidget* Parent, std::string DataFolder, TProbeParams Probe)
     : QMainWindow(Parent), FDataFolder(DataFolder.empty() ? ExeFolder() : std::move(DataFolder)),
       FPanelDrag(std::make_unique<TPanelDrag>()) {
     setObjectName("Form1");
@@ -125,6 +125,8 @@ TForm1::TForm1(QWidget* Parent, std::string DataFolder)
     CreateControls();
     CreateMenus();
     ConnectEvents();
+    FStore = std::make_unique<TFavoritesStore>(TreeView1->Items());
+    CreateCheckDispatcher(std::move(Probe));
     resize(DesignClientWidth, DesignClientHeight);
     SetSizeLimits();
     RunHandler([this] { FormCreate(); });
@@ -265,9 +267,8 @@ void TForm1::CreateMenus() {
     Pop1_Checkall->setCheckable(true);
     TreeView1->SetPopupMenu(PopupMenu1);
 
-    // The address bar has a menu of its own that holds nothing, so a right click on it shows
-    // nothing at all (and does not reach the toolbar's window menu).
-    PopupMenu2 = new QMenu(this);
+    // A right click on the address bar shows nothing at all (and does not reach the toolbar's
+    // window menu).
     Edit_url->setContextMenuPolicy(Qt::PreventContextMenu);
 
     // The window menu as the system makes it; creation adds the program's two entries.
@@ -384,7 +385,7 @@ void TForm1::FormCreate() {
     TreeView1->SetToolTips(!TreeView1->ToolTips());
     TreeView1->SetImages(ImageList1);
     AddShellIcons();
-    StartingUp = true;
+    FStartingUp = true;
 
     QAction* closeSeparator = SystemMenu->actions().value(5);
     auto* separator = new QAction(SystemMenu);
@@ -406,9 +407,6 @@ void TForm1::FormCreate() {
     Label_url_edit_capt->resize(Label_url_edit_capt->width(), editHeight + 1);
     Panel_url_edit->move(ParkedLeft(), Panel_url_edit->y());
     Panel_help->move(ParkedLeft(), Panel_help->y());
-
-    CheckResults = std::make_unique<TCheckResults>();
-    CreateCheckDispatcher();
 }
 
 void TForm1::AddShellIcons() {
@@ -426,8 +424,8 @@ void TForm1::showEvent(QShowEvent* Event) {
 }
 
 void TForm1::FormShow() {
-    FavoritesPath = ReadShellFolder("Favorites");
-    if (FavoritesPath.empty()) {
+    FStore->SetFavoritesPath(ReadShellFolder("Favorites"));
+    if (FStore->FavoritesPath().empty()) {
         FEnding = true;
         QMessageBox box(QMessageBox::Critical, "Error", "Could not find 'Favorites' path...",
                         QMessageBox::NoButton, this);
@@ -442,14 +440,13 @@ void TForm1::FormShow() {
     TWaitCursor wait(this);
     if (FileExists(SnapshotPath())) {
         Button_loadClick();
-        LoadCheckResults(*CheckResults, StatusPath());
+        FStore->LoadStatus(StatusPath());
         FStatusFileRead = true;
-        ItemCount = 0;
-        setWindowTitle(QString::fromStdString(BookmarksCaption(CountItems("*.*", FavoritesPath))));
+        setWindowTitle(QString::fromStdString(BookmarksCaption(FStore->CountItems())));
     } else {
         Button1Click();
     }
-    StartingUp = false;
+    FStartingUp = false;
 }
 
 bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
@@ -497,24 +494,10 @@ void TForm1::FormClose() {
     // Each step stands on its own: a data file that cannot be written is reported, the other
     // one is still written, and the window closes all the same.
     RunHandler([this] { Pop1_StopcheckClick(); });
-    RunHandler([this] { Button_saveClick(); });
-    RunHandler([this] {
-        // A start that did not read the status file must not lose what it remembers: its
-        // verdicts join this run's, which win where both know a link.
-        if (CheckResults && !FStatusFileRead && FileExists(StatusPath()))
-            LoadCheckResults(*CheckResults, StatusPath());
-    });
-    RunHandler([this] {
-        if (!CheckResults)
-            return;
-        PruneCheckResults(*CheckResults, FavoritesPath);
-        SaveCheckResults(*CheckResults, StatusPath());
-    });
-    // Workers are not waited for; what they still report has nowhere to go.
-    DropLateReports();
-    if (CheckResults)
-        CheckResults->Clear();
-    CheckResults.reset();
+    FStore->Close({SnapshotPath(), StatusPath(), FStatusFileRead},
+                  [](const std::function<void()>& Step) { RunHandler(Step); });
+    // What workers still report has nowhere to go; those still testing are told to give up.
+    FCheckDispatcher->Close();
 }
 
 void TForm1::Button3Click() {
@@ -569,15 +552,15 @@ void TForm1::AppMessage(const TMsg& Msg, bool& /*Handled*/) {
 void TForm1::TreeView1Change(void* /*Sender*/, TMSTreeNode* Node) {
     if (!TreeView1->Selected() || !Node)
         return;
-    Edit_url->setText(QString::fromStdString(ReadURL(Node)));
-    if (Node->SelectedIndex() != imgFolderOpen)
+    Edit_url->setText(QString::fromStdString(FStore->ReadURL(Node)));
+    if (!IsFolderNode(Node))
         Node->SetImageIndex(Node->SelectedIndex());
-    const bool link =
-        Node->SelectedIndex() != imgFolderClosed && Node->SelectedIndex() != imgFolderOpen;
+    const bool link = !IsFolderNode(Node);
     for (QAction* linkEntry : {Pop1_Openinbrowser, Pop1_Editurl, Pop1_Copy, Pop1_Checklink})
         linkEntry->setEnabled(link);
-    Pop1_Expand->setEnabled(Node->SelectedIndex() == imgFolderOpen);
-    Pop1_Stopcheck->setEnabled(Pop1_Checkall->isChecked() || Pop1_Checklink->isChecked());
+    Pop1_Expand->setEnabled(!link);
+    Pop1_Stopcheck->setEnabled(FCheckDispatcher->CheckAllMarked() ||
+                               FCheckDispatcher->CheckLinkMarked());
     Button_edit_cancelClick();
     Panel_url_edit->move(Panel_url_edit->x(), QCursor::pos().y() - y() - Panel_mnu->height() / 2);
 }
@@ -586,57 +569,27 @@ void TForm1::Edit_urlChange() {
     Button4->setEnabled(!Edit_url->text().isEmpty());
 }
 
-std::string TForm1::NodePath(const TMSTreeNode* Node, const std::string& Name) const {
-    return ::NodePath(Node, Name, RootNode);
-}
-
-std::string TForm1::ReadURL(const TMSTreeNode* Node) const {
-    // Read whenever asked, selection or not: "check all" and the status bar need the address
-    // of nodes that are not selected.
-    return ::ReadURL(Node, FavoritesPath, RootNode);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Loading the tree
 
-TTreeLoadContext TForm1::LoadContext() const {
-    TTreeLoadContext context;
-    context.FavoritesPath = FavoritesPath;
-    context.RootNode = RootNode;
-    context.StartingUp = StartingUp;
-    context.CheckAllMarked = Pop1_Checkall->isChecked();
-    context.CheckSelectedMarked = Pop1_Checklink->isChecked();
-    context.LookUp = [this](const std::string& ItemPath) -> std::optional<std::int32_t> {
-        if (!CheckResults)
-            return std::nullopt;
-        return CheckResults->LookUp(ItemPath);
-    };
-    return context;
+TListingState TForm1::ListingState() const {
+    return {FStartingUp, FCheckDispatcher->CheckAllMarked(), FCheckDispatcher->CheckLinkMarked()};
 }
 
 void TForm1::Button1Click() {
-    RefreshTree(TreeView1->Items(), LoadContext(), RootNode);
+    FStore->Refresh(ListingState());
     if (TMSTreeNode* top = TreeView1->TopItem()) {
         TreeView1->SetSelected(top);
         top->SetExpanded(true);
     }
-    ItemCount = 0;
-    setWindowTitle(QString::fromStdString(BookmarksCaption(CountItems("*.*", FavoritesPath))));
+    setWindowTitle(QString::fromStdString(BookmarksCaption(FStore->CountItems())));
 }
 
 void TForm1::TreeView1Expanding(void* /*Sender*/, TMSTreeNode* Node, bool& /*AllowExpansion*/) {
-    if (Pop1_Checkall->isChecked())
+    if (FCheckDispatcher->CheckAllMarked())
         return; // every folder is listed already
     TWaitCursor wait(TreeView1);
-    ListOnExpanding(TreeView1->Items(), Node, LoadContext());
-}
-
-void TForm1::ScanFolder(const std::string& Pattern, TMSTreeNode* Parent) {
-    ::ScanFolder(TreeView1->Items(), Pattern, Parent, Pop1_Checkall->isChecked());
-}
-
-int TForm1::CountItems(const std::string& Mask, const std::string& Folder) {
-    return ::CountItems(Mask, Folder, ItemCount);
+    FStore->ListOnExpanding(Node, ListingState());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -647,7 +600,7 @@ void TForm1::Button_saveClick() {
 }
 
 void TForm1::Button_loadClick() {
-    if (!LoadSnapshotFile(TreeView1->Items(), SnapshotPath(), RootNode))
+    if (!FStore->LoadSnapshot(SnapshotPath()))
         return;
     if (TMSTreeNode* top = TreeView1->TopItem()) {
         TreeView1->SetSelected(top);

@@ -2,7 +2,8 @@
 // work is done in favorites/ (RenameDelete, MoveItem, UrlEditing); these handlers hand it the
 // window's tree, Favorites folder and remembered results, and the real boxes, clipboard and
 // opener.
-#include "app/Mosswick1.h"
+#include "app/MainWindow.h"
+#include "app/TidyDialogs.h"
 #include "favorites/MoveItem.h"
 #include "favorites/RenameDelete.h"
 #include "favorites/UrlEditing.h"
@@ -15,20 +16,6 @@
 namespace {
 
 constexpr int ShownLeft = 16;
-
-// The results live from the window's creation to its close; a late event after the close finds
-// none and is given an empty list, so it changes nothing that is kept.
-TCheckResults& ResultsOf(TForm1& Form) {
-    static TCheckResults none;
-    if (Form.CheckResults)
-        return *Form.CheckResults;
-    none.Clear();
-    return none;
-}
-
-TFavoritesScope ScopeOf(TForm1& Form) {
-    return {Form.FavoritesPath, Form.RootNode, ResultsOf(Form)};
-}
 
 std::string AddressBarText(const QLineEdit* Edit) {
     return Edit->text().toStdString();
@@ -43,14 +30,14 @@ void TForm1::Pop1_RenameClick() {
 }
 
 void TForm1::TreeView1Edited(void* /*Sender*/, TMSTreeNode* Node, std::string& S) {
-    RenameItem(ScopeOf(*this), Node, S, MessageBoxDialogs(this));
+    RenameItem(FStore->Scope(), Node, S, MessageBoxDialogs(this));
 }
 
 void TForm1::Pop1_DeleteClick() {
     std::vector<TMSTreeNode*> selection;
     for (int i = 0; i < TreeView1->SelectionCount(); ++i)
         selection.push_back(TreeView1->Selections(i));
-    DeleteItems(ScopeOf(*this), TreeView1->Items(), selection, MessageBoxDialogs(this));
+    DeleteItems(FStore->Scope(), TreeView1->Items(), selection, MessageBoxDialogs(this));
 }
 
 void TForm1::TreeView1DragOver(void* /*Sender*/, QObject* /*Source*/, int /*X*/, int /*Y*/,
@@ -64,7 +51,7 @@ void TForm1::TreeView1DragDrop(void* /*Sender*/, QObject* /*Source*/, int X, int
     // The dragged node is the one that was pressed to start the drag, the caret; the rest of the
     // multi-selection stays where it is.
     if (TMSTreeNode* target = TreeView1->GetNodeAt(X, Y))
-        DropItem(ScopeOf(*this), TreeView1->Items(), target, TreeView1->Selected(),
+        DropItem(FStore->Scope(), TreeView1->Items(), target, TreeView1->Selected(),
                  MessageBoxDialogs(this));
 }
 
@@ -77,7 +64,7 @@ void TForm1::TreeView1MouseDown(void* /*Sender*/, TMouseButton /*Button*/, TShif
 void TForm1::TreeView1MouseMove(void* /*Sender*/, TShiftState /*Shift*/, int X, int Y) {
     if (TMSTreeNode* node = TreeView1->GetNodeAt(X, Y))
         StatusPanels[0]->setText(QString::fromStdString(
-            LinkAddress(ScopeOf(*this), node, TreeView1->Selected() != nullptr)));
+            LinkAddress(FStore->Scope(), node, TreeView1->Selected() != nullptr)));
 }
 
 void TForm1::Pop1_EditurlClick() {
@@ -90,7 +77,7 @@ void TForm1::Pop1_EditurlClick() {
 void TForm1::Button_edit_okClick() {
     // A failed write raises and ends the handler here: the panel stays open with the typed text
     // and the address bar keeps the old one.
-    SaveEditedUrl(ScopeOf(*this), TreeView1->Selected(), AddressBarText(Edit_add_url));
+    SaveEditedUrl(FStore->Scope(), TreeView1->Selected(), AddressBarText(Edit_add_url));
     Edit_url->setText(Edit_add_url->text());
     Button_edit_cancelClick();
 }
@@ -107,11 +94,11 @@ void TForm1::Label_url_edit_captMouseDown(void* /*Sender*/, TMouseButton Button,
 }
 
 void TForm1::Pop1_CopyClick() {
-    CopyLinkAddress(ScopeOf(*this), TreeView1->Selected(), SystemDesktop());
+    CopyLinkAddress(FStore->Scope(), TreeView1->Selected(), SystemDesktop());
 }
 
 void TForm1::TreeView1DblClick(void* /*Sender*/) {
-    BrowseSelected(ScopeOf(*this), TreeView1->Selected(), AddressBarText(Edit_url),
+    BrowseSelected(FStore->Scope(), TreeView1->Selected(), AddressBarText(Edit_url),
                    SystemDesktop());
 }
 
@@ -128,7 +115,7 @@ void TForm1::Pop1_ExpandnodeClick() {
 
 void TForm1::Pop1_ExpandfullClick() {
     if (TMSTreeNode* node = TreeView1->Selected()) {
-        ExpandFull(ScopeOf(*this), node);
+        ExpandFull(FStore->Scope(), node);
         TreeView1->SetTopItem(node);
     }
 }

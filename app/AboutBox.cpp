@@ -1,4 +1,4 @@
-#include "app/Mosswick2.h"
+#include "app/AboutBox.h"
 
 #include "app/ErrorDisplay.h"
 #include "app/StartUp.h"

@@ -1,0 +1,25 @@
+#include "app/TidyDialogs.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+TTidyDialogs MessageBoxDialogs(QWidget* Owner) {
+    TTidyDialogs dialogs;
+    dialogs.ShowError = [Owner](const std::string& Text) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"),
+                        QString::fromStdString(Text), QMessageBox::NoButton, Owner);
+        box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        box.exec();
+    };
+    dialogs.Confirm = [Owner](const std::string& Text) {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"),
+                        QString::fromStdString(Text), QMessageBox::NoButton, Owner);
+        QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
+        QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        box.setDefaultButton(yes);
+        box.setEscapeButton(cancel);
+        box.exec();
+        return box.clickedButton() == yes;
+    };
+    return dialogs;
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+// The Favorites store: the folder the tree shows, the tree's top node for it, and the verdicts
+// remembered for its links. Everything that needs all three at once asks the store: the item
+// path and address of a node, counting the folder, listing it into the tree, the two data files
+// at the start, and the close.
+
+#include "core/CheckResults.h"
+#include "favorites/ItemCommands.h"
+#include "favorites/TreeLoader.h"
+#include "treeview/MSTreeNode.h"
+
+#include <functional>
+#include <string>
+
+// What the tree is doing while a listing runs; the listing's rules depend on it.
+struct TListingState {
+    bool StartingUp = false;
+    bool CheckAllMarked = false;      // a check of all links is handing out links
+    bool CheckSelectedMarked = false; // a check of selected links is running
+};
+
+class TFavoritesStore {
+public:
+    // Items is the tree the store lists into; it must outlive the store.
+    explicit TFavoritesStore(TMSTreeNodes& Items);
+    TFavoritesStore(const TFavoritesStore&) = delete;
+    TFavoritesStore& operator=(const TFavoritesStore&) = delete;
+
+    const std::string& FavoritesPath() const { return FFavoritesPath; }
+    void SetFavoritesPath(std::string Path) { FFavoritesPath = std::move(Path); }
+    // The tree's top node for the Favorites folder; nil until a listing or a snapshot made it.
+    TMSTreeNode* RootNode() const { return FRootNode; }
+    TMSTreeNodes& Items() const { return FItems; }
+    TCheckResults& CheckResults() { return FCheckResults; }
+    const TCheckResults& CheckResults() const { return FCheckResults; }
+
+    // The view the on-disk commands work through.
+    TFavoritesScope Scope() { return {FFavoritesPath, FRootNode, FCheckResults}; }
+
+    // The item path of Node under its own text: the key of its remembered verdict.
+    std::string ItemPath(const TMSTreeNode* Node) const;
+    // The address in Node's shortcut file; empty for a folder, the root, a missing file.
+    std::string ReadURL(const TMSTreeNode* Node) const;
+
+    // How many links lie below the Favorites folder, at any depth.
+    int CountItems() const;
+    // True when the folder holds more links than the tree has items: a listing is incomplete.
+    bool TreeMissesItems() const { return CountItems() > FItems.Count(); }
+
+    // Lists the top level of the folder anew (see RefreshTree) and returns the new top node.
+    TMSTreeNode* Refresh(const TListingState& State);
+    // The tree is about to expand Node (see ListOnExpanding).
+    void ListOnExpanding(TMSTreeNode* Node, const TListingState& State);
+    // Replaces the tree by the snapshot file's; false when there is no such file.
+    bool LoadSnapshot(const std::string& FileName);
+    // Adds the status file's verdicts to the remembered ones (those already known win).
+    void LoadStatus(const std::string& FileName);
+
+    // The data files the close writes, and whether the start read the status file: when it did
+    // not, the verdicts of the file join this run's (which win) instead of being written over.
+    struct TCloseFiles {
+        std::string Snapshot;
+        std::string Status;
+        bool StatusFileRead = false;
+    };
+    // Runs one step of the close; the window shows what a step throws and goes on.
+    using TStepRunner = std::function<void(const std::function<void()>& Step)>;
+    // Writes both data files, each through RunStep on its own, so that a file that cannot be
+    // written does not keep the other from being written. The verdicts of links whose file is
+    // gone are dropped before the status file is written.
+    void Close(const TCloseFiles& Files, const TStepRunner& RunStep);
+
+private:
+    TTreeLoadContext LoadContext(const TListingState& State) const;
+
+    TMSTreeNodes& FItems;
+    std::string FFavoritesPath;
+    TMSTreeNode* FRootNode = nullptr;
+    TCheckResults FCheckResults;
+};
