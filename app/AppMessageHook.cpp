@@ -2,6 +2,7 @@
 
 #include "app/ErrorDisplay.h"
 #include "app/MainWindow.h"
+#include "treeview/MSTreeView.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -20,21 +21,6 @@ TAppMessageHook::~TAppMessageHook() {
     if (qApp)
         qApp->removeEventFilter(this);
 }
-
-namespace {
-
-TShiftState ShiftOf(Qt::KeyboardModifiers Modifiers) {
-    TShiftState shift = 0;
-    if (Modifiers & Qt::ShiftModifier)
-        shift |= ssShift;
-    if (Modifiers & Qt::AltModifier)
-        shift |= ssAlt;
-    if (Modifiers & Qt::ControlModifier)
-        shift |= ssCtrl;
-    return shift;
-}
-
-} // namespace
 
 bool TAppMessageHook::eventFilter(QObject* Watched, QEvent* Event) {
     if (Event->type() == TSysCommandEvent::EventType()) {

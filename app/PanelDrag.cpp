@@ -6,24 +6,8 @@
 #include <algorithm>
 
 TShiftState ShiftStateOf(const QMouseEvent& Event) {
-    TShiftState shift = 0;
-    const Qt::KeyboardModifiers keys = Event.modifiers();
-    if (keys & Qt::ShiftModifier)
-        shift |= ssShift;
-    if (keys & Qt::AltModifier)
-        shift |= ssAlt;
-    if (keys & Qt::ControlModifier)
-        shift |= ssCtrl;
-    const Qt::MouseButtons buttons = Event.buttons();
-    if (buttons & Qt::LeftButton)
-        shift |= ssLeft;
-    if (buttons & Qt::RightButton)
-        shift |= ssRight;
-    if (buttons & Qt::MiddleButton)
-        shift |= ssMiddle;
-    if (Event.type() == QEvent::MouseButtonDblClick)
-        shift |= ssDouble;
-    return shift;
+    const TShiftState shift = ShiftOf(Event.modifiers(), Event.buttons());
+    return Event.type() == QEvent::MouseButtonDblClick ? shift | ssDouble : shift;
 }
 
 TPanelDrag::~TPanelDrag() {

@@ -44,6 +44,25 @@ enum TShiftFlag : unsigned {
 };
 using TShiftState = unsigned;
 
+// The shift state of an input event: the modifier keys held and, for the mouse, the buttons.
+inline TShiftState ShiftOf(Qt::KeyboardModifiers Modifiers,
+                           Qt::MouseButtons Buttons = Qt::NoButton) {
+    TShiftState shift = 0;
+    if (Modifiers & Qt::ShiftModifier)
+        shift |= ssShift;
+    if (Modifiers & Qt::ControlModifier)
+        shift |= ssCtrl;
+    if (Modifiers & Qt::AltModifier)
+        shift |= ssAlt;
+    if (Buttons & Qt::LeftButton)
+        shift |= ssLeft;
+    if (Buttons & Qt::RightButton)
+        shift |= ssRight;
+    if (Buttons & Qt::MiddleButton)
+        shift |= ssMiddle;
+    return shift;
+}
+
 enum TDragState { dsDragEnter = 0, dsDragLeave = 1, dsDragMove = 2 };
 enum TDragMode { dmManual = 0, dmAutomatic = 1 };
 enum TBorderStyle { bsNone = 0, bsSingle = 1 };

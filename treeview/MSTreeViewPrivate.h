@@ -20,24 +20,6 @@ constexpr int kLeftMargin = 2;
 // Characters a tooltip may carry.
 constexpr int kMaxTipLength = 79;
 
-inline TShiftState ShiftOf(Qt::KeyboardModifiers Modifiers,
-                           Qt::MouseButtons Buttons = Qt::NoButton) {
-    TShiftState shift = 0;
-    if (Modifiers & Qt::ShiftModifier)
-        shift |= ssShift;
-    if (Modifiers & Qt::ControlModifier)
-        shift |= ssCtrl;
-    if (Modifiers & Qt::AltModifier)
-        shift |= ssAlt;
-    if (Buttons & Qt::LeftButton)
-        shift |= ssLeft;
-    if (Buttons & Qt::RightButton)
-        shift |= ssRight;
-    if (Buttons & Qt::MiddleButton)
-        shift |= ssMiddle;
-    return shift;
-}
-
 inline bool MouseButtonOf(Qt::MouseButton Button, TMouseButton& Result) {
     switch (Button) {
     case Qt::LeftButton:

@@ -5,6 +5,7 @@
 #include "platform/Errors.h"
 #include "platform/Registry.h"
 #include "tests/app/ModalWatcher.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/TempFolder.h"
 
 #include <QAction>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
+using mosswick::test::PumpUntil;
 using mosswick::test::TempFolder;
 using mosswick::test::TModalWatcher;
 
@@ -113,7 +115,8 @@ TEST_F(AboutAndWindowMenu, TheWindowMenuGainsDonationsAndAboutBeforeClose) {
               "&Restore|&Move|&Size|Mi&nimize|Ma&ximize|-|Donations...|&About...|-|&Close\tAlt+F4");
 
     WindowMenuEntry("Donations...")->trigger();
-    QTRY_COMPARE(Addresses.Opened.size(), 1u);
+    ASSERT_TRUE(PumpUntil([&] { return !Addresses.Opened.empty(); }));
+    EXPECT_EQ(Addresses.Opened.size(), 1u);
     EXPECT_EQ(Addresses.Opened[0], "https://www.example.org/software/donation.htm");
 }
 
@@ -132,10 +135,11 @@ TEST_F(AboutAndWindowMenu, TheContextMenuAndTheWindowMenuOpenTheSameAboutBox) {
     };
     Form->Pop1_About->trigger();
     WindowMenuEntry("&About...")->trigger();
-    QTRY_COMPARE(captions.size(), 2u);
+    ASSERT_TRUE(PumpUntil([&] { return captions.size() >= 2; }));
+    ASSERT_EQ(captions.size(), 2u);
     EXPECT_EQ(captions[0], "Mosswick   (v" MOSSWICK_VERSION ")");
     EXPECT_EQ(captions[1], captions[0]);
-    QTRY_VERIFY(FormAbout.isNull()); // closed by a click, and released
+    EXPECT_TRUE(PumpUntil([] { return FormAbout.isNull(); })); // closed by a click, and released
 }
 
 TEST_F(AboutAndWindowMenu, TheLinksOpenTheirAddressesAndLeaveTheBoxOpen) {

@@ -3,17 +3,17 @@
 // of the executable in a private folder, so the data files beside it are the test's own; the
 // preloaded box driver (BoxDriver.cpp) plays the user.
 #include "platform/Registry.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/TempFolder.h"
 
-#include <QDeadlineTimer>
 #include <QProcess>
-#include <QThread>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
+using mosswick::test::PumpUntil;
 using mosswick::test::readBytes;
 using mosswick::test::TempFolder;
 
@@ -23,15 +23,8 @@ const std::string kAlreadyRunning =
     "box|Mosswick|0|Already one instance of  'Mosswick'  running...|OK";
 const std::string kNoFavorites = "box|Error|3|Could not find 'Favorites' path...|&Abort";
 
-bool WaitFor(const std::function<bool()>& condition, int milliseconds = 30000) {
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(10);
-    }
-    return true;
-}
+// A copy of the program takes its time to show its window.
+constexpr std::chrono::seconds kStartLimit(30);
 
 class StartUp : public ::testing::Test {
 protected:
@@ -93,7 +86,8 @@ TEST_F(StartUp, SecondCopyIsRefusedWithoutTouchingAnyFile) {
     fs::last_write_time(status, old);
 
     auto first = Start("first.log");
-    ASSERT_TRUE(WaitFor([&] { return Log("first.log").find("window|Bookmarks") == 0; }))
+    ASSERT_TRUE(
+        PumpUntil([&] { return Log("first.log").find("window|Bookmarks") == 0; }, kStartLimit))
         << Log("first.log");
 
     // A start that read the Favorites location would make this file again.
@@ -114,7 +108,8 @@ TEST_F(StartUp, SecondCopyIsRefusedWithoutTouchingAnyFile) {
     // Once the first copy has ended, the next one starts normally.
     SetFavorites(folder_.pathOf("Favorites"));
     auto third = Start("third.log");
-    ASSERT_TRUE(WaitFor([&] { return Log("third.log").find("window|Bookmarks") == 0; }))
+    ASSERT_TRUE(
+        PumpUntil([&] { return Log("third.log").find("window|Bookmarks") == 0; }, kStartLimit))
         << Log("third.log");
     CloseAndExpectExitZero(*third);
     EXPECT_EQ(Log("third.log").find("box|"), std::string::npos) << Log("third.log");

@@ -3,6 +3,7 @@
 // A shown tree control on the offscreen platform, driven by Qt Test's simulated mouse and
 // keys, with a log of the events it fires.
 
+#include "tests/support/PumpUntil.h"
 #include "treeview/MSTreeView.h"
 
 #include <QApplication>
@@ -41,7 +42,7 @@ protected:
         View->SetIndent(19);
         View->show();
         View->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(View.get()));
+        ASSERT_TRUE(mosswick::test::PumpUntil([this] { return View->isActiveWindow(); }));
         View->setFocus();
     }
 

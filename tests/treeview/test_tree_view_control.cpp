@@ -10,8 +10,25 @@
 
 namespace {
 
+using mosswick::test::PumpUntil;
 using TreeViewControl = TreeViewFixture;
 using TLog = std::vector<std::string>;
+
+// Serves events until the pause between a click on the caret's text and its editor has run out
+// for every click made so far, with no fixed wait: a second control given the same click now
+// starts the same pause later, so once its editor is open every earlier pause has ended.
+void PumpPastTheEditPause() {
+    TScriptedTreeView twin;
+    twin.setAttribute(Qt::WA_ShowWithoutActivating);
+    twin.resize(200, 100);
+    TMSTreeNode* node = twin.Items().Add(nullptr, "twin");
+    twin.SetSelected(node);
+    twin.show();
+    const TRect r = node->DisplayRect(true);
+    const QPoint label((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    QTest::mouseClick(twin.viewport(), Qt::LeftButton, {}, label);
+    ASSERT_TRUE(PumpUntil([&] { return twin.IsEditing(); }));
+}
 
 TEST_F(TreeViewControl, ExpandButtonAsksThenOpensThenTells) {
     const auto n = AddRows({"P", "Q"});
@@ -119,7 +136,7 @@ TEST_F(TreeViewControl, PopupMenuOpensForRightClickMenuKeyAndShiftF10) {
     View->SetPopupMenu(&menu);
     const auto opens = [&](const std::function<void()>& Action) {
         Action();
-        const bool shown = QTest::qWaitFor([&] { return menu.isVisible(); }, 2000);
+        const bool shown = PumpUntil([&] { return menu.isVisible(); });
         menu.hide();
         return shown;
     };
@@ -183,16 +200,20 @@ TEST_F(TreeViewControl, ClickOnTheCaretsTextEditsAfterAPauseButADoubleClickDoesN
     Click(n[0]);
     Click(n[0]);
     EXPECT_FALSE(View->IsEditing());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return View->IsEditing(); }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return View->IsEditing(); }));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
 
+    // A double click as the platform delivers it: the first click's release starts the pause,
+    // the double click ends it.
+    QTest::mouseClick(Port(), Qt::LeftButton, {}, At(n[0]));
     QTest::mouseDClick(Port(), Qt::LeftButton, {}, At(n[0]));
-    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    QTest::mouseRelease(Port(), Qt::LeftButton, {}, At(n[0]));
+    PumpPastTheEditPause();
     EXPECT_FALSE(View->IsEditing());
 
     View->SetReadOnly(true);
     Click(n[0]);
-    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    PumpPastTheEditPause();
     EXPECT_FALSE(View->IsEditing());
 }
 
@@ -336,7 +357,7 @@ TEST_F(TreeViewControl, TooltipShowsAtMost79CharactersOfARowThatDoesNotFit) {
     QApplication::sendEvent(Port(), &help);
     EXPECT_EQ(QToolTip::text().toStdString(), std::string(79, 'x'));
     QToolTip::hideText();
-    ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+    ASSERT_TRUE(PumpUntil([] { return !QToolTip::isVisible(); }));
 
     // Switched off, as the program does.
     View->SetToolTips(false);

@@ -1,6 +1,5 @@
 // What the control draws: highlighted rows from the nodes' selected bits, the drop highlight,
-// and the selection hidden while the control is not focused. Set MOSSWICK_HOLD_MS to keep the
-// window on screen that long after the checks (for a screenshot on a real display).
+// and the selection hidden while the control is not focused.
 #include "TreeViewFixture.h"
 
 #include <QImage>
@@ -118,9 +117,6 @@ TEST_F(TreeViewLook, SelectedRowsAndTheDropTargetAreHighlighted) {
     for (TMSTreeNode* node : {b, tools})
         EXPECT_TRUE(Alike(LabelColour(image, node), base)) << node->Text();
 
-    if (const char* hold = std::getenv("MOSSWICK_HOLD_MS"))
-        QTest::qWait(std::atoi(hold));
-
     // The caret's deletion leaves the new caret with the focus mark only, listed or not.
     d->Delete();
     ASSERT_EQ(View->Selected(), c);
@@ -134,7 +130,7 @@ TEST_F(TreeViewLook, SelectedRowsAndTheDropTargetAreHighlighted) {
     QLineEdit elsewhere;
     elsewhere.show();
     elsewhere.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    ASSERT_TRUE(mosswick::test::PumpUntil([&] { return elsewhere.isActiveWindow(); }));
     image = Port()->grab().toImage();
     EXPECT_TRUE(Alike(LabelColour(image, a), base));
     EXPECT_FALSE(Alike(LabelColour(image, news), base));

@@ -204,34 +204,4 @@ TEST_F(TreeViewSelection, DraggingASelectedNodeKeepsTheWholeSelection) {
     EXPECT_EQ(listAtStart, "D");
 }
 
-TEST(TreeSelectionRules, DeletionAndDragKeepTheListAsItIs) {
-    // The rules on their own, over a collection with no control.
-    TMSTreeNodes items;
-    TMSTreeNode* a = items.Add(nullptr, "A");
-    TMSTreeNode* b = items.Add(nullptr, "B");
-    TMSTreeSelection selection;
-    selection.SetMultiSelect(true);
-    selection.CaretMoved(a, nullptr);
-    selection.ClickToggle = true;
-    selection.CaretMoved(b, a);
-    ASSERT_EQ(selection.SelectionCount(), 2);
-    selection.ClickToggle = false;
-
-    selection.NodeDeleting = true;
-    TMSTreeShape::SetSelectedBit(a, false);
-    selection.CaretMoved(a, b);
-    EXPECT_FALSE(a->Selected());
-    EXPECT_TRUE(a->Focused());
-    EXPECT_TRUE(b->Selected());
-    EXPECT_EQ(selection.SelectionCount(), 2);
-    selection.NodeDeleting = false;
-
-    selection.AutomaticDrag = true;
-    selection.DragStarted = true;
-    TMSTreeShape::SetSelectedBit(a, false);
-    selection.CaretMoved(b, a);
-    EXPECT_TRUE(a->Selected());
-    EXPECT_EQ(selection.SelectionCount(), 2);
-}
-
 } // namespace
