@@ -10,6 +10,7 @@
 #include "tests/app/ModalWatcher.h"
 #include "tests/checker/LoopbackServers.h"
 #include "tests/support/PumpUntil.h"
+#include "tests/support/When.h"
 
 #include <QAction>
 #include <QTest>
@@ -33,33 +34,12 @@ using mosswick::test::TRawServer;
 using mosswick::test::TWebServer;
 
 using mosswick::test::PumpUntil;
+using mosswick::test::TWhen;
 
 namespace {
 
 const std::string AllChecked = "Mosswick|0|All links checked !!|OK";
 const std::string StillChecking = "Mosswick|0|Still checking links... Please wait.|OK";
-
-// Runs Action once, from the event loop, as soon as Ready holds: the way a user's command
-// arrives while a handler waits inside the dispatcher.
-class TWhen {
-public:
-    TWhen(std::function<bool()> Ready, std::function<void()> Action)
-        : FReady(std::move(Ready)), FAction(std::move(Action)) {
-        QObject::connect(&FTimer, &QTimer::timeout, [this] {
-            if (!FReady())
-                return;
-            FTimer.stop();
-            FAction();
-        });
-        FTimer.start(1);
-    }
-    bool Done() const { return !FTimer.isActive(); }
-
-private:
-    std::function<bool()> FReady;
-    std::function<void()> FAction;
-    QTimer FTimer;
-};
 
 class MainWindowChecks : public TFavoritesFixture {
 protected:

@@ -12,6 +12,7 @@
 #include "tests/checker/LoopbackServers.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/When.h"
 #include "treeview/MSTreeNode.h"
 
 #include <QCoreApplication>
@@ -30,6 +31,7 @@ using namespace std::chrono_literals;
 using mosswick::test::TWebServer;
 
 using mosswick::test::PumpUntil;
+using mosswick::test::TWhen;
 
 namespace {
 
@@ -171,27 +173,6 @@ protected:
     std::vector<std::pair<bool, bool>> marks_;
 };
 std::unique_ptr<TWebServer> CheckDispatcherTest::server_;
-
-// Runs Action once, from the event loop, as soon as Ready holds: the way a user's command
-// arrives while the dispatcher waits for a free worker.
-class TWhen {
-public:
-    TWhen(std::function<bool()> Ready, std::function<void()> Action)
-        : FReady(std::move(Ready)), FAction(std::move(Action)) {
-        QObject::connect(&FTimer, &QTimer::timeout, [this] {
-            if (!FReady())
-                return;
-            FTimer.stop();
-            FAction();
-        });
-        FTimer.start(1);
-    }
-
-private:
-    std::function<bool()> FReady;
-    std::function<void()> FAction;
-    QTimer FTimer;
-};
 
 TEST_F(CheckDispatcherTest, SelectedLinksRunSixAtATime) {
     const auto links = AddSlowLinks(20, 150, "Slow");

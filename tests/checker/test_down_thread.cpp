@@ -217,10 +217,8 @@ TEST_F(DownThreadTest, ReportsAfterTheCloseAreDropped) {
         Start(server_->Url("/slow/300"), "\\Testing.url", 0, relay.Channel());
         Start("mailto:a@b", "\\Queued.url", 1, relay.Channel());
         // The quick one waits for the main thread, which does not serve it before the close.
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (relay.Channel()->Waiting() < 1 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(1ms);
-        ASSERT_EQ(relay.Channel()->Waiting(), 1);
+        ASSERT_TRUE(PumpUntil([&] { return relay.Channel()->Waiting() == 1; }, 5s,
+                              mosswick::test::TServing::HoldEvents));
     }
     EXPECT_TRUE(PumpUntil([] { return Workers().Running() == 0; }));
 }
@@ -263,10 +261,7 @@ qint64 CloseWithSixHeldWorkers() {
                  "--gtest_also_run_disabled_tests"});
     if (!child.waitForStarted(10000))
         return -1;
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (server.Accepted() < 6 && std::chrono::steady_clock::now() < deadline &&
-           child.state() == QProcess::Running)
-        std::this_thread::sleep_for(5ms);
+    PumpUntil([&] { return server.Accepted() >= 6 || child.state() != QProcess::Running; }, 20s);
     if (server.Accepted() != 6) {
         ADD_FAILURE() << "the six workers never reached the server: "
                       << child.readAll().toStdString();

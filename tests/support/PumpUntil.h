@@ -1,7 +1,8 @@
 #pragma once
 
-// Serves the main thread's events until Done holds or the time is up: the tests' way to wait
-// for work that other threads hand to the main thread, with no fixed sleep.
+// The tests' one way to wait: until a condition holds or the time is up, never a fixed sleep.
+// PumpUntil serves the main thread's events meanwhile, for work that other threads hand to the
+// main thread; a test that must keep the main thread from serving them holds PumpEvents off.
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -11,14 +12,21 @@
 
 namespace mosswick::test {
 
+enum class TServing { PumpEvents, HoldEvents };
+
 inline bool PumpUntil(const std::function<bool()>& Done,
-                      std::chrono::milliseconds Limit = std::chrono::seconds(20)) {
+                      std::chrono::milliseconds Limit = std::chrono::seconds(20),
+                      TServing Serving = TServing::PumpEvents) {
     const auto deadline = std::chrono::steady_clock::now() + Limit;
     while (!Done()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QTest::qWait(2);
+        if (Serving == TServing::PumpEvents) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QTest::qWait(2);
+        } else {
+            QTest::qSleep(1);
+        }
     }
     return true;
 }
