@@ -99,6 +99,9 @@ TCheckReason ReasonForTransfer(const TTransferFacts& Facts, const std::string& U
     case TReasonKind::rkRedirectScheme: {
         const std::string scheme = LeadingScheme(Facts.Location);
         reason.Detail = scheme.empty() ? std::string("other") : SafeServerText(scheme, 32);
+        // libcurl counts the redirection it refused; it was not followed.
+        if (!reason.RedirectStatuses.empty())
+            reason.RedirectStatuses.pop_back();
         break;
     }
     case TReasonKind::rkCertificate:
