@@ -138,7 +138,7 @@ TEST_F(FavoritesStore, ReasonsFollowRenameMoveDeleteAndARestart) {
     Store.Refresh({false, true, false});
     int status = 400;
     for (const char* key :
-         {"\News\Daily.url", "\News\Gone.url", "\Old.url", "\Outside.url"}) {
+         {"\\News\\Daily.url", "\\News\\Gone.url", "\\Old.url", "\\Outside.url"}) {
         Store.CheckResults().Record(key, 2);
         Store.CheckReasons().Record(key, ReasonWithStatus(++status));
     }
@@ -159,9 +159,10 @@ TEST_F(FavoritesStore, ReasonsFollowRenameMoveDeleteAndARestart) {
     std::vector<std::pair<std::string, int>> statuses;
     for (const auto& [key, reason] : next.CheckReasons().Entries())
         statuses.emplace_back(key, reason.Status);
-    EXPECT_EQ(statuses, (std::vector<std::pair<std::string, int>>{{"\Archive\Daily.url", 401},
-                                                                   {"\Renamed.url", 403}}));
-    EXPECT_EQ(next.CheckReasons().LookUp("\renamed.URL")->CheckedAt, 1700000000);
+    EXPECT_EQ(statuses, (std::vector<std::pair<std::string, int>>{{"\\Archive\\Daily.url", 401},
+                                                                   {"\\Renamed.url", 403}}));
+    ASSERT_NE(next.CheckReasons().LookUp("\\renamed.URL"), nullptr);
+    EXPECT_EQ(next.CheckReasons().LookUp("\\renamed.URL")->CheckedAt, 1700000000);
 }
 
 // Gathering the broken links lists the folders they are in, however deep and however many of
@@ -173,10 +174,10 @@ TEST_F(FavoritesStore, GatheringFindsBrokenLinksInFoldersNotListedYet) {
     Shortcut("News/Deep/Fine.url", "http://a/");
     Shortcut("Never/Opened.url", "http://a/");
     Store.Refresh({}); // the top level only; each folder holds its placeholder
-    Store.CheckResults().Record("\Top.url", 2);
-    Store.CheckResults().Record("\News\Deep\Old.url", 2);
-    Store.CheckResults().Record("\News\Deep\Fine.url", 1);
-    Store.CheckResults().Record("\Missing\Gone.url", 2); // no folder of that name any more
+    Store.CheckResults().Record("\\Top.url", 2);
+    Store.CheckResults().Record("\\News\\Deep\\Old.url", 2);
+    Store.CheckResults().Record("\\News\\Deep\\Fine.url", 1);
+    Store.CheckResults().Record("\\Missing\\Gone.url", 2); // no folder of that name any more
     Store.Refresh({}); // puts the verdict back on Top
 
     std::vector<std::string> opened;
@@ -188,7 +189,7 @@ TEST_F(FavoritesStore, GatheringFindsBrokenLinksInFoldersNotListedYet) {
     for (TMSTreeNode* node : broken)
         found.push_back(Store.ItemPath(node));
     std::sort(found.begin(), found.end()); // document order follows the folder's listing
-    EXPECT_EQ(found, (std::vector<std::string>{"\News\Deep\Old.url", "\Top.url"}));
+    EXPECT_EQ(found, (std::vector<std::string>{"\\News\\Deep\\Old.url", "\\Top.url"}));
     EXPECT_EQ(Listed("Fine")->ImageIndex(), 1);
     EXPECT_EQ(std::count(opened.begin(), opened.end(), "Never"), 0);
 }
