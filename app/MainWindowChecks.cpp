@@ -29,7 +29,7 @@ void TForm1::CreateCheckDispatcher(TProbeParams Probe) {
                     ShowSelectedReason();
             });
     // Progress and totals take the status bar's message line; the panels come back when the
-    // user picks a node after the run.
+    // user picks a link after the run.
     connect(FCheckDispatcher.get(), &TCheckDispatcher::ProgressChanged, this,
             [this](const TCheckProgress& Progress) {
                 StatusBar1->showMessage(QString::fromStdString(ProgressText(Progress)));
@@ -37,9 +37,10 @@ void TForm1::CreateCheckDispatcher(TProbeParams Probe) {
 }
 
 void TForm1::ShowSelectedReason() {
-    if (FCheckDispatcher->Progress().Finished)
-        StatusBar1->clearMessage();
     const QString line = QString::fromStdString(LinkReasonLine(*FStore, TreeView1->Selected()));
+    // The totals of a finished run stay until a link is picked, whose reason then shows.
+    if (FCheckDispatcher->Progress().Finished && !line.isEmpty())
+        StatusBar1->clearMessage();
     StatusPanels[1]->setText(line);
     StatusPanels[1]->setToolTip(line); // the panel is narrow; the whole line is a pause away
 }

@@ -9,7 +9,7 @@
 #include <array>
 #include <ctime>
 
-const char* const IconLegend = "Icons: tick = working, red X = broken, plus = not checkable, "
+const char* const IconLegend = "Icons: tick = working, red X = broken, plus = not checkable,\n"
                                "empty frame = not checked yet, hourglass = being checked";
 
 namespace {

@@ -10,7 +10,7 @@
 class TFavoritesStore;
 class TMSTreeNode;
 
-// The icons and what they mean, in one line.
+// The icons and what they mean, in two lines.
 extern const char* const IconLegend;
 
 // A moment as the tooltips show it: local time, "2024-05-01 14:03".
