@@ -163,6 +163,12 @@ void TCheckReasons::Record(const std::string& Key, TCheckReason Reason) {
 }
 
 bool TCheckReasons::Add(const std::string& Key, TCheckReason Reason) {
+    // The reasons file is written in key order: a key after the last one goes to the end with
+    // one comparison, so reading a whole file stays linear.
+    if (FEntries.empty() || FEntries.key_comp()(FEntries.rbegin()->first, Key)) {
+        FEntries.emplace_hint(FEntries.end(), Key, std::move(Reason));
+        return true;
+    }
     return FEntries.try_emplace(Key, std::move(Reason)).second;
 }
 

@@ -190,6 +190,10 @@ void LoadReasonsFile(TCheckReasons& Reasons, const std::string& FileName) {
     } catch (const EReadError& error) {
         throw EReadError("The reasons file \"" + FileName + "\" is not used: " + error.what());
     }
+    if (Reasons.Count() == 0) {
+        Reasons = std::move(loaded); // the usual start: nothing known yet
+        return;
+    }
     for (const auto& [key, reason] : loaded.Entries())
         Reasons.Add(key, reason);
 }
