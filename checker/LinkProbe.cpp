@@ -12,8 +12,8 @@
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -403,8 +403,7 @@ TProbeOutcome ProbeInternet(const std::string& Url, const TProbeParams& Params) 
     bool retried = false;
     if (WorthRetrying(attempt)) {
         const auto delay = RetryDelay(attempt.RetryAfter, Params.RetryWait, std::time(nullptr));
-        if (spent() + delay < Params.TotalTimeout &&
-            WaitUnlessAborted(delay, Params.Abort.get())) {
+        if (spent() + delay < Params.TotalTimeout && WaitUnlessAborted(delay, Params.Abort.get())) {
             attempt = TestOnce(Url, ftp, Params, Params.TotalTimeout - spent());
             retried = true;
         }
@@ -438,9 +437,9 @@ TLinkVerdict CheckLink(const std::string& Url, const TProbeParams& Params) {
     case TLinkKind::lkFile: {
         const std::string path = FileUrlToPath(Url);
         verdict.Reachable = LinkFileExists(path);
-        verdict.Reason.Kind = verdict.Reachable       ? TReasonKind::rkFileFound
+        verdict.Reason.Kind = verdict.Reachable        ? TReasonKind::rkFileFound
                               : LinkFolderExists(path) ? TReasonKind::rkFileIsFolder
-                                                      : TReasonKind::rkFileMissing;
+                                                       : TReasonKind::rkFileMissing;
         break;
     }
     case TLinkKind::lkInternet: {

@@ -69,7 +69,7 @@ struct TLinkVerdict {
     bool Unsupported = false;
     bool Reachable = false;
     TCheckReason Reason; // why, and when the check ended
-    int Image() const; // imgLinkUnsupported, imgLinkOk or imgLinkBroken
+    int Image() const;   // imgLinkUnsupported, imgLinkOk or imgLinkBroken
 };
 
 // The whole test of one address: classification, then the file or the Internet test.

@@ -138,8 +138,8 @@ bool WorthRetrying(const TTransferFacts& Facts) {
     return Facts.Code == CURLE_RECV_ERROR || Facts.Code == CURLE_SEND_ERROR;
 }
 
-std::chrono::milliseconds RetryDelay(std::string_view RetryAfter,
-                                     std::chrono::milliseconds Default, std::time_t Now) {
+std::chrono::milliseconds RetryDelay(std::string_view RetryAfter, std::chrono::milliseconds Default,
+                                     std::time_t Now) {
     const std::string text = SafeServerText(RetryAfter, 64);
     if (text.empty())
         return Default;

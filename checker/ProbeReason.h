@@ -13,17 +13,17 @@
 
 // What one transfer found out.
 struct TTransferFacts {
-    int Code = 2;          // libcurl's result (CURLE_FAILED_INIT until the transfer ran)
-    bool Stopped = false;  // ended on purpose once the final status was known
-    long Status = 0;       // status of the final answer
-    std::string Phrase;    // its reason phrase, as the server sent it
-    bool Ftp = false;      // the final connection was an FTP one
+    int Code = 2;           // libcurl's result (CURLE_FAILED_INIT until the transfer ran)
+    bool Stopped = false;   // ended on purpose once the final status was known
+    long Status = 0;        // status of the final answer
+    std::string Phrase;     // its reason phrase, as the server sent it
+    bool Ftp = false;       // the final connection was an FTP one
     bool Connected = false; // a connection was made at all
     std::vector<int> RedirectStatuses; // the redirections libcurl followed
-    std::string Location;   // the address of the last redirection seen, followed or not
-    std::string RetryAfter; // the final answer's Retry-After, as sent
-    std::string EffectiveUrl; // the last address asked for
-    std::string Error;        // libcurl's error text
+    std::string Location;              // the address of the last redirection seen, followed or not
+    std::string RetryAfter;            // the final answer's Retry-After, as sent
+    std::string EffectiveUrl;          // the last address asked for
+    std::string Error;                 // libcurl's error text
 
     // The final status is known (or, for FTP, the path was found).
     bool Finished() const;

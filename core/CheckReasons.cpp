@@ -36,34 +36,62 @@ std::string SafeServerText(std::string_view Text, std::size_t Limit) {
 
 std::string_view StandardPhrase(int Status) {
     switch (Status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 202: return "Accepted";
-    case 204: return "No Content";
-    case 206: return "Partial Content";
-    case 300: return "Multiple Choices";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 304: return "Not Modified";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 406: return "Not Acceptable";
-    case 408: return "Request Timeout";
-    case 410: return "Gone";
-    case 429: return "Too Many Requests";
-    case 451: return "Unavailable For Legal Reasons";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    default: return {};
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 202:
+        return "Accepted";
+    case 204:
+        return "No Content";
+    case 206:
+        return "Partial Content";
+    case 300:
+        return "Multiple Choices";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 303:
+        return "See Other";
+    case 304:
+        return "Not Modified";
+    case 307:
+        return "Temporary Redirect";
+    case 308:
+        return "Permanent Redirect";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 406:
+        return "Not Acceptable";
+    case 408:
+        return "Request Timeout";
+    case 410:
+        return "Gone";
+    case 429:
+        return "Too Many Requests";
+    case 451:
+        return "Unavailable For Legal Reasons";
+    case 500:
+        return "Internal Server Error";
+    case 501:
+        return "Not Implemented";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    case 504:
+        return "Gateway Timeout";
+    default:
+        return {};
     }
 }
 
@@ -104,7 +132,8 @@ std::string KindText(const TCheckReason& Reason) {
     case TReasonKind::rkCheckTimeout:
         return "no answer in time (the whole check took too long)";
     case TReasonKind::rkCertificate:
-        return Reason.Detail.empty() ? "certificate refused" : "certificate refused: " + Reason.Detail;
+        return Reason.Detail.empty() ? "certificate refused"
+                                     : "certificate refused: " + Reason.Detail;
     case TReasonKind::rkTooManyRedirects:
         return "redirection loop or too many redirections";
     case TReasonKind::rkRedirectScheme:
@@ -149,12 +178,18 @@ std::string ReasonText(const TCheckReason& Reason) {
 
 std::string VerdictWords(int Image) {
     switch (Image) {
-    case imgLinkUnchecked: return "Not checked yet";
-    case imgLinkOk: return "Working";
-    case imgLinkBroken: return "Broken";
-    case imgLinkUnsupported: return "Not checkable";
-    case imgLinkChecking: return "Being checked";
-    default: return {};
+    case imgLinkUnchecked:
+        return "Not checked yet";
+    case imgLinkOk:
+        return "Working";
+    case imgLinkBroken:
+        return "Broken";
+    case imgLinkUnsupported:
+        return "Not checkable";
+    case imgLinkChecking:
+        return "Being checked";
+    default:
+        return {};
     }
 }
 

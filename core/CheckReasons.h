@@ -29,10 +29,10 @@ enum class TReasonKind : int {
     rkConnectionClosed = 11, // the connection was closed or reset before an answer
     rkNotHttp = 12,          // the server's answer is not HTTP
     rkFtpLoginRefused = 13,
-    rkFtpNotFound = 14,     // no such file or folder on the FTP server
-    rkFileMissing = 15,     // no such local file
-    rkFileIsFolder = 16,    // the local path names a folder
-    rkNoScheme = 17,        // not checkable: none of the four schemes in the address
+    rkFtpNotFound = 14,      // no such file or folder on the FTP server
+    rkFileMissing = 15,      // no such local file
+    rkFileIsFolder = 16,     // the local path names a folder
+    rkNoScheme = 17,         // not checkable: none of the four schemes in the address
     rkSchemeInCapitals = 18, // not checkable: a scheme written in capitals (Detail: as written)
     rkBadAddress = 19,       // a scheme is named, but the address cannot be opened as one
     rkOtherFailure = 20,     // anything else (Detail: the network library's text)
@@ -44,8 +44,8 @@ inline constexpr std::size_t kMaxPhraseLength = 200;
 
 struct TCheckReason {
     TReasonKind Kind = TReasonKind::rkUnknown;
-    int Status = 0;      // web status of the final answer; 0 when none was read
-    std::string Phrase;  // its reason phrase, made safe (see SafeServerText)
+    int Status = 0;                    // web status of the final answer; 0 when none was read
+    std::string Phrase;                // its reason phrase, made safe (see SafeServerText)
     std::vector<int> RedirectStatuses; // the status of every redirection followed, in order
     std::string FinalUrl;              // where the redirections led, when not the bookmark
     bool Retried = false;              // a first answer was tried once more

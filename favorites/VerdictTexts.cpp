@@ -16,11 +16,16 @@ namespace {
 
 const char* IconName(int Image) {
     switch (Image) {
-    case imgLinkOk: return "tick";
-    case imgLinkBroken: return "red X";
-    case imgLinkUnsupported: return "plus";
-    case imgLinkChecking: return "hourglass";
-    default: return "empty frame";
+    case imgLinkOk:
+        return "tick";
+    case imgLinkBroken:
+        return "red X";
+    case imgLinkUnsupported:
+        return "plus";
+    case imgLinkChecking:
+        return "hourglass";
+    default:
+        return "empty frame";
     }
 }
 

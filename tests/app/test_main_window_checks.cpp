@@ -17,11 +17,11 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QStatusBar>
-#include <QTextDocument>
-#include <QToolTip>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>

@@ -89,14 +89,14 @@ public:
             }
             res.set_content("body", "text/plain");
         };
-        server_.Get(R"(/flaky/(\w+))", [onceThen200](const httplib::Request& req,
-                                                      httplib::Response& res) {
-            onceThen200(req.path, 503, "", res);
-        });
-        server_.Get(R"(/busy/(\d+))", [onceThen200](const httplib::Request& req,
-                                                     httplib::Response& res) {
-            onceThen200(req.path, 429, req.matches[1], res);
-        });
+        server_.Get(R"(/flaky/(\w+))",
+                    [onceThen200](const httplib::Request& req, httplib::Response& res) {
+                        onceThen200(req.path, 503, "", res);
+                    });
+        server_.Get(R"(/busy/(\d+))",
+                    [onceThen200](const httplib::Request& req, httplib::Response& res) {
+                        onceThen200(req.path, 429, req.matches[1], res);
+                    });
         server_.set_logger([this](const httplib::Request& req, const httplib::Response&) {
             std::lock_guard lock(mutex_);
             ++requests_;

@@ -186,7 +186,8 @@ TEST(LinkProbe, UntrustedCertificateIsBroken) {
     EXPECT_FALSE(outcome.Reachable);
     EXPECT_EQ(outcome.CurlCode, CURLE_PEER_FAILED_VERIFICATION) << outcome.Detail;
     EXPECT_EQ(outcome.Reason.Kind, TReasonKind::rkCertificate);
-    EXPECT_NE(outcome.Reason.Detail.find("certificate"), std::string::npos) << outcome.Reason.Detail;
+    EXPECT_NE(outcome.Reason.Detail.find("certificate"), std::string::npos)
+        << outcome.Reason.Detail;
 }
 
 TEST(LinkProbe, ClosedPortIsBroken) {
@@ -242,8 +243,7 @@ TEST(LinkProbe, FtpPathsThatExistAreWorking) {
         {ftp.Url("/missing.txt"), false, missing},
         {ftp.Url("/pub/missing/"), false, missing},
         {ftp.Url("/missing"), false, missing},
-        {"ftp://nobody:wrong@" + ftp.Url("/pub/").substr(6), false,
-         TReasonKind::rkFtpLoginRefused},
+        {"ftp://nobody:wrong@" + ftp.Url("/pub/").substr(6), false, TReasonKind::rkFtpLoginRefused},
     };
     // The server holds a refused login for three seconds before it says so, and for FTP the
     // login is part of connecting.

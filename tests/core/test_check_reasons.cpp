@@ -81,7 +81,10 @@ TEST(CheckReasons, ServerTextIsMadeSafe) {
         std::string out;
     } cases[] = {
         {"  Not Found \r\n", 200, "Not Found"},
-        {"a\tb\x01" "c\x7F" "d%s%n", 200, "abcd%s%n"}, // control characters go, % stays as text
+        {"a\tb\x01"
+         "c\x7F"
+         "d%s%n",
+         200, "abcd%s%n"}, // control characters go, % stays as text
         {std::string(300, 'x'), 200, std::string(200, 'x')},
         {accented, 4, "caf"}, // never half a character
         {"\r\n", 200, ""},

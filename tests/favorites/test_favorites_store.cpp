@@ -39,7 +39,8 @@ protected:
         return nullptr;
     }
     TFavoritesStore::TCloseFiles Files(bool StatusFileRead) const {
-        return {Disk.pathOf("data/sv"), Disk.pathOf("data/st"), StatusFileRead, Disk.pathOf("data/rs")};
+        return {Disk.pathOf("data/sv"), Disk.pathOf("data/st"), StatusFileRead,
+                Disk.pathOf("data/rs")};
     }
     // Runs every step of the close, noting the text of each that failed.
     TFavoritesStore::TStepRunner Runner() {
@@ -132,8 +133,8 @@ TCheckReason ReasonWithStatus(int Status) {
 // The reasons go where the verdicts go: along with a rename and a move, away with a delete and
 // with a file deleted behind the program's back, and through the close into the next start.
 TEST_F(FavoritesStore, ReasonsFollowRenameMoveDeleteAndARestart) {
-    for (const char* name : {"News/Daily.url", "News/Gone.url", "Old.url", "Outside.url",
-                             "Archive/keep.url"})
+    for (const char* name :
+         {"News/Daily.url", "News/Gone.url", "Old.url", "Outside.url", "Archive/keep.url"})
         Shortcut(name, "http://example.org/");
     Store.Refresh({false, true, false});
     int status = 400;
@@ -160,7 +161,7 @@ TEST_F(FavoritesStore, ReasonsFollowRenameMoveDeleteAndARestart) {
     for (const auto& [key, reason] : next.CheckReasons().Entries())
         statuses.emplace_back(key, reason.Status);
     EXPECT_EQ(statuses, (std::vector<std::pair<std::string, int>>{{"\\Archive\\Daily.url", 401},
-                                                                   {"\\Renamed.url", 403}}));
+                                                                  {"\\Renamed.url", 403}}));
     ASSERT_NE(next.CheckReasons().LookUp("\\renamed.URL"), nullptr);
     EXPECT_EQ(next.CheckReasons().LookUp("\\renamed.URL")->CheckedAt, 1700000000);
 }
@@ -178,7 +179,7 @@ TEST_F(FavoritesStore, GatheringFindsBrokenLinksInFoldersNotListedYet) {
     Store.CheckResults().Record("\\News\\Deep\\Old.url", 2);
     Store.CheckResults().Record("\\News\\Deep\\Fine.url", 1);
     Store.CheckResults().Record("\\Missing\\Gone.url", 2); // no folder of that name any more
-    Store.Refresh({}); // puts the verdict back on Top
+    Store.Refresh({});                                     // puts the verdict back on Top
 
     std::vector<std::string> opened;
     const auto broken = GatherBrokenLinks(Store, [&](TMSTreeNode* Folder) {
