@@ -242,6 +242,26 @@ void TForm1::CreateControls() {
     Label_help->setPalette(helpPalette);
     SpeedButton1 = FlatButton(Panel_help, "close", {356, 108, 49, 17});
 
+    // Screen readers name every control; buttons and the help text name themselves.
+    const std::pair<QWidget*, const char*> names[] = {
+        {Panel_mnu, "Toolbar"},
+        {Edit_url, "Address"},
+        {TreeView1, "Favorites"},
+        {StatusPanels[0], "Address under the pointer"},
+        {StatusPanels[1], "Status"},
+        {Panel_url_edit, "Edit url"},
+        {Label_url_edit_capt, "Move the url editor"},
+        {Edit_add_url, "New address"},
+        {Panel_help, "Help"},
+        {Label_help_capt, "Move the help panel"},
+        {Label_help, "Help text"},
+    };
+    for (const auto& [widget, name] : names)
+        widget->setAccessibleName(name);
+    TreeView1->OnGetAccessibleDescription = [](const TMSTreeNode* Node) {
+        return QString(LinkImageWords(Node->ImageIndex()));
+    };
+
     // The four pictures stored with the window; creation adds the rest.
     ImageList1 = new TImageList(this, TreeImageSize, TreeImageSize);
     ImageList1->SetBkColor(Qt::white);

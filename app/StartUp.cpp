@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "checker/LinkProbe.h"
 #include "app/Icons.h"
+#include "app/WindowPlacement.h"
 #include "platform/ExeFolder.h"
 #include "platform/InstanceGuard.h"
 
@@ -65,8 +66,12 @@ int RunMosswick(int argc, char** argv) {
     {
         TForm1 form;
         form.SetFavoritesChoice({folder, {}});
+        RestoreWindowPlacement(form, WindowPlacementPath());
         form.show();
         QApplication::exec();
+        // A start that found no Favorites folder ends with nothing written.
+        if (!form.Store().FavoritesPath().empty())
+            RememberWindowPlacement(form, WindowPlacementPath());
     }
     guard.Release();
     return 0;

@@ -4,7 +4,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME mosswick)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Tarnholt")
-set(CPACK_PACKAGE_CONTACT "mosswick@example.org")
+set(CPACK_PACKAGE_CONTACT "Tarnholt <mosswick@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Check and tidy a folder of Internet shortcuts")
 set(CPACK_PACKAGE_DESCRIPTION
     "Mosswick shows a folder of Internet shortcut files (.url) as a multi-select tree, checks
