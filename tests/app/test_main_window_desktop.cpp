@@ -159,6 +159,36 @@ TEST_F(DesktopWindow, ScreenReadersHearEveryControlAndEveryRowsVerdict) {
     EXPECT_EQ(said["Folder"], "folder");
 }
 
+TEST_F(DesktopWindow, OnADarkPaletteTheTreeStaysReadable) {
+    File("Search engine.url");
+    File("News/Daily paper.url");
+    File("Tools/Compiler explorer.url");
+    QPalette dark(QColor(49, 54, 59), QColor(35, 38, 41));
+    dark.setColor(QPalette::Base, QColor(35, 38, 41));
+    dark.setColor(QPalette::Text, QColor(239, 240, 241));
+    dark.setColor(QPalette::WindowText, QColor(239, 240, 241));
+    dark.setColor(QPalette::ButtonText, QColor(239, 240, 241));
+    dark.setColor(QPalette::Highlight, QColor(61, 174, 233));
+    const QPalette light = QApplication::palette();
+    QApplication::setPalette(dark);
+    auto form = ShowActive();
+    TMSTreeNode* root = form->Store().RootNode();
+    Child(root, "News")->Expand(false);
+    Child(Child(root, "News"), "Daily paper")->SetImageIndex(1);
+    Child(root, "Search engine")->SetImageIndex(2);
+
+    const QImage image = form->grab().toImage();
+    QApplication::setPalette(light);
+    // The expand button of the closed folder, in the text colour on the dark background.
+    const TRect button = form->TreeView1->ExpandButtonRect(Child(root, "Tools"));
+    const QPoint centre = form->TreeView1->viewport()->mapTo(
+        form.get(), QPoint((button.Left + button.Right) / 2, (button.Top + button.Bottom) / 2));
+    EXPECT_GT(qGray(image.pixel(centre * image.devicePixelRatio())), 180);
+    EXPECT_LT(qGray(image.pixel(QPoint(300, 300) * image.devicePixelRatio())), 60);
+    if (const char* folder = std::getenv("MOSSWICK_GRAB_DIR"))
+        image.save(QString::fromLocal8Bit(folder) + "/mainwindow-dark.png");
+}
+
 TEST(WindowPlacement, NeverSmallerThanDesignedNorOffEveryScreen) {
     const QSize design(462, 445);
     const QList<QRect> screens = {QRect(0, 0, 1280, 800), QRect(1280, 0, 1920, 1080)};
