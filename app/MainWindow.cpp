@@ -120,8 +120,7 @@ QFrame* FloatingPanel(QWidget* Parent) {
 // Making the window
 
 TForm1::TForm1(QWidget* Parent, std::string DataFolder, TProbeParams Probe)
-    : QMainWindow(Parent),
-      FDataFolder(DataFolder.empty() ? ::DataFolder() : std::move(DataFolder)),
+    : QMainWindow(Parent), FDataFolder(DataFolder.empty() ? ::DataFolder() : std::move(DataFolder)),
       FPanelDrag(std::make_unique<TPanelDrag>()) {
     setObjectName("Form1");
     setWindowTitle("Bookmarks");

@@ -1,9 +1,9 @@
 #include "app/StartUp.h"
 
-#include "app/MainWindow.h"
-#include "checker/LinkProbe.h"
 #include "app/Icons.h"
+#include "app/MainWindow.h"
 #include "app/WindowPlacement.h"
+#include "checker/LinkProbe.h"
 #include "platform/ExeFolder.h"
 #include "platform/InstanceGuard.h"
 

@@ -2,12 +2,12 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/IniFile.h"
+#include "platform/Registry.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 #include <charconv>
-#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -29,11 +29,10 @@ std::optional<int> Number(const std::string& Path, const char* Key) {
 } // namespace
 
 std::string WindowPlacementPath() {
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/')
-        return std::string(config) + "/mosswick/window.ini";
-    const char* home = std::getenv("HOME");
-    return home && home[0] == '/' ? std::string(home) + "/.config/mosswick/window.ini"
-                                  : std::string();
+    // Beside the registry file, in the user's configuration folder.
+    const std::string registry = TRegistryFile::DefaultPath();
+    const std::size_t slash = registry.rfind('/');
+    return slash == std::string::npos ? std::string() : registry.substr(0, slash) + "/window.ini";
 }
 
 std::optional<TWindowPlacement> LoadWindowPlacement(const std::string& Path) {

@@ -50,7 +50,7 @@ bool IsInstalledCopy(const std::string& Folder) {
 
 // Makes Path and its missing parents, each new one private to the user.
 void MakePrivateFolders(const std::string& Path) {
-    for (std::size_t slash = Path.find('/', 1); ; slash = Path.find('/', slash + 1)) {
+    for (std::size_t slash = Path.find('/', 1);; slash = Path.find('/', slash + 1)) {
         const std::string part = Path.substr(0, slash);
         if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
             return;

@@ -10,11 +10,11 @@
 //   "Count"=dword:0000002a
 //
 // The file may be 8-bit (UTF-8) or, as regedit saves it, UTF-16LE with a byte-order mark; a
-// change is written in the file's own encoding and line endings. Strings escape backslash and quote as \\ and \". hex(2) holds an expandable string as the
-// UTF-16LE bytes regedit writes; hex: and hex(N): hold raw bytes of type binary and N; a long
-// hex value may go on over lines ending in a backslash. Key and value names are matched
-// without regard to ASCII case. Lines the reader cannot make sense of are skipped: a broken
-// file can make values disappear, never make the program fail.
+// change is written in the file's own encoding and line endings. Strings escape backslash and quote
+// as \\ and \". hex(2) holds an expandable string as the UTF-16LE bytes regedit writes; hex: and
+// hex(N): hold raw bytes of type binary and N; a long hex value may go on over lines ending in a
+// backslash. Key and value names are matched without regard to ASCII case. Lines the reader cannot
+// make sense of are skipped: a broken file can make values disappear, never make the program fail.
 
 #include <cstdint>
 #include <optional>

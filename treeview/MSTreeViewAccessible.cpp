@@ -24,9 +24,7 @@ public:
 
     bool isValid() const override { return Row() >= 0; }
     QObject* object() const override { return nullptr; }
-    QWindow* window() const override {
-        return FView ? FView->window()->windowHandle() : nullptr;
-    }
+    QWindow* window() const override { return FView ? FView->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override {
         return FView ? QAccessible::queryAccessibleInterface(FView.data()) : nullptr;
     }
@@ -200,8 +198,8 @@ private:
 int TMSTreeRowAccessible::Row() const {
     if (!FView)
         return -1;
-    auto* tree = static_cast<TMSTreeViewAccessible*>(
-        QAccessible::queryAccessibleInterface(FView.data()));
+    auto* tree =
+        static_cast<TMSTreeViewAccessible*>(QAccessible::queryAccessibleInterface(FView.data()));
     return tree ? tree->RowOf(FNode) : -1;
 }
 
@@ -222,7 +220,6 @@ void mstreeview::InstallAccessibility() {
 }
 
 int mstreeview::AccessibleRowOf(TMSCustomTreeView* View, const TMSTreeNode* Node) {
-    auto* tree =
-        static_cast<TMSTreeViewAccessible*>(QAccessible::queryAccessibleInterface(View));
+    auto* tree = static_cast<TMSTreeViewAccessible*>(QAccessible::queryAccessibleInterface(View));
     return tree ? tree->RowOf(Node) : -1;
 }

@@ -5,6 +5,7 @@
 #include "app/WindowPlacement.h"
 #include "tests/app/FavoritesFixture.h"
 #include "tests/app/ModalWatcher.h"
+#include "tests/support/DarkPalette.h"
 #include "tests/support/PumpUntil.h"
 
 #include <QAbstractButton>
@@ -13,12 +14,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
-#include <map>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace fs = std::filesystem;
 using mosswick::test::Child;
@@ -124,9 +125,9 @@ TEST_F(DesktopWindow, AnAddressNoProgramOpensIsToldInABox) {
     auto form = ShowActive();
     form->Edit_url->setText("www.example.org/no-scheme");
     form->Button4->click();
-    EXPECT_EQ(boxes.Seen, std::vector<std::string>{
-                              "Mosswick|2|No program could open this address:\n"
-                              "www.example.org/no-scheme|OK"});
+    EXPECT_EQ(boxes.Seen,
+              std::vector<std::string>{"Mosswick|2|No program could open this address:\n"
+                                       "www.example.org/no-scheme|OK"});
 }
 
 TEST_F(DesktopWindow, ScreenReadersHearEveryControlAndEveryRowsVerdict) {
@@ -153,7 +154,8 @@ TEST_F(DesktopWindow, ScreenReadersHearEveryControlAndEveryRowsVerdict) {
     EXPECT_EQ(tree->text(QAccessible::Name), "Favorites");
     std::map<QString, QString> said;
     for (int i = 0; i < tree->childCount(); ++i)
-        said[tree->child(i)->text(QAccessible::Name)] = tree->child(i)->text(QAccessible::Description);
+        said[tree->child(i)->text(QAccessible::Name)] =
+            tree->child(i)->text(QAccessible::Description);
     EXPECT_EQ(said["ok"], "link, working");
     EXPECT_EQ(said["broken"], "link, broken");
     EXPECT_EQ(said["Folder"], "folder");
@@ -163,14 +165,8 @@ TEST_F(DesktopWindow, OnADarkPaletteTheTreeStaysReadable) {
     File("Search engine.url");
     File("News/Daily paper.url");
     File("Tools/Compiler explorer.url");
-    QPalette dark(QColor(49, 54, 59), QColor(35, 38, 41));
-    dark.setColor(QPalette::Base, QColor(35, 38, 41));
-    dark.setColor(QPalette::Text, QColor(239, 240, 241));
-    dark.setColor(QPalette::WindowText, QColor(239, 240, 241));
-    dark.setColor(QPalette::ButtonText, QColor(239, 240, 241));
-    dark.setColor(QPalette::Highlight, QColor(61, 174, 233));
     const QPalette light = QApplication::palette();
-    QApplication::setPalette(dark);
+    QApplication::setPalette(mosswick::test::DarkPalette());
     auto form = ShowActive();
     TMSTreeNode* root = form->Store().RootNode();
     Child(root, "News")->Expand(false);
@@ -219,11 +215,13 @@ TEST(WindowPlacement, KeptInAFileOfItsOwnAndBrokenFilesAreIgnored) {
     EXPECT_EQ(loaded->Geometry, QRect(-20, 30, 640, 480));
     EXPECT_TRUE(loaded->Maximized);
 
-    for (const std::string& broken : std::vector<std::string>{
-             "", "[Window]\nLeft=1\nTop=2\nWidth=3\n", "[Window]\nLeft=x\nTop=2\nWidth=3\nHeight=4\n"
-                                                    "Maximized=0\n",
-          std::string("\0\xff[Window", 9), "[Window]\nLeft=99999999999\nTop=2\nWidth=3\nHeight=4\n"
-                                           "Maximized=0\n"}) {
+    for (const std::string& broken :
+         std::vector<std::string>{"", "[Window]\nLeft=1\nTop=2\nWidth=3\n",
+                                  "[Window]\nLeft=x\nTop=2\nWidth=3\nHeight=4\n"
+                                  "Maximized=0\n",
+                                  std::string("\0\xff[Window", 9),
+                                  "[Window]\nLeft=99999999999\nTop=2\nWidth=3\nHeight=4\n"
+                                  "Maximized=0\n"}) {
         folder.createFile("config/mosswick/window.ini", broken);
         EXPECT_FALSE(LoadWindowPlacement(path)) << broken;
     }

@@ -100,7 +100,8 @@ TEST_F(FavoritesLocation, FirstStartAsksForTheFolderOnlyWhenNoneIsSet) {
         std::string after; // the file's bytes afterwards
     } cases[] = {
         {"no file, folder chosen", std::nullopt, "/home/me/Links", true, "/home/me/Links",
-         "Windows Registry Editor Version 5.00\n\n" + kKeyLine + "\n\"Favorites\"=\"/home/me/Links\"\n"},
+         "Windows Registry Editor Version 5.00\n\n" + kKeyLine +
+             "\n\"Favorites\"=\"/home/me/Links\"\n"},
         {"no file, cancelled", std::nullopt, "", true, "",
          "Windows Registry Editor Version 5.00\n\n" + kKeyLine + "\n"},
         {"empty value", other + kKeyLine + "\r\n\"Favorites\"=\"\"\r\n", "/f", true, "/f",
@@ -128,7 +129,8 @@ TEST_F(FavoritesLocation, FirstStartAsksForTheFolderOnlyWhenNoneIsSet) {
     fs::remove(path_);
     fs::create_directory(path_);
     bool asked = false;
-    EXPECT_EQ(FindFavoritesPath({"", [&] {
+    EXPECT_EQ(FindFavoritesPath({"",
+                                 [&] {
                                      asked = true;
                                      return std::string("/f");
                                  }}),

@@ -219,8 +219,7 @@ TEST_F(RegistryFile, SetStringAddsTheValueLastInItsKeyAndKeepsEveryOtherByte) {
             EXPECT_EQ(Bytes(), wide && !c.before.empty() ? Utf16(c.after) : c.after) << c.what;
             const auto key = Registry().OpenKey(kKey);
             ASSERT_TRUE(key) << c.what;
-            EXPECT_EQ(key->QueryValue("Favorites")->Data, "/home/\"me\"\\Fav\xc3\xa4\0"s)
-                << c.what;
+            EXPECT_EQ(key->QueryValue("Favorites")->Data, "/home/\"me\"\\Fav\xc3\xa4\0"s) << c.what;
         }
     }
 }

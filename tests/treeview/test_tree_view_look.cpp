@@ -2,6 +2,7 @@
 // the selection hidden while the control is not focused, and lines and expand buttons that
 // show on a light palette and a dark one (MOSSWICK_GRAB_DIR keeps the pictures).
 #include "TreeViewFixture.h"
+#include "tests/support/DarkPalette.h"
 
 #include <QImage>
 #include <QLineEdit>
@@ -140,17 +141,6 @@ TEST_F(TreeViewLook, SelectedRowsAndTheDropTargetAreHighlighted) {
     EXPECT_FALSE(Alike(LabelColour(image, a), base));
 }
 
-// A dark palette as dark desktop themes set it: only the main roles, the rest derived.
-QPalette DarkPalette() {
-    QPalette dark(QColor(49, 54, 59), QColor(35, 38, 41));
-    dark.setColor(QPalette::Base, QColor(35, 38, 41));
-    dark.setColor(QPalette::Text, QColor(239, 240, 241));
-    dark.setColor(QPalette::WindowText, QColor(239, 240, 241));
-    dark.setColor(QPalette::Highlight, QColor(61, 174, 233));
-    dark.setColor(QPalette::HighlightedText, QColor(252, 252, 252));
-    return dark;
-}
-
 int Contrast(const QColor& A, const QColor& B) {
     return std::abs(qGray(A.rgb()) - qGray(B.rgb()));
 }
@@ -170,7 +160,7 @@ TEST_F(TreeViewLook, LinesAndExpandButtonsShowOnLightAndDarkPalettes) {
     const struct {
         const char* name;
         QPalette palette;
-    } palettes[] = {{"light", View->palette()}, {"dark", DarkPalette()}};
+    } palettes[] = {{"light", View->palette()}, {"dark", mosswick::test::DarkPalette()}};
     for (const auto& p : palettes) {
         View->setPalette(p.palette);
         const QImage image = Port()->grab().toImage();
