@@ -5,6 +5,7 @@
 #include "app/AboutBox.h"
 #include "app/AppMessageHook.h"
 #include "app/ErrorDisplay.h"
+#include "app/FolderChooser.h"
 #include "app/HelpPanel.h"
 #include "app/Icons.h"
 #include "app/PanelDrag.h"
@@ -18,6 +19,7 @@
 #include "platform/Opener.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
@@ -118,7 +120,7 @@ QFrame* FloatingPanel(QWidget* Parent) {
 // Making the window
 
 TForm1::TForm1(QWidget* Parent, std::string DataFolder, TProbeParams Probe)
-    : QMainWindow(Parent), FDataFolder(DataFolder.empty() ? ExeFolder() : std::move(DataFolder)),
+    : QMainWindow(Parent), FDataFolder(DataFolder.empty() ? ::DataFolder() : std::move(DataFolder)),
       FPanelDrag(std::make_unique<TPanelDrag>()) {
     setObjectName("Form1");
     setWindowTitle("Bookmarks");
@@ -129,7 +131,14 @@ TForm1::TForm1(QWidget* Parent, std::string DataFolder, TProbeParams Probe)
     CreateCheckDispatcher(std::move(Probe));
     resize(DesignClientWidth, DesignClientHeight);
     SetSizeLimits();
+    SetFavoritesChoice({});
     RunHandler([this] { FormCreate(); });
+}
+
+void TForm1::SetFavoritesChoice(TFavoritesChoice Choice) {
+    FFavoritesChoice = std::move(Choice);
+    if (!FFavoritesChoice.ChooseFolder)
+        FFavoritesChoice.ChooseFolder = FolderChooser(this);
 }
 
 void TForm1::SetSizeLimits() {
@@ -236,6 +245,26 @@ void TForm1::CreateControls() {
     helpPalette.setColor(QPalette::Window, helpPalette.color(QPalette::Button));
     Label_help->setPalette(helpPalette);
     SpeedButton1 = FlatButton(Panel_help, "close", {356, 108, 49, 17});
+
+    // Screen readers name every control; buttons and the help text name themselves.
+    const std::pair<QWidget*, const char*> names[] = {
+        {Panel_mnu, "Toolbar"},
+        {Edit_url, "Address"},
+        {TreeView1, "Favorites"},
+        {StatusPanels[0], "Address under the pointer"},
+        {StatusPanels[1], "Status"},
+        {Panel_url_edit, "Edit url"},
+        {Label_url_edit_capt, "Move the url editor"},
+        {Edit_add_url, "New address"},
+        {Panel_help, "Help"},
+        {Label_help_capt, "Move the help panel"},
+        {Label_help, "Help text"},
+    };
+    for (const auto& [widget, name] : names)
+        widget->setAccessibleName(name);
+    TreeView1->OnGetAccessibleDescription = [](const TMSTreeNode* Node) {
+        return QString(LinkImageWords(Node->ImageIndex()));
+    };
 
     // The four pictures stored with the window; creation adds the rest.
     ImageList1 = new TImageList(this, TreeImageSize, TreeImageSize);
@@ -370,6 +399,20 @@ void TForm1::ConnectEvents() {
     TreeView1->OnRowHint = [this](void* Sender, TMSTreeNode* Node, std::string& Hint) {
         RunHandler([&] { TreeView1RowHint(Sender, Node, Hint); });
     };
+    TreeView1->OnKeyDown = [this](void* /*Sender*/, int& Key, TShiftState Shift) {
+        // The Delete key asks the same question as the menu entry; in the label editor it
+        // stays a key of the text.
+        if (Key == Qt::Key_Delete && Shift == 0 && !TreeView1->IsEditing()) {
+            Key = 0;
+            RunHandler([this] { Pop1_DeleteClick(); });
+        }
+    };
+
+    // The address editor by keyboard: Return is "ok", Escape "cancel".
+    connect(Edit_add_url, &QLineEdit::returnPressed, this, handler(&TForm1::Button_edit_okClick));
+    auto* cancelKey = new QShortcut(QKeySequence(Qt::Key_Escape), Edit_add_url);
+    cancelKey->setContext(Qt::WidgetShortcut);
+    connect(cancelKey, &QShortcut::activated, this, handler(&TForm1::Button_edit_cancelClick));
 
     FPanelDrag->Watch(
         Label_help_capt, [this](TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -417,6 +460,8 @@ void TForm1::FormCreate() {
     Label_url_edit_capt->resize(Label_url_edit_capt->width(), editHeight + 1);
     Panel_url_edit->move(ParkedLeft(), Panel_url_edit->y());
     Panel_help->move(ParkedLeft(), Panel_help->y());
+    ParkFocus(Panel_url_edit);
+    ParkFocus(Panel_help);
 }
 
 void TForm1::AddShellIcons() {
@@ -434,7 +479,7 @@ void TForm1::showEvent(QShowEvent* Event) {
 }
 
 void TForm1::FormShow() {
-    FStore->SetFavoritesPath(ReadShellFolder("Favorites"));
+    FStore->SetFavoritesPath(FindFavoritesPath(FFavoritesChoice));
     if (FStore->FavoritesPath().empty()) {
         FEnding = true;
         QMessageBox box(QMessageBox::Critical, "Error", "Could not find 'Favorites' path...",
@@ -459,6 +504,7 @@ void TForm1::FormShow() {
         Button1Click();
     }
     FStartingUp = false;
+    TreeView1->setFocus(); // arrows, the Menu key and Delete work in the tree at once
 }
 
 bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
@@ -525,6 +571,15 @@ void TForm1::RepaintButtons(int Key) {
         return;
     Button_save->update();
     Button_load->update();
+}
+
+void TForm1::ParkFocus(QWidget* Panel) {
+    const bool hadFocus = Panel->isAncestorOf(QApplication::focusWidget());
+    for (QWidget* field : Panel->findChildren<QWidget*>())
+        if (field->focusPolicy() != Qt::NoFocus)
+            field->setFocusPolicy(Qt::NoFocus);
+    if (hadFocus)
+        TreeView1->setFocus(Qt::OtherFocusReason);
 }
 
 int TForm1::ParkedLeft() const {
@@ -638,6 +693,7 @@ void TForm1::Pop1_HelpClick() {
 
 void TForm1::SpeedButton1Click() {
     Panel_help->move(ParkedLeft(), Panel_help->y());
+    ParkFocus(Panel_help);
 }
 
 void TForm1::Label_help_captMouseDown(void* /*Sender*/, TMouseButton Button, TShiftState /*Shift*/,

@@ -15,6 +15,7 @@
 // "Chec&k all links" show its busy marks and are never read back as state.
 
 #include "checker/CheckDispatcher.h"
+#include "favorites/FavoritesLocation.h"
 #include "favorites/FavoritesStore.h"
 #include "treeview/MSTreeView.h"
 
@@ -48,7 +49,8 @@ struct TMsg {
     int WParam = 0;
 };
 
-// The data files, in the folder of the executable.
+// The data files, beside a portable copy of the program or in the user's state folder
+// (DataFolder(), platform/ExeFolder.h).
 inline constexpr const char* SnapshotFileName = "mosswick_sv.txt";
 inline constexpr const char* StatusFileName = "mosswick_st.txt";
 // Why each remembered verdict was given (a file of our own, see datafiles/ReasonsFile.h).
@@ -62,11 +64,15 @@ class TForm1 : public QMainWindow {
     Q_OBJECT
 
 public:
-    // DataFolder: where the data files are; empty for the folder of the executable (tests give
+    // DataFolder: where the data files are; empty for DataFolder() (tests give
     // a folder of their own). Probe: how the checks test a link (tests shorten its time-outs).
     explicit TForm1(QWidget* Parent = nullptr, std::string DataFolder = {},
                     TProbeParams Probe = {});
     ~TForm1() override;
+
+    // Where the first show finds the Favorites folder when the registry names none: a folder
+    // from the command line, or the user's choice. An empty ChooseFolder keeps the dialog.
+    void SetFavoritesChoice(TFavoritesChoice Choice);
 
     std::string SnapshotPath() const;
     std::string StatusPath() const;
@@ -147,6 +153,8 @@ public:
     void SetSizeLimits();
     // Where a floating panel waits out of sight: the screen width plus the window width.
     int ParkedLeft() const;
+    // A parked panel keeps no focus and takes none by Tab: the tree gets it back.
+    void ParkFocus(QWidget* Panel);
 
     // Loading the tree (MainWindow.cpp, over the Favorites store).
     void Button1Click();
@@ -219,6 +227,7 @@ private:
     TListingState ListingState() const;
 
     std::string FDataFolder;
+    TFavoritesChoice FFavoritesChoice;
     std::unique_ptr<TFavoritesStore> FStore;
     std::unique_ptr<TCheckDispatcher> FCheckDispatcher;
     bool FStartingUp = true;

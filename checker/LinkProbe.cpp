@@ -2,6 +2,7 @@
 
 #include "checker/ProbeReason.h"
 #include "core/LinkImage.h"
+#include "core/ProgramInfo.h"
 #include "platform/DiskPath.h"
 
 #include <QByteArray>
@@ -21,6 +22,9 @@ namespace {
 // Scheme names libcurl may use, for the address itself and for every redirection. A redirect
 // to file: or anything else is refused, so a web page cannot make a check read local files.
 constexpr const char* kProtocols = "http,https,ftp";
+
+// What a check accepts: pages first, anything else after, as crawlers ask for them.
+constexpr const char* kAcceptHeader = "Accept: text/html,application/xhtml+xml,*/*;q=0.8";
 
 // The decoded file address must fit a buffer of this size, terminating NUL included.
 constexpr std::size_t kCanonicalBufferSize = 2048;
@@ -235,7 +239,7 @@ TAttempt RunTransfer(const std::string& Url, bool FtpNoBody, const TProbeParams&
 
     // Caches on the way are told to ask the server, so the verdict is its present answer.
     std::unique_ptr<curl_slist, TListDeleter> headers;
-    for (const char* line : {"Cache-Control: no-cache", "Pragma: no-cache"}) {
+    for (const char* line : {"Cache-Control: no-cache", "Pragma: no-cache", kAcceptHeader}) {
         curl_slist* grown = curl_slist_append(headers.get(), line);
         if (!grown)
             return attempt;
@@ -311,6 +315,11 @@ std::string ExecutableFileName() {
     const std::string_view path(buffer.data(), static_cast<std::size_t>(n));
     const auto slash = path.rfind('/');
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string CrawlerUserAgent(std::string_view AgentName) {
+    return "Mozilla/5.0 (compatible; " + std::string(AgentName) + "/" + ProgramVersion + "; +" +
+           ProgramPage + ")";
 }
 
 TLinkKind ClassifyUrl(std::string_view Url) {

@@ -37,11 +37,16 @@ bool LinkFileExists(const std::string& Path);
 // True when Path names an existing folder (the reason a file address is broken).
 bool LinkFolderExists(const std::string& Path);
 
+// What a check calls itself: the agent name (the executable's file name) in the form that sites
+// accept from well-behaved crawlers, "Mozilla/5.0 (compatible; NAME/VERSION; +PAGE)". It
+// never pretends to be a browser.
+std::string CrawlerUserAgent(std::string_view AgentName);
+
 // How an Internet test is made. The time-outs bound how long a silent or trickling server can
 // hold a check; tests shorten them. A raised Abort flag ends a test under way within a tenth of
 // a second, with no verdict to trust.
 struct TProbeParams {
-    std::string Agent = ExecutableFileName();
+    std::string Agent = CrawlerUserAgent(ExecutableFileName());
     std::chrono::milliseconds ConnectTimeout{std::chrono::seconds(20)};
     std::chrono::milliseconds TotalTimeout{std::chrono::seconds(40)};
     std::shared_ptr<const std::atomic<bool>> Abort;

@@ -276,6 +276,12 @@ public:
     TDragDropEvent OnDragDrop;
     TEndDragEvent OnEndDrag;
 
+    // What a screen reader says of a node besides its text (the row's description).
+    std::function<QString(const TMSTreeNode* Node)> OnGetAccessibleDescription;
+    // Counts the changes of the rows' shape (expanding, adding, deleting, ...), so that a
+    // copy of the rows knows when to be made again.
+    std::uint64_t ShapeGeneration() const { return FShapeGeneration; }
+
     // Row geometry, in viewport coordinates.
     int RowHeight() const;
     int VisibleRowCount();
@@ -382,6 +388,7 @@ private:
     int FTopRow = 0;
     std::vector<TMSTreeNode*> FRows;
     bool FRowsValid = false;
+    std::uint64_t FShapeGeneration = 0;
     bool FScrollBarsPending = false;
     bool FSettingScrollBars = false;
     int FMaxRowWidth = 0;

@@ -162,7 +162,9 @@ TEST_F(MainWindowChecks, CheckLinksMarksTheSelectionAndShowsEachVerdict) {
                                                 {"\\Sites\\gone.url", imgLinkBroken},
                                                 {"\\Sites\\mail.url", imgLinkUnsupported}};
     EXPECT_EQ(Form->Store().CheckResults().Entries(), remembered);
-    EXPECT_EQ(Web->Seen("User-Agent"), "test_main_window_checks");
+    EXPECT_EQ(Web->Seen("User-Agent"),
+              "Mozilla/5.0 (compatible; test_main_window_checks/" MOSSWICK_VERSION
+              "; +https://www.example.org/software/freeware.shtml)");
     EXPECT_FALSE(Form->Pop1_Stopcheck->isEnabled());
 
     // The verdicts go to the status file at the close.

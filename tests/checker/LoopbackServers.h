@@ -34,6 +34,8 @@ namespace mosswick::test {
 //   /slow/MS          200 after MS milliseconds
 //   /flaky/KEY        503 the first time KEY is asked for, 200 afterwards
 //   /busy/S           429 with "Retry-After: S" the first time, 200 afterwards
+//   /botwall/CODE     CODE unless the User-Agent holds "Mozilla/", as many sites answer
+//                     clients that do not name themselves in the usual crawler form
 //   anything          records the request's headers (see Seen)
 class TWebServer {
 public:
@@ -43,6 +45,12 @@ public:
             res.status = std::stoi(req.matches[1]);
             res.set_header("Connection", "close");
             res.set_content("body", "text/plain");
+        });
+        server_.Get(R"(/botwall/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            const bool crawlerForm =
+                req.get_header_value("User-Agent").find("Mozilla/") != std::string::npos;
+            res.status = crawlerForm ? 200 : std::stoi(req.matches[1]);
+            res.set_content("page", "text/html");
         });
         server_.Get("/redirect", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("/status/200", 301);

@@ -298,7 +298,9 @@ TEST_F(CheckDispatcherTest, CheckAllTakesEveryLinkInDocumentOrder) {
     std::vector<int> expected(9, imgLinkUnchecked);
     std::fill_n(expected.begin(), 7, imgLinkOk);
     EXPECT_EQ(images, expected);
-    EXPECT_EQ(server_->Seen("User-Agent"), "test_check_dispatcher"); // the executable's name
+    EXPECT_EQ(server_->Seen("User-Agent"),
+              "Mozilla/5.0 (compatible; test_check_dispatcher/" MOSSWICK_VERSION
+              "; +https://www.example.org/software/freeware.shtml)");
 }
 
 // The run is counted as it goes; when the last check ends its totals are out before the box

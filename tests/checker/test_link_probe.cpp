@@ -9,10 +9,13 @@
 #include "tests/checker/LoopbackServers.h"
 #include "tests/support/TempFolder.h"
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <curl/curl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <openssl/evp.h>
@@ -72,15 +75,56 @@ TEST_F(LinkProbeWeb, FinalStatusDecidesTheVerdict) {
     }
 }
 
-TEST_F(LinkProbeWeb, SendsAgentAndNoCacheHeaders) {
+TEST_F(LinkProbeWeb, SendsAgentAcceptAndNoCacheHeaders) {
     ASSERT_TRUE(ProbeInternet(server_->Url("/status/200"), QuickParams()).Reachable);
     EXPECT_EQ(server_->Seen("User-Agent"), "mosswick-test");
+    EXPECT_EQ(server_->Seen("Accept"), "text/html,application/xhtml+xml,*/*;q=0.8");
     EXPECT_EQ(server_->Seen("Cache-Control"), "no-cache");
     EXPECT_EQ(server_->Seen("Pragma"), "no-cache");
 }
 
-TEST(LinkProbe, AgentIsTheExecutablesFileName) {
+// A check names itself by the executable's file name, in the form crawlers use, so that sites
+// which turn away other clients (403, or even 404) answer it as they answer a browser.
+TEST_F(LinkProbeWeb, NamesItselfInTheCrawlerForm) {
     EXPECT_EQ(ExecutableFileName(), "test_link_probe");
+    const TProbeParams params;
+    EXPECT_EQ(params.Agent, "Mozilla/5.0 (compatible; test_link_probe/" MOSSWICK_VERSION
+                            "; +https://www.example.org/software/freeware.shtml)");
+    for (const char* wall : {"/botwall/403", "/botwall/404"}) {
+        SCOPED_TRACE(wall);
+        EXPECT_EQ(CheckLink(server_->Url(wall), params).Image(), imgLinkOk);
+        TProbeParams bare = params;
+        bare.Agent = "test_link_probe";
+        EXPECT_EQ(CheckLink(server_->Url(wall), bare).Image(), imgLinkBroken);
+    }
+}
+
+// The child half of the next test: one check with the default identification.
+TEST(LinkProbeRenamed, DISABLED_CheckChild) {
+    const char* url = std::getenv("MOSSWICK_CHECK_URL");
+    ASSERT_NE(url, nullptr);
+    ASSERT_TRUE(InitNetworking());
+    EXPECT_EQ(CheckLink(url, TProbeParams{}).Image(), imgLinkOk);
+}
+
+// A copy of the program under another file name names itself by that name.
+TEST_F(LinkProbeWeb, ACopyUnderAnotherNameSendsThatName) {
+    mosswick::test::TempFolder folder;
+    const std::string copy = folder.pathOf("bookmark-checker");
+    std::filesystem::copy_file(QCoreApplication::applicationFilePath().toStdString(), copy);
+    QProcess child;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("MOSSWICK_CHECK_URL", QString::fromStdString(server_->Url("/status/200")));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(
+        QString::fromStdString(copy),
+        {"--gtest_filter=LinkProbeRenamed.DISABLED_CheckChild", "--gtest_also_run_disabled_tests"});
+    ASSERT_TRUE(child.waitForFinished(30000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+    EXPECT_EQ(server_->Seen("User-Agent"),
+              "Mozilla/5.0 (compatible; bookmark-checker/" MOSSWICK_VERSION
+              "; +https://www.example.org/software/freeware.shtml)");
 }
 
 // The verdict comes as soon as the status is known: an endless body is not downloaded and a
