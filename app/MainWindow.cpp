@@ -168,6 +168,10 @@ std::string TForm1::StatusPath() const {
     return InFolder(FDataFolder, StatusFileName);
 }
 
+std::string TForm1::ReasonsPath() const {
+    return InFolder(FDataFolder, ReasonsFileName);
+}
+
 void TForm1::CreateControls() {
     setFont(PixelFont(font(), FontPixels));
     ClientArea = new QWidget(this);
@@ -203,6 +207,7 @@ void TForm1::CreateControls() {
     for (QLabel*& panel : StatusPanels) {
         panel = new QLabel(StatusBar1);
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panel->setTextFormat(Qt::PlainText); // addresses and server texts, never markup
     }
     StatusPanels[0]->setFixedWidth(380);
     StatusBar1->addWidget(StatusPanels[0]);
@@ -287,6 +292,7 @@ void TForm1::CreateMenus() {
     Pop1_sep2 = PopupMenu1->addSeparator();
     Pop1_Checkall = PopupMenu1->addAction("Chec&k all links");
     Pop1_Stopcheck = PopupMenu1->addAction("&Stop checking");
+    Pop1_Selectbroken = PopupMenu1->addAction("Select broken &links");
     Pop1_sep3 = PopupMenu1->addSeparator();
     Pop1_Help = PopupMenu1->addAction("&Help ...");
     Pop1_About = PopupMenu1->addAction("&About ...");
@@ -347,6 +353,7 @@ void TForm1::ConnectEvents() {
         {Pop1_Expandfull, &TForm1::Pop1_ExpandfullClick},
         {Pop1_Checkall, &TForm1::Button2Click},
         {Pop1_Stopcheck, &TForm1::Pop1_StopcheckClick},
+        {Pop1_Selectbroken, &TForm1::Pop1_SelectbrokenClick},
         {Pop1_Help, &TForm1::Pop1_HelpClick},
         {Pop1_About, &TForm1::Pop1_AboutClick},
         {Pop1_Exit, &TForm1::Button3Click},
@@ -388,6 +395,9 @@ void TForm1::ConnectEvents() {
     };
     TreeView1->OnDblClick = [this](void* Sender) {
         RunHandler([&] { TreeView1DblClick(Sender); });
+    };
+    TreeView1->OnRowHint = [this](void* Sender, TMSTreeNode* Node, std::string& Hint) {
+        RunHandler([&] { TreeView1RowHint(Sender, Node, Hint); });
     };
     TreeView1->OnKeyDown = [this](void* /*Sender*/, int& Key, TShiftState Shift) {
         // The Delete key asks the same question as the menu entry; in the label editor it
@@ -487,6 +497,8 @@ void TForm1::FormShow() {
         Button_loadClick();
         FStore->LoadStatus(StatusPath());
         FStatusFileRead = true;
+        // A reasons file that cannot be read is reported and left out; the start goes on.
+        RunHandler([this] { FStore->LoadReasons(ReasonsPath()); });
         setWindowTitle(QString::fromStdString(BookmarksCaption(FStore->CountItems())));
     } else {
         Button1Click();
@@ -540,7 +552,7 @@ void TForm1::FormClose() {
     // Each step stands on its own: a data file that cannot be written is reported, the other
     // one is still written, and the window closes all the same.
     RunHandler([this] { Pop1_StopcheckClick(); });
-    FStore->Close({SnapshotPath(), StatusPath(), FStatusFileRead},
+    FStore->Close({SnapshotPath(), StatusPath(), FStatusFileRead, ReasonsPath()},
                   [](const std::function<void()>& Step) { RunHandler(Step); });
     // What workers still report has nowhere to go; those still testing are told to give up.
     FCheckDispatcher->Close();
@@ -618,6 +630,7 @@ void TForm1::TreeView1Change(void* /*Sender*/, TMSTreeNode* Node) {
                                FCheckDispatcher->CheckLinkMarked());
     Button_edit_cancelClick();
     Panel_url_edit->move(Panel_url_edit->x(), QCursor::pos().y() - y() - Panel_mnu->height() / 2);
+    ShowSelectedReason();
 }
 
 void TForm1::Edit_urlChange() {

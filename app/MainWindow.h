@@ -53,6 +53,8 @@ struct TMsg {
 // (DataFolder(), platform/ExeFolder.h).
 inline constexpr const char* SnapshotFileName = "mosswick_sv.txt";
 inline constexpr const char* StatusFileName = "mosswick_st.txt";
+// Why each remembered verdict was given (a file of our own, see datafiles/ReasonsFile.h).
+inline constexpr const char* ReasonsFileName = "mosswick_rs.txt";
 
 // The help panel's nine lines, joined by a line feed and a carriage return (in that order).
 inline constexpr const char* HelpLineSeparator = "\n\r";
@@ -74,6 +76,7 @@ public:
 
     std::string SnapshotPath() const;
     std::string StatusPath() const;
+    std::string ReasonsPath() const;
 
     // The Favorites folder, the tree's top node and the remembered verdicts.
     TFavoritesStore& Store() { return *FStore; }
@@ -123,6 +126,7 @@ public:
     QAction* Pop1_sep2;
     QAction* Pop1_Checkall;
     QAction* Pop1_Stopcheck;
+    QAction* Pop1_Selectbroken;
     QAction* Pop1_sep3;
     QAction* Pop1_Help;
     QAction* Pop1_About;
@@ -191,6 +195,12 @@ public:
     void Pop1_ChecklinkClick();
     void Button2Click();
     void Pop1_StopcheckClick();
+    // Selects every link whose verdict is broken, listing folders as needed.
+    void Pop1_SelectbrokenClick();
+    // The tooltip of a tree row: verdict, reason and check time, or a folder's counts.
+    void TreeView1RowHint(void* Sender, TMSTreeNode* Node, std::string& Hint);
+    // The second status-bar panel: the reason of the selected link.
+    void ShowSelectedReason();
 
     // Moving a floating panel by its caption strip: follows the pointer, inside the window,
     // until the button is released. For the mouse-down handlers of the two strips.

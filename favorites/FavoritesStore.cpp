@@ -1,5 +1,6 @@
 #include "favorites/FavoritesStore.h"
 
+#include "datafiles/ReasonsFile.h"
 #include "datafiles/StatusFile.h"
 #include "datafiles/TreeSnapshot.h"
 #include "favorites/NodePaths.h"
@@ -47,6 +48,10 @@ void TFavoritesStore::LoadStatus(const std::string& FileName) {
     LoadCheckResults(FCheckResults, FileName);
 }
 
+void TFavoritesStore::LoadReasons(const std::string& FileName) {
+    LoadReasonsFile(FCheckReasons, FileName);
+}
+
 void TFavoritesStore::Close(const TCloseFiles& Files, const TStepRunner& RunStep) {
     RunStep([&] { SaveSnapshotFile(FItems, Files.Snapshot); });
     RunStep([&] {
@@ -58,5 +63,16 @@ void TFavoritesStore::Close(const TCloseFiles& Files, const TStepRunner& RunStep
     RunStep([&] {
         PruneCheckResults(FCheckResults, FFavoritesPath);
         SaveCheckResults(FCheckResults, Files.Status);
+    });
+    if (Files.Reasons.empty())
+        return;
+    RunStep([&] {
+        if (!Files.StatusFileRead && FileExists(Files.Reasons))
+            LoadReasonsFile(FCheckReasons, Files.Reasons);
+    });
+    RunStep([&] {
+        // Pruned against the verdicts, which the step before pruned against the disk.
+        PruneCheckReasons(FCheckReasons, FCheckResults);
+        SaveReasonsFile(FCheckReasons, Files.Reasons);
     });
 }

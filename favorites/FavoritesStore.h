@@ -5,6 +5,7 @@
 // path and address of a node, counting the folder, listing it into the tree, the two data files
 // at the start, and the close.
 
+#include "core/CheckReasons.h"
 #include "core/CheckResults.h"
 #include "favorites/ItemCommands.h"
 #include "favorites/TreeLoader.h"
@@ -34,9 +35,12 @@ public:
     TMSTreeNodes& Items() const { return FItems; }
     TCheckResults& CheckResults() { return FCheckResults; }
     const TCheckResults& CheckResults() const { return FCheckResults; }
+    // Why each remembered verdict was given, under the same keys.
+    TCheckReasons& CheckReasons() { return FCheckReasons; }
+    const TCheckReasons& CheckReasons() const { return FCheckReasons; }
 
     // The view the on-disk commands work through.
-    TFavoritesScope Scope() { return {FFavoritesPath, FRootNode, FCheckResults}; }
+    TFavoritesScope Scope() { return {FFavoritesPath, FRootNode, FCheckResults, &FCheckReasons}; }
 
     // The item path of Node under its own text: the key of its remembered verdict.
     std::string ItemPath(const TMSTreeNode* Node) const;
@@ -56,6 +60,8 @@ public:
     bool LoadSnapshot(const std::string& FileName);
     // Adds the status file's verdicts to the remembered ones (those already known win).
     void LoadStatus(const std::string& FileName);
+    // Adds the reasons file's reasons to the known ones; a bad file adds nothing and throws.
+    void LoadReasons(const std::string& FileName);
 
     // The data files the close writes, and whether the start read the status file: when it did
     // not, the verdicts of the file join this run's (which win) instead of being written over.
@@ -63,12 +69,14 @@ public:
         std::string Snapshot;
         std::string Status;
         bool StatusFileRead = false;
+        std::string Reasons; // empty: no reasons file is written
     };
     // Runs one step of the close; the window shows what a step throws and goes on.
     using TStepRunner = std::function<void(const std::function<void()>& Step)>;
-    // Writes both data files, each through RunStep on its own, so that a file that cannot be
-    // written does not keep the other from being written. The verdicts of links whose file is
-    // gone are dropped before the status file is written.
+    // Writes the data files, each through RunStep on its own, so that a file that cannot be
+    // written does not keep the others from being written. The verdicts of links whose file is
+    // gone are dropped before the status file is written, and the reasons of verdicts no longer
+    // remembered before the reasons file is.
     void Close(const TCloseFiles& Files, const TStepRunner& RunStep);
 
 private:
@@ -78,4 +86,5 @@ private:
     std::string FFavoritesPath;
     TMSTreeNode* FRootNode = nullptr;
     TCheckResults FCheckResults;
+    TCheckReasons FCheckReasons;
 };

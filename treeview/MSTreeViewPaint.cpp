@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 #include <QStyleOptionViewItem>
+#include <QTextDocument>
 #include <QToolTip>
 
 using namespace mstreeview;
@@ -198,6 +199,17 @@ bool TMSCustomTreeView::viewportEvent(QEvent* Event) {
                     text.truncate(cut);
                 }
                 QToolTip::showText(help->globalPos(), text, viewport(), g.Label);
+                return true;
+            }
+        }
+        if (OnRowHint && node) {
+            std::string hint;
+            OnRowHint(this, node, hint);
+            if (!hint.empty()) {
+                // Plain text, whatever it holds: it may come from a server.
+                const QString text = Qt::convertFromPlainText(QString::fromStdString(hint));
+                QToolTip::showText(help->globalPos(), text, viewport(),
+                                   Geometry(node, RowOf(node)).Row);
                 return true;
             }
         }

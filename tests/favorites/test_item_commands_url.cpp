@@ -41,7 +41,7 @@ protected:
     TMSTreeNodes Items;
     TMSTreeNode* Root = MakeRoot();
     TCheckResults Results;
-    TFavoritesScope Scope{FavoritesPath, Root, Results};
+    TFavoritesScope Scope{FavoritesPath, Root, Results, nullptr};
     std::vector<std::string> Opened;
     std::vector<std::string> Clipboard;
     std::vector<std::string> NotOpened;
