@@ -67,8 +67,10 @@ void TForm1::SelectLinks(const std::vector<TMSTreeNode*>& Links) {
         for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
             (*folder)->Expand(false);
     }
-    // The caret goes to the first, which starts the selection afresh; the rest join it.
+    // The caret goes to the first. Moving it follows the modifiers of the last key or press (the
+    // Shift of Shift+F10 would make a range), so the selection is started afresh by hand.
     TreeView1->SetSelected(Links.front());
+    TreeView1->ClearSelection();
     for (TMSTreeNode* node : Links)
         TreeView1->AddToSelection(node);
 }

@@ -491,6 +491,11 @@ TEST_F(MainWindowChecks, DuplicatesAcrossFoldersAreSelectedForTheDelete) {
     Link("C/Query.url", "http://example.org/?q=1");
     Show();
     ASSERT_NE(Child(Child(Root(), "A"), PlaceholderText), nullptr);
+    // The last key pressed held Shift (as Shift+F10 does), which a move of the caret would
+    // take for a range.
+    Click(Child(Root(), "Keep"));
+    QTest::keyClick(Form->TreeView1, Qt::Key_Up, Qt::ShiftModifier);
+    ASSERT_EQ(Form->TreeView1->SelectionCount(), 2);
 
     Form->Pop1_Selectduplicates->trigger();
     std::vector<std::string> selected;
