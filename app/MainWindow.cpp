@@ -132,6 +132,7 @@ TForm1::TForm1(QWidget* Parent, std::string DataFolder, TProbeParams Probe)
     resize(DesignClientWidth, DesignClientHeight);
     SetSizeLimits();
     SetFavoritesChoice({});
+    SetReportFileChoice({});
     RunHandler([this] { FormCreate(); });
 }
 
@@ -293,6 +294,9 @@ void TForm1::CreateMenus() {
     Pop1_Checkall = PopupMenu1->addAction("Chec&k all links");
     Pop1_Stopcheck = PopupMenu1->addAction("&Stop checking");
     Pop1_Selectbroken = PopupMenu1->addAction("Select broken &links");
+    Pop1_Selectduplicates = PopupMenu1->addAction("Select &duplicates");
+    Pop1_Applymoved = PopupMenu1->addAction("Apply &moved addresses");
+    Pop1_Savereport = PopupMenu1->addAction("Save report...");
     Pop1_sep3 = PopupMenu1->addSeparator();
     Pop1_Help = PopupMenu1->addAction("&Help ...");
     Pop1_About = PopupMenu1->addAction("&About ...");
@@ -354,6 +358,9 @@ void TForm1::ConnectEvents() {
         {Pop1_Checkall, &TForm1::Button2Click},
         {Pop1_Stopcheck, &TForm1::Pop1_StopcheckClick},
         {Pop1_Selectbroken, &TForm1::Pop1_SelectbrokenClick},
+        {Pop1_Selectduplicates, &TForm1::Pop1_SelectduplicatesClick},
+        {Pop1_Applymoved, &TForm1::Pop1_ApplymovedClick},
+        {Pop1_Savereport, &TForm1::Pop1_SavereportClick},
         {Pop1_Help, &TForm1::Pop1_HelpClick},
         {Pop1_About, &TForm1::Pop1_AboutClick},
         {Pop1_Exit, &TForm1::Button3Click},

@@ -5,8 +5,9 @@
 // TForm1 owns the widgets and routes every event to the unit that does the work; its handlers
 // stay short. Their bodies are kept by concern: the window, loading the tree, the data files at
 // start and close, help and About in MainWindow.cpp; rename, delete, moving and the address
-// commands in MainWindowTidy.cpp; the check commands in MainWindowChecks.cpp. Every handler is
-// entered through the general error display (ErrorDisplay.h), so an error ends the handler, is
+// commands in MainWindowTidy.cpp; the check commands in MainWindowChecks.cpp; acting on what the
+// checks found (moved addresses, duplicates, the report) in MainWindowFindings.cpp. Every handler
+// is entered through the general error display (ErrorDisplay.h), so an error ends the handler, is
 // shown, and the program goes on.
 //
 // The Favorites folder, the tree's top node and the remembered verdicts belong to the window's
@@ -15,6 +16,7 @@
 // "Chec&k all links" show its busy marks and are never read back as state.
 
 #include "checker/CheckDispatcher.h"
+#include "favorites/DuplicateLinks.h"
 #include "favorites/FavoritesLocation.h"
 #include "favorites/FavoritesStore.h"
 #include "treeview/MSTreeView.h"
@@ -24,6 +26,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QFrame;
@@ -73,6 +76,9 @@ public:
     // Where the first show finds the Favorites folder when the registry names none: a folder
     // from the command line, or the user's choice. An empty ChooseFolder keeps the dialog.
     void SetFavoritesChoice(TFavoritesChoice Choice);
+    // Where "Save report..." writes: the file the user picks, empty when cancelled. An empty
+    // function keeps the save dialog.
+    void SetReportFileChoice(std::function<std::string()> ChooseFile);
 
     std::string SnapshotPath() const;
     std::string StatusPath() const;
@@ -127,6 +133,9 @@ public:
     QAction* Pop1_Checkall;
     QAction* Pop1_Stopcheck;
     QAction* Pop1_Selectbroken;
+    QAction* Pop1_Selectduplicates;
+    QAction* Pop1_Applymoved;
+    QAction* Pop1_Savereport;
     QAction* Pop1_sep3;
     QAction* Pop1_Help;
     QAction* Pop1_About;
@@ -202,6 +211,15 @@ public:
     // The second status-bar panel: the reason of the selected link.
     void ShowSelectedReason();
 
+    // ---- Acting on what the checks found (MainWindowFindings.cpp) ----
+    // Writes the address that selected links moved to for good into their shortcuts, after one
+    // question, and checks them again.
+    void Pop1_ApplymovedClick();
+    // Selects every link whose address repeats an earlier one's, listing folders as needed.
+    void Pop1_SelectduplicatesClick();
+    // Writes every remembered verdict with its reason to a CSV file the user picks.
+    void Pop1_SavereportClick();
+
     // Moving a floating panel by its caption strip: follows the pointer, inside the window,
     // until the button is released. For the mouse-down handlers of the two strips.
     void BeginPanelDrag(QWidget* Panel);
@@ -225,9 +243,14 @@ private:
     void CreateCheckDispatcher(TProbeParams Probe);
     // What the tree is doing, for the listing rules.
     TListingState ListingState() const;
+    // Makes Links the multi-selection, opening the folders they are in; the caret on the first.
+    void SelectLinks(const std::vector<TMSTreeNode*>& Links);
 
     std::string FDataFolder;
     TFavoritesChoice FFavoritesChoice;
+    std::function<std::string()> FChooseReportFile;
+    // What "Select duplicates" found last, for the tooltips.
+    TDuplicateNotes FDuplicateNotes;
     std::unique_ptr<TFavoritesStore> FStore;
     std::unique_ptr<TCheckDispatcher> FCheckDispatcher;
     bool FStartingUp = true;

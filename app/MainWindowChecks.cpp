@@ -47,16 +47,31 @@ void TForm1::ShowSelectedReason() {
 
 void TForm1::TreeView1RowHint(void* /*Sender*/, TMSTreeNode* Node, std::string& Hint) {
     Hint = RowToolTip(*FStore, Node);
+    if (const std::string note = FDuplicateNotes.NoteFor(*FStore, Node); !note.empty())
+        Hint += "\n" + note;
 }
 
 void TForm1::Pop1_SelectbrokenClick() {
-    const std::vector<TMSTreeNode*> broken =
-        GatherBrokenLinks(*FStore, [](TMSTreeNode* Folder) { Folder->Expand(false); });
-    if (broken.empty())
+    SelectLinks(GatherBrokenLinks(*FStore, [](TMSTreeNode* Folder) { Folder->Expand(false); }));
+}
+
+void TForm1::SelectLinks(const std::vector<TMSTreeNode*>& Links) {
+    if (Links.empty())
         return;
-    // The caret goes to the first, which starts the selection afresh; the rest join it.
-    TreeView1->SetSelected(broken.front());
-    for (TMSTreeNode* node : broken)
+    // Each link shows: the folders above it open, from the top down.
+    for (TMSTreeNode* link : Links) {
+        std::vector<TMSTreeNode*> folders;
+        for (TMSTreeNode* up = link->Parent(); up; up = up->Parent())
+            if (!up->Expanded())
+                folders.push_back(up);
+        for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
+            (*folder)->Expand(false);
+    }
+    // The caret goes to the first. Moving it follows the modifiers of the last key or press (the
+    // Shift of Shift+F10 would make a range), so the selection is started afresh by hand.
+    TreeView1->SetSelected(Links.front());
+    TreeView1->ClearSelection();
+    for (TMSTreeNode* node : Links)
         TreeView1->AddToSelection(node);
 }
 

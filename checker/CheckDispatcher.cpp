@@ -47,7 +47,7 @@ void TCheckDispatcher::SetMarks(std::optional<bool> CheckLink, std::optional<boo
 
 void TCheckDispatcher::CheckSelected(const std::vector<TMSTreeNode*>& Selections) {
     if (FCheckLinkMark) {
-        FShowMessage("Still checking links... Please wait.");
+        FShowMessage(MsgStillChecking);
         return;
     }
     SetMarks(true, std::nullopt);

@@ -27,6 +27,9 @@
 class TFavoritesStore;
 class TMSTreeNode;
 
+// Said when a check of selected links is asked for while one still runs.
+inline constexpr const char* MsgStillChecking = "Still checking links... Please wait.";
+
 class TCheckDispatcher : public QObject, public TCheckSink {
     Q_OBJECT
 

@@ -1,5 +1,10 @@
 #include "favorites/DuplicateLinks.h"
 
+#include "favorites/FavoritesStore.h"
+#include "favorites/NodePaths.h"
+#include "favorites/TreeLoader.h"
+#include "favorites/UrlEditing.h"
+
 #include <algorithm>
 #include <cctype>
 #include <unordered_map>
@@ -83,4 +88,44 @@ std::vector<TDuplicate> FindDuplicates(const std::vector<std::string>& Addresses
             duplicates.push_back({index, at->second});
     }
     return duplicates;
+}
+
+std::vector<TDuplicateLink>
+GatherDuplicateLinks(TFavoritesStore& Store, const std::function<void(TMSTreeNode*)>& OpenFolder) {
+    if (!Store.RootNode())
+        return {};
+    OpenFoldersBelow(Store.Scope(), Store.RootNode(), OpenFolder);
+    std::vector<TMSTreeNode*> links;
+    std::vector<std::string> addresses;
+    for (TMSTreeNode* node = Store.Items().GetFirstNode(); node; node = node->GetNext()) {
+        if (IsFolderNode(node) || IsPlaceholder(node))
+            continue;
+        links.push_back(node);
+        addresses.push_back(Store.ReadURL(node));
+    }
+    std::vector<TDuplicateLink> found;
+    for (const TDuplicate& duplicate : FindDuplicates(addresses))
+        found.push_back({links[duplicate.Index], links[duplicate.First]});
+    return found;
+}
+
+void TDuplicateNotes::Replace(const TFavoritesStore& Store,
+                              const std::vector<TDuplicateLink>& Found) {
+    FFirstOf.clear();
+    for (const TDuplicateLink& link : Found)
+        FFirstOf.insert_or_assign(Store.ItemPath(link.Node), Store.ItemPath(link.First));
+}
+
+std::string TDuplicateNotes::NoteFor(const TFavoritesStore& Store, const TMSTreeNode* Node) const {
+    if (FFirstOf.empty() || !Node || IsFolderNode(Node))
+        return {};
+    const auto note = FFirstOf.find(Store.ItemPath(Node));
+    if (note == FFirstOf.end())
+        return {};
+    // Read again: either shortcut may have been edited, renamed or deleted since the search.
+    const std::string address = Store.ReadURL(Node);
+    if (address.empty() || NormalizedAddress(address) !=
+                               NormalizedAddress(ReadURLFile(Store.FavoritesPath() + note->second)))
+        return {};
+    return "Same address as " + note->second;
 }

@@ -46,7 +46,11 @@ std::string ReadURL(const TMSTreeNode* Node, const std::string& FavoritesPath,
                     const TMSTreeNode* RootNode) {
     if (!Node || Node == RootNode)
         return {};
-    const std::string file = DiskPath(FavoritesPath + NodePath(Node, Node->Text(), RootNode));
+    return ReadURLFile(FavoritesPath + NodePath(Node, Node->Text(), RootNode));
+}
+
+std::string ReadURLFile(const std::string& Path) {
+    const std::string file = DiskPath(Path);
     if (!FileExists(file))
         return {};
     return TIniFile(file).ReadString(ShortcutSection, ShortcutKey, "");

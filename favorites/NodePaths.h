@@ -26,6 +26,9 @@ std::string NodePath(const TMSTreeNode* Node, const std::string& Name, const TMS
 std::string ReadURL(const TMSTreeNode* Node, const std::string& FavoritesPath,
                     const TMSTreeNode* RootNode);
 
+// The same for the shortcut file at the full path Path (item path separators kept).
+std::string ReadURLFile(const std::string& Path);
+
 // Stores Address as "URL" in section "InternetShortcut" of the shortcut file at the full path
 // Path, changing nothing else in it; EIniFileException "Unable to write to %s" when it cannot.
 void WriteURL(const std::string& Path, const std::string& Address);

@@ -90,15 +90,20 @@ bool LeadsBackUp(const TFavoritesScope& Scope, const TMSTreeNode* Folder) {
 } // namespace
 
 void ExpandFull(const TFavoritesScope& Scope, TMSTreeNode* Node) {
+    OpenFoldersBelow(Scope, Node, [](TMSTreeNode* Folder) { Folder->Expand(false); });
+}
+
+void OpenFoldersBelow(const TFavoritesScope& Scope, TMSTreeNode* Node,
+                      const std::function<void(TMSTreeNode* Folder)>& OpenFolder) {
     if (!Node)
         return;
-    // Document order, reading the shape again after each step: the expanding event has just
-    // replaced a folder's placeholder by its content when the walk goes into it.
+    // Document order, reading the shape again after each step: opening a folder has just
+    // replaced its placeholder by its content when the walk goes into it.
     TMSTreeNode* node = Node;
     while (node) {
         const bool enter = IsFolderNode(node) && (node == Node || !LeadsBackUp(Scope, node));
         if (enter)
-            node->Expand(false);
+            OpenFolder(node);
         if (enter && node->GetFirstChild()) {
             node = node->GetFirstChild();
             continue;

@@ -53,3 +53,8 @@ bool BrowseAddress(const std::string& AddressBar, const TDesktop& Desktop);
 // event) before the walk goes into it, so the whole subtree ends up loaded and open. A folder
 // that leads back to one of its own ancestors on disk is shown but not opened.
 void ExpandFull(const TFavoritesScope& Scope, TMSTreeNode* Node);
+
+// The walk of ExpandFull with another way of opening each folder (listing it without showing
+// it open, say).
+void OpenFoldersBelow(const TFavoritesScope& Scope, TMSTreeNode* Node,
+                      const std::function<void(TMSTreeNode* Folder)>& OpenFolder);

@@ -46,8 +46,10 @@ std::string LinkToolTip(const TFavoritesStore& Store, const TMSTreeNode* Node) {
     if (!reason || image == imgLinkUnchecked || image == imgLinkChecking)
         return tip;
     tip += "\n" + ReasonText(*reason);
+    // Only permanent redirections: the bookmark's address itself has moved.
     if (!reason->FinalUrl.empty())
-        tip += "\nFinal address: " + reason->FinalUrl;
+        tip += (reason->AllPermanent() ? "\nMoved permanently to: " : "\nFinal address: ") +
+               reason->FinalUrl;
     if (reason->CheckedAt > 0)
         tip += "\nChecked " + CheckTimeText(reason->CheckedAt);
     return tip;

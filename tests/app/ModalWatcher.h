@@ -2,7 +2,8 @@
 
 // Plays the user for the modal boxes and dialogs that a handler opens while the test waits in
 // it: each message box is written down as "title|icon|text|buttons" and answered with its first
-// button; any other modal dialog goes to OnDialog (closed when there is none).
+// button, or with the one named Press when it has one; any other modal dialog goes to OnDialog
+// (closed when there is none).
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
@@ -23,6 +24,7 @@ public:
     }
 
     std::vector<std::string> Seen;
+    QString Press;
     std::function<void(QWidget*)> OnDialog;
 
 private:
@@ -33,17 +35,20 @@ private:
         modal->setProperty("watcherAnswered", true);
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             QStringList buttons;
-            for (QAbstractButton* button : box->buttons())
+            QPointer<QAbstractButton> choice = box->buttons().value(0);
+            for (QAbstractButton* button : box->buttons()) {
                 buttons << button->text();
+                if (button->text() == Press)
+                    choice = button;
+            }
             Seen.push_back(QString("%1|%2|%3|%4")
                                .arg(box->windowTitle())
                                .arg(static_cast<int>(box->icon()))
                                .arg(box->text(), buttons.join(','))
                                .toStdString());
-            QPointer<QAbstractButton> first = box->buttons().value(0);
-            QTimer::singleShot(0, box, [first] {
-                if (first)
-                    first->click();
+            QTimer::singleShot(0, box, [choice] {
+                if (choice)
+                    choice->click();
             });
             return;
         }

@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 #include "checker/LinkProbe.h"
 #include "core/LinkImage.h"
+#include "favorites/MovedAddresses.h"
 #include "favorites/VerdictTexts.h"
 #include "platform/Registry.h"
 #include "tests/app/FavoritesFixture.h"
@@ -16,6 +17,7 @@
 #include <QAction>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextDocument>
@@ -257,9 +259,10 @@ TEST_F(MainWindowChecks, ReasonsShowInTooltipsAndTheStatusBar) {
 
     const std::string tip = RowTip(*Form, Child(sites, "gone"));
     EXPECT_EQ(tip.rfind("Broken (red X)\n404 Not Found\nChecked 20", 0), 0u) << tip;
-    EXPECT_NE(RowTip(*Form, Child(sites, "moved"))
-                  .find("200 OK, after 1 redirection\nFinal address: " + Web->Url("/status/200")),
-              std::string::npos);
+    EXPECT_NE(
+        RowTip(*Form, Child(sites, "moved"))
+            .find("200 OK, after 1 redirection\nMoved permanently to: " + Web->Url("/status/200")),
+        std::string::npos);
     EXPECT_EQ(RowTip(*Form, sites),
               "Links listed below: 1 working, 1 broken, 1 not checkable, 0 not checked yet\n" +
                   std::string(IconLegend));
@@ -397,6 +400,190 @@ TEST_F(MainWindowChecks, ClosingWhileChecksHangEndsAtOnceAndDropsLateVerdicts) {
             EXPECT_NE(node->ImageIndex(), imgLinkBroken) << node->Text();
         Form.reset();
     }
+}
+
+// Every link of the tree, as a multi-selection.
+void SelectAllLinks(TForm1& Form) {
+    std::vector<TMSTreeNode*> links;
+    for (TMSTreeNode* node = Form.TreeView1->Items().GetFirstNode(); node; node = node->GetNext())
+        if (node->ImageIndex() != imgFolderClosed)
+            links.push_back(node);
+    Form.TreeView1->SetSelected(links.front());
+    for (TMSTreeNode* node : links)
+        Form.TreeView1->AddToSelection(node);
+}
+
+// Against a server's redirections: only the links that moved by permanent redirections alone
+// get their final address written, after one question; they are checked again at once and no
+// longer show a move. The tooltip says where a link moved before.
+TEST_F(MainWindowChecks, MovedAddressesFollowOnlyPermanentRedirections) {
+    const std::string target = Web->Url("/status/200");
+    const struct {
+        const char* name;
+        const char* path;
+        bool rewritten;
+    } cases[] = {
+        {"p301", "/go/301/status/200", true},
+        {"p308", "/go/308/status/200", true},
+        {"p301p308", "/go/301/go/308/status/200", true},
+        {"t302", "/go/302/status/200", false},
+        {"t303", "/go/303/status/200", false},
+        {"t307", "/go/307/status/200", false},
+        {"p301t302", "/go/301/go/302/status/200", false},
+        {"t302p301", "/go/302/go/301/status/200", false},
+        {"p301gone", "/go/301/status/404", false},
+        {"direct", "/status/200", false},
+    };
+    for (const auto& c : cases)
+        Link(std::string("Moves/") + c.name + ".url", Web->Url(c.path));
+    // A shortcut as browsers write them: more sections, CRLF lines.
+    const auto shortcut = [](const std::string& Address) {
+        return "[DEFAULT]\r\nBASEURL=" + Address + "\r\n[InternetShortcut]\r\nURL=" + Address +
+               "\r\nIconIndex=0\r\n[Other]\r\nURL=" + Address + "\r\n";
+    };
+    File("Moves/full.url", shortcut(Web->Url("/go/308/status/200")));
+    Show();
+    TMSTreeNode* moves = Child(Root(), "Moves");
+    moves->Expand(false);
+    Form->Button2->click();
+    ASSERT_TRUE(RunOver());
+    EXPECT_NE(RowTip(*Form, Child(moves, "p301p308")).find("Moved permanently to: " + target),
+              std::string::npos);
+    EXPECT_NE(RowTip(*Form, Child(moves, "t302")).find("Final address: " + target),
+              std::string::npos);
+
+    Boxes.Seen.clear();
+    Boxes.Press = "&Yes";
+    SelectAllLinks(*Form);
+    Form->Pop1_Applymoved->trigger();
+    ASSERT_TRUE(RunOver());
+    EXPECT_EQ(Boxes.Seen, (std::vector<std::string>{
+                              "Confirm|4|Write the new addresses of 4 moved links into their "
+                              "shortcuts?|Cancel,&Yes",
+                              AllChecked}));
+    for (const auto& c : cases)
+        EXPECT_EQ(readBytes(Favorites + "/Moves/" + c.name + ".url"),
+                  Shortcut(c.rewritten ? target : Web->Url(c.path)))
+            << c.name;
+    std::string full = shortcut(Web->Url("/go/308/status/200"));
+    const std::size_t value = full.find("URL=", full.find("[InternetShortcut]")) + 4;
+    full.replace(value, Web->Url("/go/308/status/200").size(), target);
+    EXPECT_EQ(readBytes(Favorites + "/Moves/full.url"), full);
+    const std::string tip = RowTip(*Form, Child(moves, "p301"));
+    EXPECT_EQ(tip.rfind("Working (tick)\n200 OK\nChecked 20", 0), 0u) << tip;
+
+    // Nothing moved any more: a plain message, no question, nothing checked.
+    Boxes.Seen.clear();
+    Form->Pop1_Applymoved->trigger();
+    ASSERT_TRUE(PumpUntil([this] { return !Boxes.Seen.empty(); }));
+    EXPECT_EQ(Boxes.Seen,
+              std::vector<std::string>{"Mosswick|0|" + std::string(MsgNoMovedLinks) + "|OK"});
+}
+
+// "Select &duplicates" lists every folder, selects each link that repeats an earlier one's
+// address (after normalisation), names the first in the repeat's tooltip, and "&Delete" then
+// sends exactly the repeats to the trash.
+TEST_F(MainWindowChecks, DuplicatesAcrossFoldersAreSelectedForTheDelete) {
+    Link("Keep.url", "http://Example.org");
+    Link("A/Copy.url", "http://example.org:80/#top");
+    Link("A/B/Again.url", "HTTP://EXAMPLE.ORG/");
+    Link("A/B/Secure.url", "https://example.org/");
+    Link("C/Query.url", "http://example.org/?q=1");
+    Show();
+    ASSERT_NE(Child(Child(Root(), "A"), PlaceholderText), nullptr);
+    // The last key pressed held Shift (as Shift+F10 does), which a move of the caret would
+    // take for a range.
+    Click(Child(Root(), "Keep"));
+    QTest::keyClick(Form->TreeView1, Qt::Key_Up, Qt::ShiftModifier);
+    ASSERT_EQ(Form->TreeView1->SelectionCount(), 2);
+
+    Form->Pop1_Selectduplicates->trigger();
+    std::vector<std::string> selected;
+    for (int i = 0; i < Form->TreeView1->SelectionCount(); ++i)
+        selected.push_back(Form->Store().ItemPath(Form->TreeView1->Selections(i)));
+    std::sort(selected.begin(), selected.end());
+    // Keep.url comes first in document order only if the disk lists it before folder A.
+    std::vector<std::string> all = {"\\A\\B\\Again.url", "\\A\\Copy.url", "\\Keep.url"};
+    TMSTreeNode* first = nullptr;
+    for (TMSTreeNode* node = Form->TreeView1->Items().GetFirstNode(); node && !first;
+         node = node->GetNext())
+        if (node->Text() == "Keep" || node->Text() == "Copy" || node->Text() == "Again")
+            first = node;
+    ASSERT_NE(first, nullptr);
+    all.erase(std::find(all.begin(), all.end(), Form->Store().ItemPath(first)));
+    EXPECT_EQ(selected, all);
+    for (int i = 0; i < Form->TreeView1->SelectionCount(); ++i) {
+        TMSTreeNode* repeat = Form->TreeView1->Selections(i);
+        EXPECT_TRUE(repeat->Parent()->Expanded());
+        const std::string tip = RowTip(*Form, repeat);
+        EXPECT_NE(tip.find("\nSame address as " + Form->Store().ItemPath(first)), std::string::npos)
+            << tip;
+    }
+    EXPECT_EQ(RowTip(*Form, first).find("Same address"), std::string::npos);
+
+    Boxes.Press = "&Yes";
+    Form->Pop1_Delete->trigger();
+    ASSERT_TRUE(PumpUntil([this] { return !Boxes.Seen.empty(); }));
+    for (const std::string& repeat : all) {
+        std::string disk = repeat;
+        std::replace(disk.begin(), disk.end(), '\\', '/');
+        EXPECT_FALSE(fs::exists(Favorites + disk)) << repeat;
+    }
+    EXPECT_TRUE(fs::exists(Favorites + "/A/B/Secure.url"));
+    EXPECT_TRUE(fs::exists(Favorites + "/C/Query.url"));
+}
+
+// "Save report..." writes the remembered verdicts to the file the dialog gives; a cancelled
+// dialog writes nothing.
+TEST_F(MainWindowChecks, SaveReportWritesTheChosenFile) {
+    const std::string target = Web->Url("/status/200");
+    Link("Sites/gone.url", Web->Url("/status/404"));
+    Link("ok.url", Web->Url("/go/301/status/200"));
+    Show();
+    Child(Root(), "Sites")->Expand(false);
+    Form->Button2->click();
+    ASSERT_TRUE(RunOver());
+
+    std::string chosen;
+    Form->SetReportFileChoice([&] { return chosen; });
+    Form->Pop1_Savereport->trigger(); // cancelled
+    chosen = Data + "/report.csv";
+    EXPECT_FALSE(fs::exists(chosen));
+
+    Form->Pop1_Savereport->trigger();
+    const std::string report = readBytes(chosen);
+    EXPECT_EQ(report.rfind("Item path,Address,Verdict,Reason,Final address,Checked\r\n"
+                           "\\ok.url," +
+                               Web->Url("/go/301/status/200") +
+                               ",Working,\"200 OK, after 1 redirection\"," + target + ",20",
+                           0),
+              0u)
+        << report;
+    EXPECT_NE(report.find("Z\r\n\\Sites\\gone.url," + Web->Url("/status/404") +
+                          ",Broken,404 Not Found,,20"),
+              std::string::npos)
+        << report;
+}
+
+// The new entries read in their place and take letters no other entry of the menu uses.
+TEST_F(MainWindowChecks, MenuEntriesKeepTheirOrderAndUniqueAccelerators) {
+    Show();
+    QStringList captions;
+    QList<QChar> letters;
+    for (QAction* action : Form->PopupMenu1->actions()) {
+        if (action->isSeparator())
+            continue;
+        captions << action->text();
+        const qsizetype amp = action->text().indexOf('&');
+        if (amp >= 0)
+            letters << action->text().at(amp + 1).toLower();
+    }
+    EXPECT_EQ(captions.join('|').toStdString(),
+              "&Item ...|&Check link(s)|&Browse url|Ex&pand ...|Chec&k all links|&Stop checking|"
+              "Select broken &links|Select &duplicates|Apply &moved addresses|Save report...|"
+              "&Help ...|&About ...|E&xit");
+    for (const QChar letter : letters)
+        EXPECT_EQ(letters.count(letter), 1) << QString(letter).toStdString();
 }
 
 } // namespace

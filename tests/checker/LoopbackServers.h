@@ -27,6 +27,8 @@ namespace mosswick::test {
 // A web server on 127.0.0.1 with a free port. Routes:
 //   /status/N         answers status N with a short body
 //   /redirect         301 to /status/200
+//   /go/N/REST        a redirection with status N (301, 302, 303, 307, 308) to /REST, so
+//                     /go/301/go/302/status/200 is a chain of a permanent and a temporary one
 //   /loop             302 to itself
 //   /tofile           302 to a file: address
 //   /endless          200 with a body that never ends
@@ -55,6 +57,10 @@ public:
         server_.Get("/redirect", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("/status/200", 301);
         });
+        server_.Get(R"(/go/(30[12378])(/.*))",
+                    [](const httplib::Request& req, httplib::Response& res) {
+                        res.set_redirect(req.matches[2].str(), std::stoi(req.matches[1]));
+                    });
         server_.Get("/loop", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("/loop", 302);
         });

@@ -1,0 +1,72 @@
+// Acting on what the checks found: the addresses that moved for good written into their
+// shortcuts, the duplicate links selected for the delete, and the report saved as a CSV file.
+// The work is done in favorites/; the window gives it the selection, its boxes and the dialog.
+#include "app/ErrorDisplay.h"
+#include "app/MainWindow.h"
+#include "app/TidyDialogs.h"
+#include "favorites/CheckReport.h"
+#include "favorites/DuplicateLinks.h"
+#include "favorites/MovedAddresses.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <vector>
+
+void TForm1::SetReportFileChoice(std::function<std::string()> ChooseFile) {
+    FChooseReportFile = std::move(ChooseFile);
+    if (FChooseReportFile)
+        return;
+    FChooseReportFile = [this] {
+        const QString file = QFileDialog::getSaveFileName(
+            this, "Save report", QDir::home().filePath("mosswick-report.csv"),
+            "CSV files (*.csv);;All files (*)");
+        return QFile::encodeName(file).toStdString();
+    };
+}
+
+void TForm1::Pop1_ApplymovedClick() {
+    // The links are checked again once written; a run of selected links must not refuse that
+    // after the files have changed.
+    if (FCheckDispatcher->CheckLinkMarked()) {
+        ::ShowMessage(MsgStillChecking);
+        return;
+    }
+    std::vector<TMSTreeNode*> selections;
+    for (int index = 0; index < TreeView1->SelectionCount(); ++index)
+        selections.push_back(TreeView1->Selections(index));
+    const TTidyDialogs dialogs = MessageBoxDialogs(this);
+    const TMovedOutcome outcome = ApplyMovedAddresses(*FStore, selections, dialogs);
+    if (outcome.Found == 0) {
+        ::ShowMessage(MsgNoMovedLinks);
+        return;
+    }
+    if (!outcome.Error.empty())
+        dialogs.ShowError(outcome.Error);
+    if (!outcome.Written.empty()) {
+        if (TreeView1->Selected())
+            Edit_url->setText(QString::fromStdString(FStore->ReadURL(TreeView1->Selected())));
+        FCheckDispatcher->CheckSelected(outcome.Written);
+    }
+}
+
+void TForm1::Pop1_SelectduplicatesClick() {
+    // Every folder is listed but left closed; only those holding a duplicate are opened.
+    const std::vector<TDuplicateLink> found = GatherDuplicateLinks(*FStore, [this](TMSTreeNode* F) {
+        bool allow = true;
+        TreeView1Expanding(TreeView1, F, allow);
+    });
+    FDuplicateNotes.Replace(*FStore, found);
+    std::vector<TMSTreeNode*> links;
+    links.reserve(found.size());
+    for (const TDuplicateLink& duplicate : found)
+        links.push_back(duplicate.Node);
+    SelectLinks(links);
+}
+
+void TForm1::Pop1_SavereportClick() {
+    const std::string file = FChooseReportFile();
+    if (!file.empty())
+        SaveCheckReport(*FStore, file);
+}

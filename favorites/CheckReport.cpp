@@ -1,0 +1,46 @@
+#include "favorites/CheckReport.h"
+
+#include "core/CheckReasons.h"
+#include "core/LinkImage.h"
+#include "datafiles/CsvTable.h"
+#include "favorites/FavoritesStore.h"
+#include "favorites/NodePaths.h"
+#include "platform/AtomicFile.h"
+#include "platform/DiskPath.h"
+
+#include <ctime>
+#include <vector>
+
+std::string ReportTimeText(std::int64_t SecondsSince1970) {
+    if (SecondsSince1970 <= 0)
+        return {};
+    const auto when = static_cast<std::time_t>(SecondsSince1970);
+    std::tm utc{};
+    char text[32] = {};
+    if (!::gmtime_r(&when, &utc) || !std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc))
+        return {};
+    return text;
+}
+
+std::string CheckReportText(const TFavoritesStore& Store) {
+    std::vector<TCsvRecord> records = {
+        {"Item path", "Address", "Verdict", "Reason", "Final address", "Checked"}};
+    for (const auto& [itemPath, image] : Store.CheckResults()) {
+        if (!IsVerdictImage(image) || image == imgLinkUnchecked)
+            continue;
+        const std::string file = Store.FavoritesPath() + itemPath;
+        // A verdict outlives its file until the close drops it; a report names only what is there.
+        if (!FileExists(DiskPath(file)))
+            continue;
+        const TCheckReason* reason = Store.CheckReasons().LookUp(itemPath);
+        records.push_back({itemPath, ReadURLFile(file), VerdictWords(image),
+                           reason ? ReasonText(*reason) : std::string(),
+                           reason ? reason->FinalUrl : std::string(),
+                           reason ? ReportTimeText(reason->CheckedAt) : std::string()});
+    }
+    return CsvText(records);
+}
+
+void SaveCheckReport(const TFavoritesStore& Store, const std::string& FileName) {
+    WriteFileAtomically(FileName, CheckReportText(Store));
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+// The result of the checks as a table to keep or share: one CSV record (datafiles/CsvTable.h)
+// per link with a remembered verdict whose shortcut file is still there, in the order of item
+// paths, after a header record:
+//   Item path,Address,Verdict,Reason,Final address,Checked
+// "Checked" is UTC in ISO 8601 ("2024-05-01T14:03:20Z"), so a report reads the same anywhere;
+// the fields a check did not give (no reason known, no redirection) stay empty.
+
+#include <cstdint>
+#include <string>
+
+class TFavoritesStore;
+
+// A moment as the report writes it; empty for 0 (not known).
+std::string ReportTimeText(std::int64_t SecondsSince1970);
+
+// The whole report, UTF-8 text with CRLF line ends.
+std::string CheckReportText(const TFavoritesStore& Store);
+
+// Writes the report to FileName as a whole or not at all; EFCreateError when it cannot.
+void SaveCheckReport(const TFavoritesStore& Store, const std::string& FileName);
