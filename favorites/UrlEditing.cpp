@@ -36,6 +36,10 @@ bool SaveEditedUrl(const TFavoritesScope& Scope, const TMSTreeNode* Selected,
     if (!FileExists(DiskPath(path)))
         return false;
     WriteURL(path, Address);
+    // The reason told where the old address led; kept, it would offer to write that old
+    // destination over the address just typed.
+    if (Scope.CheckReasons)
+        Scope.CheckReasons->Remove(NodePath(Selected, Selected->Text(), Scope.RootNode));
     return true;
 }
 

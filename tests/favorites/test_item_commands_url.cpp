@@ -75,6 +75,19 @@ TEST_F(UrlEditing, SavingChangesOnlyTheAddress) {
     EXPECT_EQ(written.substr(written.size() - tail.size()), tail);
     EXPECT_EQ(LinkAddress(Scope, daily, true), "https://new.example/?q=a b");
 
+    // A new address makes what the last check found about the old one void; the verdict stays.
+    TCheckReasons reasons;
+    TCheckReason moved;
+    moved.Kind = TReasonKind::rkWebStatus;
+    moved.RedirectStatuses = {301};
+    moved.FinalUrl = "https://moved.example/";
+    reasons.Record("\\News\\Daily.url", moved);
+    Results.Record("\\News\\Daily.url", 1);
+    const TFavoritesScope withReasons{FavoritesPath, Root, Results, &reasons};
+    EXPECT_TRUE(SaveEditedUrl(withReasons, daily, "https://typed.example/"));
+    EXPECT_EQ(reasons.Count(), 0);
+    EXPECT_EQ(Results.LookUp("\\News\\Daily.url"), 1);
+
     // An empty text is stored as an empty value.
     EXPECT_TRUE(SaveEditedUrl(Scope, daily, ""));
     EXPECT_EQ(LinkAddress(Scope, daily, true), "");
