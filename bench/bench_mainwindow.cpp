@@ -133,6 +133,7 @@ void BM_RefreshBesideFind(benchmark::State& State) {
     for (auto _ : State) {
         const auto start = TClock::now();
         form.Button1Click();
+        form.Store().Counter().Wait(std::chrono::minutes(1)); // the title's count, however long
         form.repaint();
         const auto refreshed = TClock::now();
         if (std::system(find.c_str()) != 0)

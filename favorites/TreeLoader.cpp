@@ -10,7 +10,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -85,16 +84,16 @@ struct TEntry {
 struct TListing {
     std::string Folder; // with its trailing backslash
     TMSTreeNode* Parent = nullptr;
-    TFolderId Id;
     std::vector<TEntry> Entries;
     std::size_t Next = 0;
 };
 
-bool ReadListing(TListing& Listing, const std::string& Mask) {
+// Reads the entries of Listing's folder unless the walk has been there already; false when the
+// folder cannot be read or was seen before (through a link), so that nothing is listed twice.
+bool ReadListing(TListing& Listing, const std::string& Mask, TVisitedFolders& Visited) {
     TFolderReader reader(DiskPath(Listing.Folder));
-    if (!reader.IsOpen())
+    if (!reader.IsOpen() || !Visited.Enter(reader.Id()))
         return false;
-    Listing.Id = reader.Id();
     while (const dirent* entry = reader.Next()) {
         if (!IsListed(entry->d_name) || !MatchesMask(Mask, entry->d_name))
             continue;
@@ -179,7 +178,8 @@ void ScanFolder(TMSTreeNodes& Items, const std::string& Pattern, TMSTreeNode* Pa
     std::vector<TListing> listings(1);
     listings.back().Folder = Pattern.substr(0, cut + 1);
     listings.back().Parent = Parent;
-    if (!ReadListing(listings.back(), mask))
+    TVisitedFolders visited;
+    if (!ReadListing(listings.back(), mask, visited))
         return;
 
     // Depth first, in the order of the entries, so that every node is added at the end of the
@@ -205,12 +205,7 @@ void ScanFolder(TMSTreeNodes& Items, const std::string& Pattern, TMSTreeNode* Pa
         TListing sub;
         sub.Folder = listing.Folder + entry.Name + "\\";
         sub.Parent = folder;
-        if (!ReadListing(sub, mask))
-            continue;
-        bool loops = false;
-        for (const TListing& open : listings)
-            loops = loops || open.Id == sub.Id;
-        if (!loops)
+        if (ReadListing(sub, mask, visited))
             listings.push_back(std::move(sub)); // invalidates listing and entry
     }
 }
@@ -240,9 +235,14 @@ void ListOnExpanding(TMSTreeNodes& Items, TMSTreeNode* Node, const TTreeLoadCont
                 : Context.FavoritesPath + NodePath(Node, Node->Text(), Context.RootNode);
         ScanFolder(Items, folder + "\\" + AllEntries, Node, false);
     }
-    if (Context.StartingUp)
+    if (!Context.PutBackLater)
+        PutBackAfterExpanding(Items, Context);
+}
+
+void PutBackAfterExpanding(TMSTreeNodes& Items, const TTreeLoadContext& Context) {
+    if (Context.StartingUp || Context.CheckAllMarked)
         return;
-    const bool checking = Context.CheckAllMarked || Context.CheckSelectedMarked;
+    const bool checking = Context.CheckSelectedMarked;
     std::string key;
     WalkWithFolderPaths(Items, Context.RootNode, [&](TMSTreeNode* node, const std::string& prefix) {
         PutBackOne(node, Context.RootNode, prefix, Context.LookUp, key);
@@ -273,36 +273,23 @@ void PutBackCheckResults(const TMSTreeNodes& Items, const TMSTreeNode* RootNode,
     });
 }
 
-int CountItems(const std::string& Folder) {
+int CountItems(const std::string& Folder, std::stop_token Stop) {
     int count = 0;
-    // Each folder waiting to be read keeps the chain of folders above it, so that a link back
-    // to one of them is not followed round and round.
-    struct TChain {
-        TFolderId Id;
-        std::shared_ptr<const TChain> Up;
-    };
-    struct TPending {
-        std::string DiskFolder;
-        std::shared_ptr<const TChain> Above;
-    };
-    std::vector<TPending> pending{{DiskPath(Folder), nullptr}};
+    TVisitedFolders visited;
+    std::vector<std::string> pending{DiskPath(Folder)};
     while (!pending.empty()) {
-        TPending folder = std::move(pending.back());
+        const std::string folder = std::move(pending.back());
         pending.pop_back();
-        TFolderReader reader(folder.DiskFolder);
-        if (!reader.IsOpen())
+        TFolderReader reader(folder);
+        if (!reader.IsOpen() || !visited.Enter(reader.Id()))
             continue;
-        bool loops = false;
-        for (const TChain* up = folder.Above.get(); up && !loops; up = up->Up.get())
-            loops = up->Id == reader.Id();
-        if (loops)
-            continue;
-        auto here = std::make_shared<const TChain>(TChain{reader.Id(), folder.Above});
         while (const dirent* entry = reader.Next()) {
+            if (Stop.stop_requested())
+                return count;
             if (!IsListed(entry->d_name))
                 continue;
             if (IsFolderEntry(reader.Handle(), *entry))
-                pending.push_back({folder.DiskFolder + "/" + entry->d_name, here});
+                pending.push_back(folder + "/" + entry->d_name);
             else
                 ++count;
         }

@@ -7,8 +7,10 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <chrono>
 #include <optional>
 #include <sys/stat.h>
+#include <vector>
 
 TDesktop SystemDesktop() {
     TDesktop desktop;
@@ -62,48 +64,74 @@ bool BrowseAddress(const std::string& AddressBar, const TDesktop& Desktop) {
 
 namespace {
 
-std::optional<TFolderId> FolderIdOf(const TFavoritesScope& Scope, const TMSTreeNode* Node) {
-    const std::string path =
-        Node == Scope.RootNode ? Scope.FavoritesPath : ItemFullPath(Scope, Node, Node->Text());
+// How often a long "Expand node full" lets the window redraw and take its timers.
+constexpr std::chrono::milliseconds AnswerInterval{40};
+
+std::optional<TFolderId> FolderIdAt(const std::string& ItemFullPath) {
     struct stat info {};
-    if (::stat(DiskPath(path).c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    if (::stat(DiskPath(ItemFullPath).c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return std::nullopt;
     return TFolderId{info.st_dev, info.st_ino};
 }
 
-// A folder that is one of its own ancestors on disk (reached through a link back up) would be
-// listed again inside itself without end.
-bool LeadsBackUp(const TFavoritesScope& Scope, const TMSTreeNode* Folder) {
-    const std::optional<TFolderId> id = FolderIdOf(Scope, Folder);
-    if (!id)
-        return false;
-    for (const TMSTreeNode* up = Folder->Parent(); up; up = up->Parent()) {
-        if (FolderIdOf(Scope, up) == id)
-            return true;
-        if (up == Scope.RootNode)
-            break;
-    }
-    return false;
+// A folder of the walk and its full path (backslashes, as item paths keep them).
+struct TWalkLevel {
+    const TMSTreeNode* Folder;
+    std::string Path;
+};
+
+// The full path of Child, a child of Level's folder, as ItemFullPath would give it, from the
+// parent's path instead of a walk up: a deep tree costs one step per node.
+std::string ChildPath(const TFavoritesScope& Scope, const TWalkLevel& Level,
+                      const TMSTreeNode* Child) {
+    return (EndsItemPath(Level.Folder, Scope.RootNode) ? Scope.FavoritesPath : Level.Path) + "\\" +
+           Child->Text();
 }
 
 } // namespace
 
-void ExpandFull(const TFavoritesScope& Scope, TMSTreeNode* Node) {
+void ExpandFull(const TFavoritesScope& Scope, TMSTreeNode* Node,
+                const std::function<void()>& KeepAnswering) {
     if (!Node)
         return;
+    using TClock = std::chrono::steady_clock;
+    TClock::time_point nextAnswer = TClock::now() + AnswerInterval;
+    // Each folder on disk is opened once: a second link to it, or one back up, is shown but
+    // not opened. A folder whose identity cannot be read (gone from disk) is opened all the
+    // same; its listing adds nothing.
+    TVisitedFolders visited;
+    std::vector<TWalkLevel> levels; // the folders above node, down from Node
+    TMSTreeNode* node = Node;
+    std::string path =
+        Node == Scope.RootNode ? Scope.FavoritesPath : ItemFullPath(Scope, Node, Node->Text());
     // Document order, reading the shape again after each step: the expanding event has just
     // replaced a folder's placeholder by its content when the walk goes into it.
-    TMSTreeNode* node = Node;
     while (node) {
-        const bool enter = IsFolderNode(node) && (node == Node || !LeadsBackUp(Scope, node));
-        if (enter)
+        bool enter = false;
+        if (IsFolderNode(node)) {
+            const std::optional<TFolderId> id = FolderIdAt(path);
+            enter = !id || visited.Enter(*id);
+        }
+        if (enter) {
             node->Expand(false);
+            if (KeepAnswering && TClock::now() >= nextAnswer) {
+                KeepAnswering();
+                nextAnswer = TClock::now() + AnswerInterval;
+            }
+        }
         if (enter && node->GetFirstChild()) {
+            levels.push_back({node, std::move(path)});
             node = node->GetFirstChild();
+            path = ChildPath(Scope, levels.back(), node);
             continue;
         }
-        while (node != Node && !node->GetNextSibling())
+        while (node != Node && !node->GetNextSibling()) {
             node = node->Parent();
-        node = node == Node ? nullptr : node->GetNextSibling();
+            levels.pop_back();
+        }
+        if (node == Node)
+            break;
+        node = node->GetNextSibling();
+        path = ChildPath(Scope, levels.back(), node);
     }
 }
