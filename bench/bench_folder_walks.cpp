@@ -4,7 +4,7 @@
 // - the count of the title (CountItems), and
 // - "Expand node full" from the top node through the main window (offscreen), which lists every
 //   folder, opens it and lets the window redraw on the way.
-// The counter "find_ratio" is the walk's time over find's.
+// Each iteration runs find right after the walk; "find_ratio" is the walk's time over find's.
 #include "app/MainWindow.h"
 #include "favorites/TreeLoader.h"
 #include "platform/Registry.h"
@@ -38,7 +38,6 @@ struct TBenchWorld {
     std::string Favorites;
     std::string Data;
     int Levels = 0;
-    double FindSeconds = 0; // the best of a few runs of find
 
     TBenchWorld() {
         const std::string root = Root.path().toStdString();
@@ -76,10 +75,7 @@ struct TBenchWorld {
                 Levels = std::max(Levels, parent.Level + 1);
             }
         }
-        for (int run = 0; run < 3; ++run) {
-            const double seconds = RunFind();
-            FindSeconds = run == 0 ? seconds : std::min(FindSeconds, seconds);
-        }
+        RunFind(); // the same warm caches for the first iteration as for the others
     }
 
     double RunFind() const {
@@ -96,58 +92,48 @@ TBenchWorld& World() {
     return world;
 }
 
-void Report(benchmark::State& State, double Total) {
-    const double each = Total / static_cast<double>(State.iterations());
-    State.counters["find_ms"] = 1000 * World().FindSeconds;
-    State.counters["find_ratio"] = each / World().FindSeconds;
+// Each iteration runs the walk, then find over the same folder, so that both meet the same
+// load and the same caches; the counters give find's time and the ratio of the two totals.
+template <class TWalk> void WalkBesideFind(benchmark::State& State, TWalk&& Walk) {
+    double walkTotal = 0;
+    double findTotal = 0;
+    for (auto _ : State) {
+        const double seconds = Walk();
+        walkTotal += seconds;
+        findTotal += World().RunFind();
+        State.SetIterationTime(seconds);
+    }
+    State.counters["find_ms"] = 1000 * findTotal / static_cast<double>(State.iterations());
+    State.counters["find_ratio"] = walkTotal / findTotal;
     State.counters["levels"] = World().Levels;
 }
 
-void BM_Find(benchmark::State& State) {
-    double total = 0;
-    for (auto _ : State) {
-        const double seconds = World().RunFind();
-        total += seconds;
-        State.SetIterationTime(seconds);
-    }
-    Report(State, total);
-}
-
 void BM_CountItems(benchmark::State& State) {
-    double total = 0;
     int count = 0;
-    for (auto _ : State) {
+    WalkBesideFind(State, [&] {
         const auto start = TClock::now();
         count = CountItems(World().Favorites);
-        const double seconds = Seconds(TClock::now() - start);
-        total += seconds;
-        State.SetIterationTime(seconds);
-    }
-    Report(State, total);
+        return Seconds(TClock::now() - start);
+    });
     State.counters["items"] = count;
 }
 
 void BM_ExpandFull(benchmark::State& State) {
     TForm1 form(nullptr, World().Data);
     form.show();
-    double total = 0;
-    for (auto _ : State) {
+    WalkBesideFind(State, [&] {
         form.Button1Click(); // back to the top level only
         form.Store().Counter().Wait(std::chrono::minutes(1));
         form.TreeView1->SetSelected(form.Store().RootNode());
         const auto start = TClock::now();
         form.Pop1_ExpandfullClick();
-        const double seconds = Seconds(TClock::now() - start);
-        total += seconds;
-        State.SetIterationTime(seconds);
-    }
-    Report(State, total);
+        return Seconds(TClock::now() - start);
+    });
     State.counters["nodes"] = form.TreeView1->Items().Count();
 }
 
 } // namespace
 
-BENCHMARK(BM_Find)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_CountItems)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_ExpandFull)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 

@@ -47,7 +47,7 @@ void TFavoritesStore::ListOnExpanding(TMSTreeNode* Node, const TListingState& St
 }
 
 void TFavoritesStore::ExpandFull(TMSTreeNode* Node, const std::function<void()>& KeepAnswering,
-                                 const std::function<TListingState()>& StateAtEnd) {
+                                 const std::function<TListingState()>& CurrentState) {
     {
         struct TRunFlag {
             bool& Flag;
@@ -55,10 +55,10 @@ void TFavoritesStore::ExpandFull(TMSTreeNode* Node, const std::function<void()>&
         } running{FExpandingFull};
         FExpandingFull = true;
         FPutBackOwed = false;
-        ::ExpandFull(Scope(), Node, KeepAnswering);
+        ::ExpandFull(Scope(), Node, !CurrentState().CheckAllMarked, KeepAnswering);
     }
     if (std::exchange(FPutBackOwed, false))
-        PutBackAfterExpanding(FItems, LoadContext(StateAtEnd()));
+        PutBackAfterExpanding(FItems, LoadContext(CurrentState()));
 }
 
 void TFavoritesStore::ReadDataFile(const std::string& FileName, const std::function<void()>& Read) {

@@ -58,11 +58,12 @@ public:
     TMSTreeNode* Refresh(const TListingState& State);
     // The tree is about to expand Node (see ListOnExpanding).
     void ListOnExpanding(TMSTreeNode* Node, const TListingState& State);
-    // "Expand node full" over Node (see ExpandFull in UrlEditing.h). The expansions on the way
-    // only list; the remembered results go back once at the end, by the state StateAtEnd gives
-    // then, so that the whole run stays linear in the nodes it opens.
+    // "Expand node full" over Node (see ExpandFull in UrlEditing.h); CurrentState tells what the
+    // tree is doing, asked at the start and the end, since the window answers on the way. The
+    // remembered results go back once at the end rather than after every folder, so that the
+    // whole run stays linear in the nodes it opens.
     void ExpandFull(TMSTreeNode* Node, const std::function<void()>& KeepAnswering,
-                    const std::function<TListingState()>& StateAtEnd);
+                    const std::function<TListingState()>& CurrentState);
     // Replaces the tree by the snapshot file's; false when there is no such file.
     bool LoadSnapshot(const std::string& FileName);
     // Adds the status file's verdicts to the remembered ones (those already known win).

@@ -9,6 +9,7 @@
 // DiskPath. Entries come in the order the file system returns them, nothing is sorted, names
 // keep their case, and every entry that is not a folder is shown as a link.
 
+#include "favorites/FolderId.h"
 #include "treeview/MSTreeNode.h"
 
 #include <cstdint>
@@ -61,6 +62,15 @@ TMSTreeNode* RefreshTree(TMSTreeNodes& Items, const TTreeLoadContext& Context,
 // and links left showing "checking" while no check runs go back to "not tested". Nothing at all
 // while a check of all links runs.
 void ListOnExpanding(TMSTreeNodes& Items, TMSTreeNode* Node, const TTreeLoadContext& Context);
+
+// For a walk that opens many folders in a row ("Expand node full"), in place of the expanding
+// event's listing: lists Node's folder, whose full path (backslashes) is Folder, when Node still
+// holds its placeholder and List is set, and tells whether the walk may go into it. False when
+// the walk has been in that folder on disk before (Visited), reached through another link:
+// Node is then left as it is. A folder that cannot be read loses its placeholder, as on
+// expanding, and may be entered. One opening of the folder serves both.
+bool ListFolderOfWalk(TMSTreeNodes& Items, TMSTreeNode* Node, const std::string& Folder, bool List,
+                      TVisitedFolders& Visited);
 
 // What ListOnExpanding does after the listing: the remembered results back on every node, links
 // left showing "checking" while no check runs back to "not tested". Not while starting up or

@@ -2,14 +2,13 @@
 
 #include "favorites/FolderId.h"
 #include "favorites/NodePaths.h"
+#include "favorites/TreeLoader.h"
 #include "platform/DiskPath.h"
 #include "platform/Opener.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <chrono>
-#include <optional>
-#include <sys/stat.h>
 #include <vector>
 
 TDesktop SystemDesktop() {
@@ -65,14 +64,31 @@ bool BrowseAddress(const std::string& AddressBar, const TDesktop& Desktop) {
 namespace {
 
 // How often a long "Expand node full" lets the window redraw and take its timers.
-constexpr std::chrono::milliseconds AnswerInterval{40};
+constexpr std::chrono::milliseconds AnswerInterval{50};
 
-std::optional<TFolderId> FolderIdAt(const std::string& ItemFullPath) {
-    struct stat info {};
-    if (::stat(DiskPath(ItemFullPath).c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return std::nullopt;
-    return TFolderId{info.st_dev, info.st_ino};
-}
+// The tree is drawn only when the window is let answer, not after every folder.
+class TQuietWalk {
+public:
+    explicit TQuietWalk(TMSTreeNodes& Items) : FItems(Items) { FItems.BeginUpdate(); }
+    ~TQuietWalk() {
+        if (FQuiet)
+            FItems.EndUpdate();
+    }
+    TQuietWalk(const TQuietWalk&) = delete;
+    TQuietWalk& operator=(const TQuietWalk&) = delete;
+
+    void Answer(const std::function<void()>& KeepAnswering) {
+        FItems.EndUpdate();
+        FQuiet = false;
+        KeepAnswering();
+        FItems.BeginUpdate();
+        FQuiet = true;
+    }
+
+private:
+    TMSTreeNodes& FItems;
+    bool FQuiet = true;
+};
 
 // A folder of the walk and its full path (backslashes, as item paths keep them).
 struct TWalkLevel {
@@ -90,32 +106,27 @@ std::string ChildPath(const TFavoritesScope& Scope, const TWalkLevel& Level,
 
 } // namespace
 
-void ExpandFull(const TFavoritesScope& Scope, TMSTreeNode* Node,
+void ExpandFull(const TFavoritesScope& Scope, TMSTreeNode* Node, bool ListFolders,
                 const std::function<void()>& KeepAnswering) {
     if (!Node)
         return;
     using TClock = std::chrono::steady_clock;
     TClock::time_point nextAnswer = TClock::now() + AnswerInterval;
-    // Each folder on disk is opened once: a second link to it, or one back up, is shown but
-    // not opened. A folder whose identity cannot be read (gone from disk) is opened all the
-    // same; its listing adds nothing.
     TVisitedFolders visited;
+    TQuietWalk quiet(Node->Owner());
     std::vector<TWalkLevel> levels; // the folders above node, down from Node
     TMSTreeNode* node = Node;
     std::string path =
         Node == Scope.RootNode ? Scope.FavoritesPath : ItemFullPath(Scope, Node, Node->Text());
-    // Document order, reading the shape again after each step: the expanding event has just
-    // replaced a folder's placeholder by its content when the walk goes into it.
+    // Document order, reading the shape again after each step: a folder has just been listed
+    // when the walk goes into it.
     while (node) {
-        bool enter = false;
-        if (IsFolderNode(node)) {
-            const std::optional<TFolderId> id = FolderIdAt(path);
-            enter = !id || visited.Enter(*id);
-        }
+        const bool enter =
+            IsFolderNode(node) && ListFolderOfWalk(node->Owner(), node, path, ListFolders, visited);
         if (enter) {
             node->Expand(false);
             if (KeepAnswering && TClock::now() >= nextAnswer) {
-                KeepAnswering();
+                quiet.Answer(KeepAnswering);
                 nextAnswer = TClock::now() + AnswerInterval;
             }
         }
