@@ -6,11 +6,10 @@
 //   folder, opens it and lets the window redraw on the way.
 // Each iteration runs find right after the walk; "find_ratio" is the walk's time over find's.
 #include "app/MainWindow.h"
+#include "bench/WindowBenchMain.h"
 #include "favorites/TreeLoader.h"
-#include "platform/Registry.h"
-#include "tests/support/PrivateHome.h"
+#include "tests/support/FavoritesRegistry.h"
 
-#include <QApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -45,12 +44,7 @@ struct TBenchWorld {
         Data = root + "/data";
         std::filesystem::create_directories(Favorites);
         std::filesystem::create_directories(Data);
-        const std::string registry = TRegistryFile::DefaultPath();
-        std::filesystem::create_directories(std::filesystem::path(registry).parent_path());
-        std::ofstream(registry) << "Windows Registry Editor Version 5.00\n\n"
-                                   "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\"
-                                   "CurrentVersion\\Explorer\\Shell Folders]\n"
-                                << "\"Favorites\"=\"" << Favorites << "\"\n";
+        mosswick::test::WriteFavoritesRegistry(Favorites);
 
         const std::string shortcut = "[InternetShortcut]\r\nURL=http://example.org/\r\n";
         struct TPending {
@@ -138,13 +132,5 @@ BENCHMARK(BM_CountItems)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterat
 BENCHMARK(BM_ExpandFull)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 int main(int argc, char** argv) {
-    mosswick::test::TPrivateHome home;
-    if (!home.IsValid())
-        return 2;
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    World();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWindowBenchmarks(argc, argv, [] { World(); });
 }
