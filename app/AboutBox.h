@@ -4,6 +4,8 @@
 // to the maker, the donation page, the maker's other free programs). A click anywhere else on
 // it closes it.
 
+#include "core/ProgramInfo.h"
+
 #include <QDialog>
 #include <QLabel>
 #include <QPointer>
@@ -17,7 +19,7 @@ class QMouseEvent;
 inline constexpr const char* MakerMailAddress = "mosswick@example.org";
 inline constexpr const char* MakerMailSubject = "?subject=from 'Mosswick' freeware...";
 inline constexpr const char* DonationPage = "https://www.example.org/software/donation.htm";
-inline constexpr const char* FreewarePage = "https://www.example.org/software/freeware.shtml";
+inline constexpr const char* FreewarePage = ProgramPage;
 
 // "   (v" the four numbers of Version ("%d.%d.%d.%d", each an unsigned 16-bit number) ")", or
 // empty text when Version is not four such numbers.

@@ -200,3 +200,10 @@ QIcon TreeImage(int Index) {
         icon.addPixmap(DrawTreeImage(Index, ratio));
     return icon;
 }
+
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QString(":/icons/mosswick-%1.png").arg(size), QSize(size, size));
+    return icon;
+}

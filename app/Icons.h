@@ -18,3 +18,7 @@ QPixmap DrawTreeImage(int Index, qreal DevicePixelRatio);
 
 // Entry Index at the usual screen densities, so rows stay sharp on high-density screens.
 QIcon TreeImage(int Index);
+
+// The program's own icon (data/icons/mosswick.svg, rendered at the sizes of the icon theme),
+// for its windows.
+QIcon ProgramIcon();

@@ -5,6 +5,7 @@
 #include "app/AboutBox.h"
 #include "app/AppMessageHook.h"
 #include "app/ErrorDisplay.h"
+#include "app/FolderChooser.h"
 #include "app/HelpPanel.h"
 #include "app/Icons.h"
 #include "app/PanelDrag.h"
@@ -19,6 +20,7 @@
 #include "platform/Opener.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
@@ -132,7 +134,7 @@ void CountIntoTitle(TForm1& Form) {
 // Making the window
 
 TForm1::TForm1(QWidget* Parent, std::string DataFolder, TProbeParams Probe)
-    : QMainWindow(Parent), FDataFolder(DataFolder.empty() ? ExeFolder() : std::move(DataFolder)),
+    : QMainWindow(Parent), FDataFolder(DataFolder.empty() ? ::DataFolder() : std::move(DataFolder)),
       FPanelDrag(std::make_unique<TPanelDrag>()) {
     setObjectName("Form1");
     setWindowTitle("Bookmarks");
@@ -143,7 +145,14 @@ TForm1::TForm1(QWidget* Parent, std::string DataFolder, TProbeParams Probe)
     CreateCheckDispatcher(std::move(Probe));
     resize(DesignClientWidth, DesignClientHeight);
     SetSizeLimits();
+    SetFavoritesChoice({});
     RunHandler([this] { FormCreate(); });
+}
+
+void TForm1::SetFavoritesChoice(TFavoritesChoice Choice) {
+    FFavoritesChoice = std::move(Choice);
+    if (!FFavoritesChoice.ChooseFolder)
+        FFavoritesChoice.ChooseFolder = FolderChooser(this);
 }
 
 void TForm1::SetSizeLimits() {
@@ -171,6 +180,10 @@ std::string TForm1::SnapshotPath() const {
 
 std::string TForm1::StatusPath() const {
     return InFolder(FDataFolder, StatusFileName);
+}
+
+std::string TForm1::ReasonsPath() const {
+    return InFolder(FDataFolder, ReasonsFileName);
 }
 
 void TForm1::CreateControls() {
@@ -208,6 +221,7 @@ void TForm1::CreateControls() {
     for (QLabel*& panel : StatusPanels) {
         panel = new QLabel(StatusBar1);
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panel->setTextFormat(Qt::PlainText); // addresses and server texts, never markup
     }
     StatusPanels[0]->setFixedWidth(380);
     StatusBar1->addWidget(StatusPanels[0]);
@@ -246,6 +260,26 @@ void TForm1::CreateControls() {
     Label_help->setPalette(helpPalette);
     SpeedButton1 = FlatButton(Panel_help, "close", {356, 108, 49, 17});
 
+    // Screen readers name every control; buttons and the help text name themselves.
+    const std::pair<QWidget*, const char*> names[] = {
+        {Panel_mnu, "Toolbar"},
+        {Edit_url, "Address"},
+        {TreeView1, "Favorites"},
+        {StatusPanels[0], "Address under the pointer"},
+        {StatusPanels[1], "Status"},
+        {Panel_url_edit, "Edit url"},
+        {Label_url_edit_capt, "Move the url editor"},
+        {Edit_add_url, "New address"},
+        {Panel_help, "Help"},
+        {Label_help_capt, "Move the help panel"},
+        {Label_help, "Help text"},
+    };
+    for (const auto& [widget, name] : names)
+        widget->setAccessibleName(name);
+    TreeView1->OnGetAccessibleDescription = [](const TMSTreeNode* Node) {
+        return QString(LinkImageWords(Node->ImageIndex()));
+    };
+
     // The four pictures stored with the window; creation adds the rest.
     ImageList1 = new TImageList(this, TreeImageSize, TreeImageSize);
     ImageList1->SetBkColor(Qt::white);
@@ -272,6 +306,7 @@ void TForm1::CreateMenus() {
     Pop1_sep2 = PopupMenu1->addSeparator();
     Pop1_Checkall = PopupMenu1->addAction("Chec&k all links");
     Pop1_Stopcheck = PopupMenu1->addAction("&Stop checking");
+    Pop1_Selectbroken = PopupMenu1->addAction("Select broken &links");
     Pop1_sep3 = PopupMenu1->addSeparator();
     Pop1_Help = PopupMenu1->addAction("&Help ...");
     Pop1_About = PopupMenu1->addAction("&About ...");
@@ -332,6 +367,7 @@ void TForm1::ConnectEvents() {
         {Pop1_Expandfull, &TForm1::Pop1_ExpandfullClick},
         {Pop1_Checkall, &TForm1::Button2Click},
         {Pop1_Stopcheck, &TForm1::Pop1_StopcheckClick},
+        {Pop1_Selectbroken, &TForm1::Pop1_SelectbrokenClick},
         {Pop1_Help, &TForm1::Pop1_HelpClick},
         {Pop1_About, &TForm1::Pop1_AboutClick},
         {Pop1_Exit, &TForm1::Button3Click},
@@ -374,6 +410,23 @@ void TForm1::ConnectEvents() {
     TreeView1->OnDblClick = [this](void* Sender) {
         RunHandler([&] { TreeView1DblClick(Sender); });
     };
+    TreeView1->OnRowHint = [this](void* Sender, TMSTreeNode* Node, std::string& Hint) {
+        RunHandler([&] { TreeView1RowHint(Sender, Node, Hint); });
+    };
+    TreeView1->OnKeyDown = [this](void* /*Sender*/, int& Key, TShiftState Shift) {
+        // The Delete key asks the same question as the menu entry; in the label editor it
+        // stays a key of the text.
+        if (Key == Qt::Key_Delete && Shift == 0 && !TreeView1->IsEditing()) {
+            Key = 0;
+            RunHandler([this] { Pop1_DeleteClick(); });
+        }
+    };
+
+    // The address editor by keyboard: Return is "ok", Escape "cancel".
+    connect(Edit_add_url, &QLineEdit::returnPressed, this, handler(&TForm1::Button_edit_okClick));
+    auto* cancelKey = new QShortcut(QKeySequence(Qt::Key_Escape), Edit_add_url);
+    cancelKey->setContext(Qt::WidgetShortcut);
+    connect(cancelKey, &QShortcut::activated, this, handler(&TForm1::Button_edit_cancelClick));
 
     FPanelDrag->Watch(
         Label_help_capt, [this](TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -421,6 +474,8 @@ void TForm1::FormCreate() {
     Label_url_edit_capt->resize(Label_url_edit_capt->width(), editHeight + 1);
     Panel_url_edit->move(ParkedLeft(), Panel_url_edit->y());
     Panel_help->move(ParkedLeft(), Panel_help->y());
+    ParkFocus(Panel_url_edit);
+    ParkFocus(Panel_help);
 }
 
 void TForm1::AddShellIcons() {
@@ -438,7 +493,7 @@ void TForm1::showEvent(QShowEvent* Event) {
 }
 
 void TForm1::FormShow() {
-    FStore->SetFavoritesPath(ReadShellFolder("Favorites"));
+    FStore->SetFavoritesPath(FindFavoritesPath(FFavoritesChoice));
     if (FStore->FavoritesPath().empty()) {
         FEnding = true;
         QMessageBox box(QMessageBox::Critical, "Error", "Could not find 'Favorites' path...",
@@ -452,17 +507,20 @@ void TForm1::FormShow() {
         return;
     }
     TWaitCursor wait(this);
-    for (const std::string& file : {SnapshotPath(), StatusPath()})
+    for (const std::string& file : {SnapshotPath(), StatusPath(), ReasonsPath()})
         RemoveStaleTempFiles(file); // left by a close that was cut short
     if (FileExists(SnapshotPath())) {
         Button_loadClick();
         FStore->LoadStatus(StatusPath());
         FStatusFileRead = true;
+        // A reasons file that cannot be read is reported and left out; the start goes on.
+        RunHandler([this] { FStore->LoadReasons(ReasonsPath()); });
         CountIntoTitle(*this);
     } else {
         Button1Click();
     }
     FStartingUp = false;
+    TreeView1->setFocus(); // arrows, the Menu key and Delete work in the tree at once
 }
 
 bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
@@ -510,7 +568,7 @@ void TForm1::FormClose() {
     // Each step stands on its own: a data file that cannot be written is reported, the other
     // one is still written, and the window closes all the same.
     RunHandler([this] { Pop1_StopcheckClick(); });
-    FStore->Close({SnapshotPath(), StatusPath(), FStatusFileRead},
+    FStore->Close({SnapshotPath(), StatusPath(), FStatusFileRead, ReasonsPath()},
                   [](const std::function<void()>& Step) { RunHandler(Step); });
     // What workers still report has nowhere to go; those still testing are told to give up.
     FCheckDispatcher->Close();
@@ -529,6 +587,15 @@ void TForm1::RepaintButtons(int Key) {
         return;
     Button_save->update();
     Button_load->update();
+}
+
+void TForm1::ParkFocus(QWidget* Panel) {
+    const bool hadFocus = Panel->isAncestorOf(QApplication::focusWidget());
+    for (QWidget* field : Panel->findChildren<QWidget*>())
+        if (field->focusPolicy() != Qt::NoFocus)
+            field->setFocusPolicy(Qt::NoFocus);
+    if (hadFocus)
+        TreeView1->setFocus(Qt::OtherFocusReason);
 }
 
 int TForm1::ParkedLeft() const {
@@ -579,6 +646,7 @@ void TForm1::TreeView1Change(void* /*Sender*/, TMSTreeNode* Node) {
                                FCheckDispatcher->CheckLinkMarked());
     Button_edit_cancelClick();
     Panel_url_edit->move(Panel_url_edit->x(), QCursor::pos().y() - y() - Panel_mnu->height() / 2);
+    ShowSelectedReason();
 }
 
 void TForm1::Edit_urlChange() {
@@ -641,6 +709,7 @@ void TForm1::Pop1_HelpClick() {
 
 void TForm1::SpeedButton1Click() {
     Panel_help->move(ParkedLeft(), Panel_help->y());
+    ParkFocus(Panel_help);
 }
 
 void TForm1::Label_help_captMouseDown(void* /*Sender*/, TMouseButton Button, TShiftState /*Shift*/,

@@ -15,6 +15,7 @@
 // "Chec&k all links" show its busy marks and are never read back as state.
 
 #include "checker/CheckDispatcher.h"
+#include "favorites/FavoritesLocation.h"
 #include "favorites/FavoritesStore.h"
 #include "treeview/MSTreeView.h"
 
@@ -48,9 +49,12 @@ struct TMsg {
     int WParam = 0;
 };
 
-// The data files, in the folder of the executable.
+// The data files, beside a portable copy of the program or in the user's state folder
+// (DataFolder(), platform/ExeFolder.h).
 inline constexpr const char* SnapshotFileName = "mosswick_sv.txt";
 inline constexpr const char* StatusFileName = "mosswick_st.txt";
+// Why each remembered verdict was given (a file of our own, see datafiles/ReasonsFile.h).
+inline constexpr const char* ReasonsFileName = "mosswick_rs.txt";
 
 // The help panel's nine lines, joined by a line feed and a carriage return (in that order).
 inline constexpr const char* HelpLineSeparator = "\n\r";
@@ -60,14 +64,19 @@ class TForm1 : public QMainWindow {
     Q_OBJECT
 
 public:
-    // DataFolder: where the data files are; empty for the folder of the executable (tests give
+    // DataFolder: where the data files are; empty for DataFolder() (tests give
     // a folder of their own). Probe: how the checks test a link (tests shorten its time-outs).
     explicit TForm1(QWidget* Parent = nullptr, std::string DataFolder = {},
                     TProbeParams Probe = {});
     ~TForm1() override;
 
+    // Where the first show finds the Favorites folder when the registry names none: a folder
+    // from the command line, or the user's choice. An empty ChooseFolder keeps the dialog.
+    void SetFavoritesChoice(TFavoritesChoice Choice);
+
     std::string SnapshotPath() const;
     std::string StatusPath() const;
+    std::string ReasonsPath() const;
 
     // The Favorites folder, the tree's top node and the remembered verdicts.
     TFavoritesStore& Store() { return *FStore; }
@@ -117,6 +126,7 @@ public:
     QAction* Pop1_sep2;
     QAction* Pop1_Checkall;
     QAction* Pop1_Stopcheck;
+    QAction* Pop1_Selectbroken;
     QAction* Pop1_sep3;
     QAction* Pop1_Help;
     QAction* Pop1_About;
@@ -143,6 +153,8 @@ public:
     void SetSizeLimits();
     // Where a floating panel waits out of sight: the screen width plus the window width.
     int ParkedLeft() const;
+    // A parked panel keeps no focus and takes none by Tab: the tree gets it back.
+    void ParkFocus(QWidget* Panel);
 
     // Loading the tree (MainWindow.cpp, over the Favorites store).
     void Button1Click();
@@ -183,6 +195,12 @@ public:
     void Pop1_ChecklinkClick();
     void Button2Click();
     void Pop1_StopcheckClick();
+    // Selects every link whose verdict is broken, listing folders as needed.
+    void Pop1_SelectbrokenClick();
+    // The tooltip of a tree row: verdict, reason and check time, or a folder's counts.
+    void TreeView1RowHint(void* Sender, TMSTreeNode* Node, std::string& Hint);
+    // The second status-bar panel: the reason of the selected link.
+    void ShowSelectedReason();
 
     // Moving a floating panel by its caption strip: follows the pointer, inside the window,
     // until the button is released. For the mouse-down handlers of the two strips.
@@ -209,6 +227,7 @@ private:
     TListingState ListingState() const;
 
     std::string FDataFolder;
+    TFavoritesChoice FFavoritesChoice;
     std::unique_ptr<TFavoritesStore> FStore;
     std::unique_ptr<TCheckDispatcher> FCheckDispatcher;
     bool FStartingUp = true;

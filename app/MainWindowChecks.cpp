@@ -3,8 +3,12 @@
 // dispatcher tells it: the busy marks on the menu, and each verdict by a repaint.
 #include "app/ErrorDisplay.h"
 #include "app/MainWindow.h"
+#include "favorites/BrokenLinks.h"
+#include "favorites/VerdictTexts.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QStatusBar>
 #include <vector>
 
 void TForm1::CreateCheckDispatcher(TProbeParams Probe) {
@@ -19,7 +23,41 @@ void TForm1::CreateCheckDispatcher(TProbeParams Probe) {
                 Pop1_Stopcheck->setEnabled(CheckLinkMarked || CheckAllMarked);
             });
     connect(FCheckDispatcher.get(), &TCheckDispatcher::VerdictApplied, this,
-            [this] { TreeView1->viewport()->update(); });
+            [this](TMSTreeNode* Node) {
+                TreeView1->viewport()->update();
+                if (Node && Node == TreeView1->Selected())
+                    ShowSelectedReason();
+            });
+    // Progress and totals take the status bar's message line; the panels come back when the
+    // user picks a link after the run.
+    connect(FCheckDispatcher.get(), &TCheckDispatcher::ProgressChanged, this,
+            [this](const TCheckProgress& Progress) {
+                StatusBar1->showMessage(QString::fromStdString(ProgressText(Progress)));
+            });
+}
+
+void TForm1::ShowSelectedReason() {
+    const QString line = QString::fromStdString(LinkReasonLine(*FStore, TreeView1->Selected()));
+    // The totals of a finished run stay until a link is picked, whose reason then shows.
+    if (FCheckDispatcher->Progress().Finished && !line.isEmpty())
+        StatusBar1->clearMessage();
+    StatusPanels[1]->setText(line);
+    StatusPanels[1]->setToolTip(line); // the panel is narrow; the whole line is a pause away
+}
+
+void TForm1::TreeView1RowHint(void* /*Sender*/, TMSTreeNode* Node, std::string& Hint) {
+    Hint = RowToolTip(*FStore, Node);
+}
+
+void TForm1::Pop1_SelectbrokenClick() {
+    const std::vector<TMSTreeNode*> broken =
+        GatherBrokenLinks(*FStore, [](TMSTreeNode* Folder) { Folder->Expand(false); });
+    if (broken.empty())
+        return;
+    // The caret goes to the first, which starts the selection afresh; the rest join it.
+    TreeView1->SetSelected(broken.front());
+    for (TMSTreeNode* node : broken)
+        TreeView1->AddToSelection(node);
 }
 
 void TForm1::Pop1_ChecklinkClick() {

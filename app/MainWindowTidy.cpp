@@ -73,6 +73,11 @@ void TForm1::Pop1_EditurlClick() {
     Edit_add_url->setText(Edit_url->text());
     Panel_url_edit->move(ShownLeft, Panel_url_edit->y());
     Panel_url_edit->raise();
+    // Typing goes to the field, replacing the address, never to the tree's type-ahead search
+    // (which would move the selection and so close the panel).
+    Edit_add_url->setFocusPolicy(Qt::StrongFocus);
+    Edit_add_url->setFocus(Qt::OtherFocusReason);
+    Edit_add_url->selectAll();
 }
 
 void TForm1::Button_edit_okClick() {
@@ -86,6 +91,7 @@ void TForm1::Button_edit_okClick() {
 void TForm1::Button_edit_cancelClick() {
     Panel_url_edit->move(ParkedLeft(), Panel_url_edit->y());
     Edit_add_url->clear();
+    ParkFocus(Panel_url_edit);
 }
 
 void TForm1::Label_url_edit_captMouseDown(void* /*Sender*/, TMouseButton Button,
@@ -100,11 +106,11 @@ void TForm1::Pop1_CopyClick() {
 
 void TForm1::TreeView1DblClick(void* /*Sender*/) {
     BrowseSelected(FStore->Scope(), TreeView1->Selected(), AddressBarText(Edit_url),
-                   SystemDesktop());
+                   WindowDesktop(this));
 }
 
 void TForm1::Button4Click() {
-    BrowseAddress(AddressBarText(Edit_url), SystemDesktop());
+    BrowseAddress(AddressBarText(Edit_url), WindowDesktop(this));
 }
 
 void TForm1::Pop1_ExpandnodeClick() {

@@ -1,5 +1,7 @@
 #include "app/TidyDialogs.h"
 
+#include "app/StartUp.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -22,4 +24,15 @@ TTidyDialogs MessageBoxDialogs(QWidget* Owner) {
         return box.clickedButton() == yes;
     };
     return dialogs;
+}
+
+TDesktop WindowDesktop(QWidget* Owner) {
+    TDesktop desktop = SystemDesktop();
+    desktop.CannotOpen = [Owner](const std::string& Address) {
+        QMessageBox box(QMessageBox::Warning, ApplicationTitle,
+                        QString(MsgCannotOpen) + "\n" + QString::fromStdString(Address),
+                        QMessageBox::Ok, Owner);
+        box.exec();
+    };
+    return desktop;
 }

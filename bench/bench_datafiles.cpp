@@ -1,5 +1,7 @@
 // The data files at the size of a large Favorites folder: 100,000 nodes in the snapshot,
-// 100,000 remembered results in the status file and in memory.
+// 100,000 remembered results in the status file and in memory, 100,000 reasons in the reasons
+// file.
+#include "datafiles/ReasonsFile.h"
 #include "datafiles/StatusFile.h"
 #include "datafiles/TreeSnapshot.h"
 
@@ -114,6 +116,41 @@ void BM_CheckResultsLookUps(benchmark::State& State) {
     }
 }
 
+// A reason as a redirected, retried check leaves it: every field in use.
+TCheckReasons ManyReasons() {
+    TCheckReasons reasons;
+    TCheckReason reason;
+    reason.Kind = TReasonKind::rkWebStatus;
+    reason.Status = 404;
+    reason.Phrase = "Not Found";
+    reason.RedirectStatuses = {301, 302};
+    reason.Retried = true;
+    reason.CheckedAt = 1733000000;
+    for (const auto& key : Keys()) {
+        reason.FinalUrl = "https://example.org/moved/" + key.substr(key.size() - 12);
+        reasons.Record(key, reason);
+    }
+    return reasons;
+}
+
+void BM_ReasonsSave(benchmark::State& State) {
+    TScratch scratch;
+    const TCheckReasons reasons = ManyReasons();
+    for (auto _ : State)
+        SaveReasonsFile(reasons, scratch.File("mosswick_rs.txt"));
+    State.counters["entries"] = reasons.Count();
+}
+
+void BM_ReasonsLoad(benchmark::State& State) {
+    TScratch scratch;
+    SaveReasonsFile(ManyReasons(), scratch.File("mosswick_rs.txt"));
+    for (auto _ : State) {
+        TCheckReasons reasons;
+        LoadReasonsFile(reasons, scratch.File("mosswick_rs.txt"));
+        benchmark::DoNotOptimize(reasons.Count());
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_SnapshotSave)->Unit(benchmark::kMillisecond);
@@ -121,4 +158,6 @@ BENCHMARK(BM_SnapshotLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatusSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatusLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckResultsLookUps)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReasonsSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReasonsLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

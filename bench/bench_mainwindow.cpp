@@ -1,6 +1,8 @@
 // The main window over a large Favorites folder: 1,000 top-level folders of 100 shortcuts each
 // (100,000 files). Figures for
-// - the start from a 101,001-node snapshot and a 100,000-entry status file to the first paint;
+// - the start from a 101,001-node snapshot and a 100,000-entry status file to the first paint
+//   (/1), beside the start from a two-node snapshot without a status file (/0) over the same
+//   folder; heap_per_node is what the window holds more than before, per node of its tree;
 // - a refresh, which lists the top level and counts every file, beside `find -type f | wc -l`
 //   over the same folder in the same run (the counter "ratio" is refresh / find);
 // - expanding one unlisted folder of the 101,001-node tree, the put-back walk included, with
@@ -22,6 +24,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -48,15 +51,17 @@ std::string LinkName(int Index) {
 struct TBenchWorld {
     QTemporaryDir Root;
     std::string Favorites;
-    std::string WithSnapshot; // data folder holding both data files
-    std::string Empty;        // data folder without data files
+    std::string WithSnapshot;  // data folder holding both data files
+    std::string SmallSnapshot; // data folder holding a two-node snapshot only
+    std::string Empty;         // data folder without data files
 
     TBenchWorld() {
         const std::string root = Root.path().toStdString();
         Favorites = root + "/Favorites";
         WithSnapshot = root + "/with-snapshot";
+        SmallSnapshot = root + "/small-snapshot";
         Empty = root + "/empty";
-        for (const std::string& folder : {Favorites, WithSnapshot, Empty})
+        for (const std::string& folder : {Favorites, WithSnapshot, SmallSnapshot, Empty})
             std::filesystem::create_directories(folder);
 
         mosswick::test::WriteFavoritesRegistry(Favorites);
@@ -66,6 +71,16 @@ struct TBenchWorld {
         TMSTreeNode* top = items.Add(nullptr, Favorites);
         top->SetImageIndex(5);
         top->SetSelectedIndex(6);
+        {
+            TMSTreeNodes small;
+            TMSTreeNode* smallTop = small.Add(nullptr, Favorites);
+            smallTop->SetImageIndex(5);
+            smallTop->SetSelectedIndex(6);
+            TMSTreeNode* folder = small.AddChild(smallTop, FolderName(0));
+            folder->SetImageIndex(5);
+            folder->SetSelectedIndex(6);
+            SaveSnapshotFile(small, SmallSnapshot + "/" + SnapshotFileName);
+        }
         const std::string shortcut = "[InternetShortcut]\r\nURL=http://example.org/\r\n";
         for (int f = 0; f < kFolders; ++f) {
             const std::string folder = FolderName(f);
@@ -104,17 +119,28 @@ double Seconds(TClock::duration Span) {
     return std::chrono::duration<double>(Span).count();
 }
 
+double HeapInUse() {
+    return static_cast<double>(mallinfo2().uordblks);
+}
+
 void BM_StartFromDataFiles(benchmark::State& State) {
     TBenchWorld& world = World();
+    const std::string& data = State.range(0) == 1 ? world.WithSnapshot : world.SmallSnapshot;
+    double heap = 0;
+    int nodes = 0;
     for (auto _ : State) {
-        auto form = std::make_unique<TForm1>(nullptr, world.WithSnapshot);
+        const double before = HeapInUse();
+        auto form = std::make_unique<TForm1>(nullptr, data);
         form->show();
         form->repaint(); // the first paint of the whole window
-        benchmark::DoNotOptimize(form->TreeView1->Items().Count());
+        nodes = form->TreeView1->Items().Count();
         State.PauseTiming();
+        heap = HeapInUse() - before;
         form.reset(); // gone without the close: nothing is written
         State.ResumeTiming();
     }
+    State.counters["nodes"] = nodes;
+    State.counters["heap_per_node"] = heap / nodes;
 }
 
 void BM_RefreshBesideFind(benchmark::State& State) {
@@ -168,7 +194,7 @@ void BM_ExpandOneFolder(benchmark::State& State) {
 
 } // namespace
 
-BENCHMARK(BM_StartFromDataFiles)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartFromDataFiles)->Unit(benchmark::kMillisecond)->Iterations(5)->Arg(1)->Arg(0);
 BENCHMARK(BM_RefreshBesideFind)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_ExpandOneFolder)->Unit(benchmark::kMillisecond)->Iterations(20)->Arg(1)->Arg(0);
 

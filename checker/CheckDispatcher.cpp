@@ -28,7 +28,10 @@ private:
 
 TCheckDispatcher::TCheckDispatcher(TFavoritesStore& Store, TShowMessage ShowMessage,
                                    TProbeParams Probe)
-    : FStore(Store), FShowMessage(std::move(ShowMessage)), FProbe(std::move(Probe)) {}
+    : FStore(Store), FShowMessage(std::move(ShowMessage)), FProbe(std::move(Probe)) {
+    FProgressTimer.setSingleShot(true);
+    connect(&FProgressTimer, &QTimer::timeout, this, [this] { ReportProgress(true); });
+}
 
 TCheckDispatcher::~TCheckDispatcher() {
     Close();
@@ -60,6 +63,7 @@ void TCheckDispatcher::CheckSelected(const std::vector<TMSTreeNode*>& Selections
 
     std::vector<int> positions;
     positions.reserve(Selections.size());
+    int links = 0;
     {
         TUpdateScope noRedraw(FStore.Items());
         for (TMSTreeNode* node : Selections) {
@@ -67,9 +71,11 @@ void TCheckDispatcher::CheckSelected(const std::vector<TMSTreeNode*>& Selections
             if (!IsFolderNode(node)) {
                 node->SetImageIndex(imgLinkChecking);
                 node->SetSelectedIndex(imgLinkChecking);
+                ++links;
             }
         }
     }
+    AddToRun(links);
     for (int position : positions) {
         if (DispatchStep(FStore.Items()[position], position) == TStep::EndRun || !alive)
             return;
@@ -90,6 +96,10 @@ void TCheckDispatcher::CheckAll(const std::function<void()>& EnsureListed) {
     if (EnsureListed)
         EnsureListed();
     const int count = FStore.Items().Count();
+    int links = 0;
+    for (TMSTreeNode* node = FStore.Items().GetFirstNode(); node; node = node->GetNext())
+        links += IsFolderNode(node) ? 0 : 1;
+    AddToRun(links);
     for (int position = 0; position < count; ++position) {
         if (DispatchStep(FStore.Items()[position], position) == TStep::EndRun || !alive)
             return;
@@ -98,8 +108,14 @@ void TCheckDispatcher::CheckAll(const std::function<void()>& EnsureListed) {
 
 TCheckDispatcher::TStep TCheckDispatcher::DispatchStep(TMSTreeNode* Node, int Position) {
     const std::string url = FStore.ReadURL(Node);
-    if (url.empty())
+    if (url.empty()) {
+        // A link without an address has nothing to check: the run is one shorter.
+        if (!IsFolderNode(Node) && FProgress.Total > 0) {
+            --FProgress.Total;
+            ReportProgress(false);
+        }
         return TStep::Next;
+    }
     const std::string path = FStore.ItemPath(Node);
     if (FStopRequested || FClosed)
         return TStep::EndRun;
@@ -127,6 +143,30 @@ TCheckDispatcher::TStep TCheckDispatcher::DispatchStep(TMSTreeNode* Node, int Po
 
 void TCheckDispatcher::Stop() {
     FStopRequested = true;
+    if (FRunOpen)
+        FProgress.Stopped = true;
+}
+
+void TCheckDispatcher::AddToRun(int Links) {
+    if (!FRunOpen) {
+        FProgress = {};
+        FRunOpen = true;
+    }
+    FProgress.Total += Links;
+    ReportProgress(true);
+}
+
+void TCheckDispatcher::ReportProgress(bool AtOnce) {
+    if (!FRunOpen)
+        return;
+    const qint64 interval = kProgressInterval.count();
+    if (AtOnce || !FSinceProgress.isValid() || FSinceProgress.elapsed() >= interval) {
+        FProgressTimer.stop();
+        FSinceProgress.start();
+        emit ProgressChanged(FProgress);
+    } else if (!FProgressTimer.isActive()) {
+        FProgressTimer.start(static_cast<int>(interval - FSinceProgress.elapsed()));
+    }
 }
 
 void TCheckDispatcher::Close() {
@@ -144,7 +184,13 @@ void TCheckDispatcher::UpdateNode(const TCheckReport& Report) {
     TMSTreeNode* node =
         ApplyVerdict(FStore.Items(), FStore.CheckResults(), Report.NodeIndex, Report.Path,
                      Report.Image, [this](TMSTreeNode* Node) { return FStore.ItemPath(Node); });
+    FStore.CheckReasons().Record(Report.Path, Report.Reason);
+    ++FProgress.Done;
+    FProgress.Working += Report.Image == imgLinkOk ? 1 : 0;
+    FProgress.Broken += Report.Image == imgLinkBroken ? 1 : 0;
+    FProgress.Unsupported += Report.Image == imgLinkUnsupported ? 1 : 0;
     emit VerdictApplied(node);
+    ReportProgress(false);
 }
 
 void TCheckDispatcher::DownThreadDone(const TCheckReport& Report) {
@@ -153,6 +199,13 @@ void TCheckDispatcher::DownThreadDone(const TCheckReport& Report) {
                           [this](TMSTreeNode* Node) { return FStore.ItemPath(Node); });
     --FActiveChecks;
     if (FActiveChecks == 0) {
+        // The totals stand in the status bar while the box is up; a run still handing out
+        // links goes on counting into them.
+        if (FRunOpen && !FCheckAllMark) {
+            FProgress.Finished = true;
+            ReportProgress(true);
+            FRunOpen = false;
+        }
         const QPointer<TCheckDispatcher> alive(this);
         FShowMessage("All links checked !!"); // modal: the window may close meanwhile
         if (!alive)

@@ -10,11 +10,14 @@
 // two busy marks). It asks the Favorites store for each item's address and item path, puts each
 // verdict on the tree and into the store's check results, and tells the window by signals.
 
+#include "checker/CheckProgress.h"
 #include "checker/CheckRelay.h"
 #include "checker/LinkProbe.h"
 #include "checker/WorkerGroup.h"
 
+#include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,6 +34,8 @@ public:
     static constexpr int kMaxWorkers = 6;
     // How long the close waits for workers to leave the network library.
     static constexpr std::chrono::milliseconds kCloseJoinLimit{1000};
+    // The progress line changes at most this often, however fast verdicts come.
+    static constexpr std::chrono::milliseconds kProgressInterval{100};
 
     // A plain message box, waiting for the user.
     using TShowMessage = std::function<void(const std::string& Text)>;
@@ -62,6 +67,8 @@ public:
     bool CheckAllMarked() const { return FCheckAllMark; }
     // Worker threads that have not ended yet, reported or not.
     int RunningWorkers() const { return FWorkers->Running(); }
+    // The run under way, or the last one.
+    const TCheckProgress& Progress() const { return FProgress; }
 
 signals:
     // A verdict went on Node (nil when the link is not shown) and into the check results.
@@ -70,11 +77,17 @@ signals:
     void MarksChanged(bool CheckLinkMarked, bool CheckAllMarked);
     // The last running check was counted out, after "All links checked !!" was answered.
     void RunEnded();
+    // How far the run has got (at most every kProgressInterval), and its totals once the last
+    // running check was counted out (at once, before "All links checked !!").
+    void ProgressChanged(const TCheckProgress& Progress);
 
 private:
     enum class TStep { Next, EndRun };
     TStep DispatchStep(TMSTreeNode* Node, int Position);
     void SetMarks(std::optional<bool> CheckLink, std::optional<bool> CheckAll);
+    // A run starts, or joins the one under way; Links more links are to be checked.
+    void AddToRun(int Links);
+    void ReportProgress(bool AtOnce);
 
     TFavoritesStore& FStore;
     TShowMessage FShowMessage;
@@ -85,6 +98,11 @@ private:
     bool FCheckLinkMark = false;
     bool FCheckAllMark = false;
     bool FClosed = false;
+
+    TCheckProgress FProgress;
+    bool FRunOpen = false;
+    QElapsedTimer FSinceProgress;
+    QTimer FProgressTimer;
 
     std::shared_ptr<TWorkerGroup> FWorkers = TWorkerGroup::Create();
     TCheckRelay FRelay{*this};

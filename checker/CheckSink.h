@@ -3,6 +3,8 @@
 // What a link check worker tells the main thread, and who listens. The worker knows nothing of
 // the window: the dispatcher hands it a channel to a TCheckSink that lives on the main thread.
 
+#include "core/CheckReasons.h"
+
 #include <cstdint>
 #include <string>
 
@@ -10,6 +12,7 @@ struct TCheckReport {
     std::string Path;       // the shortcut's item path, the key in the check results
     std::int32_t NodeIndex; // absolute position of the item when the check was started
     int Image;              // verdict as a LinkImage; -1 when the worker ended without one
+    TCheckReason Reason{};  // why; only with a verdict
 };
 
 class TCheckSink {

@@ -52,15 +52,16 @@ void TDownThread::Resume(std::unique_ptr<TDownThread> Thread,
 }
 
 TCheckReport TDownThread::Report() const {
-    return TCheckReport{FPath, FNodeIndex, FImage};
+    return TCheckReport{FPath, FNodeIndex, FImage, {}};
 }
 
 void TDownThread::Execute() {
     LowerOwnPriority();
-    const int image = CheckLink(FUrl, FParams).Image();
+    TLinkVerdict verdict = CheckLink(FUrl, FParams);
     if (FParams.Abort && *FParams.Abort)
         return; // told to stop: what the test found is no verdict
-    const TCheckReport report{FPath, FNodeIndex, image};
+    const int image = verdict.Image();
+    const TCheckReport report{FPath, FNodeIndex, image, std::move(verdict.Reason)};
     // Only a verdict the main thread has applied counts; one it could not apply leaves the
     // end notice to put the link back.
     if (FChannel->Deliver([report](TCheckSink& Sink) { Sink.UpdateNode(report); }))

@@ -1,6 +1,8 @@
 #include "checker/LinkProbe.h"
 
+#include "checker/ProbeReason.h"
 #include "core/LinkImage.h"
+#include "core/ProgramInfo.h"
 #include "platform/DiskPath.h"
 
 #include <QByteArray>
@@ -11,6 +13,8 @@
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -18,6 +22,9 @@ namespace {
 // Scheme names libcurl may use, for the address itself and for every redirection. A redirect
 // to file: or anything else is refused, so a web page cannot make a check read local files.
 constexpr const char* kProtocols = "http,https,ftp";
+
+// What a check accepts: pages first, anything else after, as crawlers ask for them.
+constexpr const char* kAcceptHeader = "Accept: text/html,application/xhtml+xml,*/*;q=0.8";
 
 // The decoded file address must fit a buffer of this size, terminating NUL included.
 constexpr std::size_t kCanonicalBufferSize = 2048;
@@ -72,7 +79,34 @@ struct TTransfer {
     bool InHeader = false;
     long HeaderStatus = 0;
     bool HeaderLocation = false;
+    // What the reason of the verdict needs: the phrase and Retry-After of the response under
+    // way, the redirections passed and the address of the last one.
+    std::string HeaderPhrase;
+    std::string HeaderRetryAfter;
+    std::string Phrase;
+    std::string RetryAfter;
+    std::vector<int> RedirectStatuses;
+    std::string Location;
 };
+
+// The text after a header's colon, without the line break.
+std::string_view HeaderValue(std::string_view Line) {
+    Line.remove_prefix(std::min(Line.size(), Line.find(':') + 1));
+    while (!Line.empty() && (Line.back() == '\n' || Line.back() == '\r'))
+        Line.remove_suffix(1);
+    return Line;
+}
+
+// The reason phrase of a status line: what follows the status code.
+std::string_view StatusPhrase(std::string_view Line) {
+    const auto space = Line.find(' ');
+    if (space == std::string_view::npos || Line.size() < space + 5)
+        return {};
+    Line.remove_prefix(space + 5);
+    while (!Line.empty() && (Line.back() == '\n' || Line.back() == '\r'))
+        Line.remove_suffix(1);
+    return Line;
+}
 
 long ParseStatusLine(std::string_view Line) {
     const auto space = Line.find(' ');
@@ -98,14 +132,24 @@ size_t OnHeaderLine(char* Data, size_t Size, size_t Count, void* User) {
         transfer.InHeader = true;
         transfer.HeaderStatus = ParseStatusLine(line);
         transfer.HeaderLocation = false;
+        // Kept short here already: a server may send a status line of any length.
+        transfer.HeaderPhrase = SafeServerText(StatusPhrase(line).substr(0, 4 * kMaxPhraseLength));
+        transfer.HeaderRetryAfter.clear();
     } else if (transfer.InHeader && StartsWithNoCase(line, "Location:")) {
         transfer.HeaderLocation = true;
+        transfer.Location = SafeServerText(HeaderValue(line).substr(0, 4096), 4096);
+    } else if (transfer.InHeader && StartsWithNoCase(line, "Retry-After:")) {
+        transfer.HeaderRetryAfter = SafeServerText(HeaderValue(line).substr(0, 256), 64);
     } else if (transfer.InHeader && (line == "\r\n" || line == "\n")) {
         transfer.InHeader = false;
         const long status = transfer.HeaderStatus;
         const bool interim = status >= 100 && status <= 199;
         const bool followed = status >= 300 && status <= 399 && transfer.HeaderLocation;
+        if (followed)
+            transfer.RedirectStatuses.push_back(static_cast<int>(status));
         if (!interim && !followed) {
+            transfer.Phrase = transfer.HeaderPhrase;
+            transfer.RetryAfter = transfer.HeaderRetryAfter;
             transfer.Stopped = true;
             return 0; // ends the transfer with CURLE_WRITE_ERROR; the status stays readable
         }
@@ -129,13 +173,7 @@ size_t OnData(char* /*Data*/, size_t Size, size_t Count, void* User) {
     return 0;
 }
 
-struct TAttempt {
-    CURLcode Code = CURLE_FAILED_INIT;
-    bool Stopped = false;
-    long Status = 0;
-    bool Ftp = false; // the final connection was an FTP one
-    std::string Error;
-};
+using TAttempt = TTransferFacts;
 
 struct TMultiDeleter {
     void operator()(CURLM* Multi) const { curl_multi_cleanup(Multi); }
@@ -171,6 +209,26 @@ CURLcode Perform(CURL* Easy, const std::atomic<bool>* Abort) {
     return result;
 }
 
+// What the reason of the verdict needs from a transfer that has run.
+void RecordFacts(CURL* Handle, TTransfer& Transfer, TAttempt& Attempt) {
+    Attempt.Phrase = std::move(Transfer.Phrase);
+    Attempt.RetryAfter = std::move(Transfer.RetryAfter);
+    Attempt.Location = std::move(Transfer.Location);
+    Attempt.RedirectStatuses = std::move(Transfer.RedirectStatuses);
+    // A redirection that was seen but not followed (too many, a scheme not allowed) is no hop.
+    long followed = 0;
+    if (curl_easy_getinfo(Handle, CURLINFO_REDIRECT_COUNT, &followed) == CURLE_OK &&
+        followed >= 0 && static_cast<std::size_t>(followed) < Attempt.RedirectStatuses.size())
+        Attempt.RedirectStatuses.resize(static_cast<std::size_t>(followed));
+    curl_off_t connectTime = 0;
+    Attempt.Connected =
+        curl_easy_getinfo(Handle, CURLINFO_CONNECT_TIME_T, &connectTime) == CURLE_OK &&
+        connectTime > 0;
+    char* effective = nullptr;
+    if (curl_easy_getinfo(Handle, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+        Attempt.EffectiveUrl = effective;
+}
+
 TAttempt RunTransfer(const std::string& Url, bool FtpNoBody, const TProbeParams& Params,
                      std::chrono::milliseconds TotalTimeout) {
     TAttempt attempt;
@@ -181,7 +239,7 @@ TAttempt RunTransfer(const std::string& Url, bool FtpNoBody, const TProbeParams&
 
     // Caches on the way are told to ask the server, so the verdict is its present answer.
     std::unique_ptr<curl_slist, TListDeleter> headers;
-    for (const char* line : {"Cache-Control: no-cache", "Pragma: no-cache"}) {
+    for (const char* line : {"Cache-Control: no-cache", "Pragma: no-cache", kAcceptHeader}) {
         curl_slist* grown = curl_slist_append(headers.get(), line);
         if (!grown)
             return attempt;
@@ -226,15 +284,17 @@ TAttempt RunTransfer(const std::string& Url, bool FtpNoBody, const TProbeParams&
     if (!ok)
         return attempt;
 
-    attempt.Code = Perform(h, Params.Abort.get());
-    attempt.Stopped = transfer.Stopped && attempt.Code == CURLE_WRITE_ERROR;
+    const CURLcode code = Perform(h, Params.Abort.get());
+    attempt.Code = code;
+    attempt.Stopped = transfer.Stopped && code == CURLE_WRITE_ERROR;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &attempt.Status);
     char* scheme = nullptr;
     if (curl_easy_getinfo(h, CURLINFO_SCHEME, &scheme) == CURLE_OK && scheme)
         attempt.Ftp = StartsWithNoCase(scheme, "ftp") && std::string_view(scheme).size() == 3;
     attempt.Error = error.data();
     if (attempt.Error.empty())
-        attempt.Error = curl_easy_strerror(attempt.Code);
+        attempt.Error = curl_easy_strerror(code);
+    RecordFacts(h, transfer, attempt);
     return attempt;
 }
 
@@ -255,6 +315,11 @@ std::string ExecutableFileName() {
     const std::string_view path(buffer.data(), static_cast<std::size_t>(n));
     const auto slash = path.rfind('/');
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string CrawlerUserAgent(std::string_view AgentName) {
+    return "Mozilla/5.0 (compatible; " + std::string(AgentName) + "/" + ProgramVersion + "; +" +
+           ProgramPage + ")";
 }
 
 TLinkKind ClassifyUrl(std::string_view Url) {
@@ -282,31 +347,82 @@ bool LinkFileExists(const std::string& Path) {
     return Path.find('\0') == std::string::npos && FileExists(Path);
 }
 
+bool LinkFolderExists(const std::string& Path) {
+    struct stat info {};
+    return !Path.empty() && Path.find('\0') == std::string::npos &&
+           ::stat(Path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+namespace {
+
+// One test of the address: the transfer, and for an FTP folder named without its closing slash
+// the second ask as a folder, within Budget.
+TAttempt TestOnce(const std::string& Url, bool Ftp, const TProbeParams& Params,
+                  std::chrono::milliseconds Budget) {
+    const auto start = std::chrono::steady_clock::now();
+    TAttempt attempt = RunTransfer(Url, Ftp, Params, Budget);
+    // An FTP folder named without its closing slash is first asked for as a file; it exists
+    // all the same, so it is asked for once more as a folder, within the same time budget.
+    if (Ftp && attempt.Code == CURLE_REMOTE_FILE_NOT_FOUND && !Url.empty() && Url.back() != '/') {
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
+        if (spent < Budget)
+            attempt = RunTransfer(Url + "/", true, Params, Budget - spent);
+    }
+    return attempt;
+}
+
+// Waits Delay in short slices, so that a check told to stop gives up at once. False when it
+// was told to stop.
+bool WaitUnlessAborted(std::chrono::milliseconds Delay, const std::atomic<bool>* Abort) {
+    constexpr std::chrono::milliseconds kSlice{50};
+    const auto until = std::chrono::steady_clock::now() + Delay;
+    for (;;) {
+        if (Abort && Abort->load())
+            return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until)
+            return true;
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(kSlice, until - now));
+    }
+}
+
+} // namespace
+
 TProbeOutcome ProbeInternet(const std::string& Url, const TProbeParams& Params) {
     TProbeOutcome outcome;
     const std::string scheme = ExplicitScheme(Url);
     if (scheme != "http" && scheme != "https" && scheme != "ftp") {
         outcome.CurlCode = CURLE_URL_MALFORMAT;
         outcome.Detail = "not an http, https or ftp address";
+        outcome.Reason.Kind = TReasonKind::rkBadAddress;
         return outcome;
     }
     const bool ftp = scheme == "ftp";
     const auto start = std::chrono::steady_clock::now();
-    TAttempt attempt = RunTransfer(Url, ftp, Params, Params.TotalTimeout);
-
-    // An FTP folder named without its closing slash is first asked for as a file; it exists
-    // all the same, so it is asked for once more as a folder, within the same time budget.
-    if (ftp && attempt.Code == CURLE_REMOTE_FILE_NOT_FOUND && !Url.empty() && Url.back() != '/') {
-        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+    const auto spent = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - start);
-        if (spent < Params.TotalTimeout)
-            attempt = RunTransfer(Url + "/", true, Params, Params.TotalTimeout - spent);
+    };
+    TAttempt attempt = TestOnce(Url, ftp, Params, Params.TotalTimeout);
+
+    // A busy server or a reset connection gets one more try, after the wait the server asks
+    // for, as long as the check's time budget leaves room for it.
+    bool retried = false;
+    if (WorthRetrying(attempt)) {
+        const auto delay = RetryDelay(attempt.RetryAfter, Params.RetryWait, std::time(nullptr));
+        if (spent() + delay < Params.TotalTimeout && WaitUnlessAborted(delay, Params.Abort.get())) {
+            attempt = TestOnce(Url, ftp, Params, Params.TotalTimeout - spent());
+            retried = true;
+        }
     }
 
     outcome.CurlCode = attempt.Code;
     outcome.Detail = attempt.Error;
-    const bool finished = attempt.Code == CURLE_OK || attempt.Stopped;
-    if (!finished)
+    outcome.Reason = ReasonForTransfer(attempt, Url);
+    outcome.Reason.Retried = retried;
+    if (!attempt.Finished())
         return outcome;
     if (attempt.Ftp) {
         // The login was taken and the path was found (or its data began to flow).
@@ -327,15 +443,25 @@ int TLinkVerdict::Image() const {
 TLinkVerdict CheckLink(const std::string& Url, const TProbeParams& Params) {
     TLinkVerdict verdict;
     switch (ClassifyUrl(Url)) {
-    case TLinkKind::lkFile:
-        verdict.Reachable = LinkFileExists(FileUrlToPath(Url));
-        break;
-    case TLinkKind::lkInternet:
-        verdict.Reachable = ProbeInternet(Url, Params).Reachable;
-        break;
-    case TLinkKind::lkUnsupported:
-        verdict.Unsupported = true;
+    case TLinkKind::lkFile: {
+        const std::string path = FileUrlToPath(Url);
+        verdict.Reachable = LinkFileExists(path);
+        verdict.Reason.Kind = verdict.Reachable        ? TReasonKind::rkFileFound
+                              : LinkFolderExists(path) ? TReasonKind::rkFileIsFolder
+                                                       : TReasonKind::rkFileMissing;
         break;
     }
+    case TLinkKind::lkInternet: {
+        TProbeOutcome outcome = ProbeInternet(Url, Params);
+        verdict.Reachable = outcome.Reachable;
+        verdict.Reason = std::move(outcome.Reason);
+        break;
+    }
+    case TLinkKind::lkUnsupported:
+        verdict.Unsupported = true;
+        verdict.Reason = ReasonForUnsupported(Url);
+        break;
+    }
+    verdict.Reason.CheckedAt = static_cast<std::int64_t>(std::time(nullptr));
     return verdict;
 }

@@ -4,6 +4,8 @@
 // is, whether a local file exists, and what a web or FTP server answers. The link check worker
 // runs these on its own thread.
 
+#include "core/CheckReasons.h"
+
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -32,15 +34,24 @@ std::string FileUrlToPath(std::string_view Url);
 // True when Path names an existing regular file; false for a folder, a missing name, an empty
 // path or a path with a NUL byte in it.
 bool LinkFileExists(const std::string& Path);
+// True when Path names an existing folder (the reason a file address is broken).
+bool LinkFolderExists(const std::string& Path);
+
+// What a check calls itself: the agent name (the executable's file name) in the form that sites
+// accept from well-behaved crawlers, "Mozilla/5.0 (compatible; NAME/VERSION; +PAGE)". It
+// never pretends to be a browser.
+std::string CrawlerUserAgent(std::string_view AgentName);
 
 // How an Internet test is made. The time-outs bound how long a silent or trickling server can
 // hold a check; tests shorten them. A raised Abort flag ends a test under way within a tenth of
 // a second, with no verdict to trust.
 struct TProbeParams {
-    std::string Agent = ExecutableFileName();
+    std::string Agent = CrawlerUserAgent(ExecutableFileName());
     std::chrono::milliseconds ConnectTimeout{std::chrono::seconds(20)};
     std::chrono::milliseconds TotalTimeout{std::chrono::seconds(40)};
     std::shared_ptr<const std::atomic<bool>> Abort;
+    // The wait before the one retry when the server names none.
+    std::chrono::milliseconds RetryWait{std::chrono::seconds(2)};
 };
 
 inline constexpr int kMaxRedirects = 20;
@@ -50,6 +61,7 @@ struct TProbeOutcome {
     long Status = 0;    // HTTP status of the final response; 0 when none was read
     int CurlCode = 0;   // libcurl's result, for diagnostics
     std::string Detail; // libcurl's error text, for diagnostics
+    TCheckReason Reason;
 };
 
 // Opens a web or FTP address directly (no proxy, no cache) and reads the final status. HTTP
@@ -61,7 +73,8 @@ TProbeOutcome ProbeInternet(const std::string& Url, const TProbeParams& Params);
 struct TLinkVerdict {
     bool Unsupported = false;
     bool Reachable = false;
-    int Image() const; // imgLinkUnsupported, imgLinkOk or imgLinkBroken
+    TCheckReason Reason; // why, and when the check ended
+    int Image() const;   // imgLinkUnsupported, imgLinkOk or imgLinkBroken
 };
 
 // The whole test of one address: classification, then the file or the Internet test.

@@ -1,5 +1,6 @@
 #include "favorites/FavoritesStore.h"
 
+#include "datafiles/ReasonsFile.h"
 #include "datafiles/StatusFile.h"
 #include "datafiles/TreeSnapshot.h"
 #include "favorites/NodePaths.h"
@@ -70,6 +71,10 @@ void TFavoritesStore::ReadDataFile(const std::string& FileName, const std::funct
     }
 }
 
+bool TFavoritesStore::IsReadable(const std::string& FileName) const {
+    return !FUnreadableFiles.contains(FileName) && FileExists(FileName);
+}
+
 void TFavoritesStore::KeepUnreadable(const std::string& FileName) {
     if (!FUnreadableFiles.contains(FileName))
         return;
@@ -87,6 +92,10 @@ void TFavoritesStore::LoadStatus(const std::string& FileName) {
     ReadDataFile(FileName, [&] { LoadCheckResults(FCheckResults, FileName); });
 }
 
+void TFavoritesStore::LoadReasons(const std::string& FileName) {
+    ReadDataFile(FileName, [&] { LoadReasonsFile(FCheckReasons, FileName); });
+}
+
 void TFavoritesStore::Close(const TCloseFiles& Files, const TStepRunner& RunStep) {
     RunStep([&] {
         KeepUnreadable(Files.Snapshot);
@@ -94,15 +103,26 @@ void TFavoritesStore::Close(const TCloseFiles& Files, const TStepRunner& RunStep
     });
     RunStep([&] {
         // A start that did not read the status file must not lose what it remembers: its
-        // verdicts join this run's, which win where both know a link.
-        // One that the start could not read is not tried again: it is kept as it is below.
-        if (!Files.StatusFileRead && !FUnreadableFiles.contains(Files.Status) &&
-            FileExists(Files.Status))
+        // verdicts join this run's, which win where both know a link. One that could not be
+        // read is not tried again: it is kept as it is below.
+        if (!Files.StatusFileRead && IsReadable(Files.Status))
             LoadStatus(Files.Status);
     });
     RunStep([&] {
         PruneCheckResults(FCheckResults, FFavoritesPath);
         KeepUnreadable(Files.Status);
         SaveCheckResults(FCheckResults, Files.Status);
+    });
+    if (Files.Reasons.empty())
+        return;
+    RunStep([&] {
+        if (!Files.StatusFileRead && IsReadable(Files.Reasons))
+            LoadReasons(Files.Reasons);
+    });
+    RunStep([&] {
+        // Pruned against the verdicts, which the step before pruned against the disk.
+        PruneCheckReasons(FCheckReasons, FCheckResults);
+        KeepUnreadable(Files.Reasons);
+        SaveReasonsFile(FCheckReasons, Files.Reasons);
     });
 }

@@ -5,6 +5,7 @@
 // path and address of a node, counting the folder, listing it into the tree, the two data files
 // at the start, and the close.
 
+#include "core/CheckReasons.h"
 #include "core/CheckResults.h"
 #include "favorites/ItemCommands.h"
 #include "favorites/ItemCounter.h"
@@ -37,9 +38,12 @@ public:
     TMSTreeNodes& Items() const { return FItems; }
     TCheckResults& CheckResults() { return FCheckResults; }
     const TCheckResults& CheckResults() const { return FCheckResults; }
+    // Why each remembered verdict was given, under the same keys.
+    TCheckReasons& CheckReasons() { return FCheckReasons; }
+    const TCheckReasons& CheckReasons() const { return FCheckReasons; }
 
     // The view the on-disk commands work through.
-    TFavoritesScope Scope() { return {FFavoritesPath, FRootNode, FCheckResults}; }
+    TFavoritesScope Scope() { return {FFavoritesPath, FRootNode, FCheckResults, &FCheckReasons}; }
 
     // The item path of Node under its own text: the key of its remembered verdict.
     std::string ItemPath(const TMSTreeNode* Node) const;
@@ -68,6 +72,8 @@ public:
     bool LoadSnapshot(const std::string& FileName);
     // Adds the status file's verdicts to the remembered ones (those already known win).
     void LoadStatus(const std::string& FileName);
+    // Adds the reasons file's reasons to the known ones; a bad file adds nothing and throws.
+    void LoadReasons(const std::string& FileName);
     // A data file that fails to load is remembered: the close keeps it as "<name>.bad" (see
     // KeepAsBad) before it writes the new one, so that no bytes the program could not read are
     // lost to it.
@@ -78,19 +84,23 @@ public:
         std::string Snapshot;
         std::string Status;
         bool StatusFileRead = false;
+        std::string Reasons; // empty: no reasons file is written
     };
     // Runs one step of the close; the window shows what a step throws and goes on.
     using TStepRunner = std::function<void(const std::function<void()>& Step)>;
-    // Writes both data files, each through RunStep on its own, so that a file that cannot be
-    // written does not keep the other from being written. The verdicts of links whose file is
-    // gone are dropped before the status file is written. A data file that could not be read
-    // is kept as "<name>.bad" first; when that fails, the file is not written.
+    // Writes the data files, each through RunStep on its own, so that a file that cannot be
+    // written does not keep the others from being written. The verdicts of links whose file is
+    // gone are dropped before the status file is written, and the reasons of verdicts no longer
+    // remembered before the reasons file is. A data file that could not be read is kept as
+    // "<name>.bad" first; when that fails, the file is not written.
     void Close(const TCloseFiles& Files, const TStepRunner& RunStep);
 
 private:
     TTreeLoadContext LoadContext(const TListingState& State) const;
     // Runs Read over the data file FileName; a failure marks the file unreadable and goes on.
     void ReadDataFile(const std::string& FileName, const std::function<void()>& Read);
+    // A data file is there and has not failed to load before.
+    bool IsReadable(const std::string& FileName) const;
     void KeepUnreadable(const std::string& FileName);
 
     TMSTreeNodes& FItems;
@@ -101,4 +111,5 @@ private:
     bool FExpandingFull = false;
     bool FPutBackOwed = false;
     std::set<std::string> FUnreadableFiles;
+    TCheckReasons FCheckReasons;
 };

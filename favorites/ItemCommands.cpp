@@ -34,3 +34,16 @@ bool AnyItemAt(const std::string& Path) {
     struct stat info {};
     return !Path.empty() && ::lstat(Path.c_str(), &info) == 0;
 }
+
+void MoveRemembered(const TFavoritesScope& Scope, std::string_view OldItemPath,
+                    const std::string& NewItemPath) {
+    Scope.CheckResults.ChangeKey(OldItemPath, NewItemPath);
+    if (Scope.CheckReasons)
+        Scope.CheckReasons->ChangeKey(OldItemPath, NewItemPath);
+}
+
+void ForgetRemembered(const TFavoritesScope& Scope, std::string_view ItemPath) {
+    Scope.CheckResults.Remove(ItemPath);
+    if (Scope.CheckReasons)
+        Scope.CheckReasons->Remove(ItemPath);
+}

@@ -4,6 +4,7 @@
 // editing) share: the folder they work in, the way they talk to the user, and the rules that
 // keep a node and the item it names on disk the same thing.
 
+#include "core/CheckReasons.h"
 #include "core/CheckResults.h"
 #include "favorites/NodePaths.h"
 #include "treeview/MSTreeNode.h"
@@ -19,12 +20,20 @@ inline constexpr const char* MsgDeleteError = "Error deleting Item!";
 inline constexpr const char* MsgMoveError = "Error moving Item!";
 inline constexpr const char* MsgConfirmDelete = "Sure to delete this Item ?";
 
-// The Favorites folder as the tree shows it, and the remembered verdicts kept in step with it.
+// The Favorites folder as the tree shows it, and the remembered verdicts (with their reasons,
+// when the caller keeps them) kept in step with it.
 struct TFavoritesScope {
     const std::string& FavoritesPath;
     const TMSTreeNode* RootNode;
     TCheckResults& CheckResults;
+    TCheckReasons* CheckReasons = nullptr;
 };
+
+// A shortcut moved from OldItemPath to NewItemPath: its verdict and reason go along.
+void MoveRemembered(const TFavoritesScope& Scope, std::string_view OldItemPath,
+                    const std::string& NewItemPath);
+// A shortcut is gone: its verdict and reason are forgotten.
+void ForgetRemembered(const TFavoritesScope& Scope, std::string_view ItemPath);
 
 // How a command speaks to the user; the window gives it message boxes, tests answer for the
 // user.

@@ -37,7 +37,7 @@ bool MoveItem(const TFavoritesScope& Scope, TMSTreeNode* Folder, TMSTreeNode* It
         Dialogs.ShowError(MsgMoveError);
         return false;
     }
-    Scope.CheckResults.ChangeKey(oldItemPath, newItemPath);
+    MoveRemembered(Scope, oldItemPath, newItemPath);
     return true;
 }
 

@@ -31,7 +31,7 @@ bool RenameItem(const TFavoritesScope& Scope, TMSTreeNode* Node, std::string& S,
 
     // Only a link has a verdict. Links inside a renamed folder keep their old keys, which the
     // pruning at close drops.
-    Scope.CheckResults.ChangeKey(oldItemPath, newItemPath);
+    MoveRemembered(Scope, oldItemPath, newItemPath);
     return true;
 }
 
@@ -57,7 +57,7 @@ int DeleteItems(const TFavoritesScope& Scope, TMSTreeNodes& Items,
             break;
         }
         // Forgotten only once the item is safely in the trash, so a failure loses nothing.
-        Scope.CheckResults.Remove(NodePath(node, node->Text(), Scope.RootNode));
+        ForgetRemembered(Scope, NodePath(node, node->Text(), Scope.RootNode));
         node->Delete();
         ++deleted;
     }

@@ -6,3 +6,8 @@ void PruneCheckResults(TCheckResults& CheckResults, const std::string& Favorites
     CheckResults.RemoveIf(
         [&](const std::string& Key) { return !FileExists(DiskPath(FavoritesPath + Key)); });
 }
+
+void PruneCheckReasons(TCheckReasons& CheckReasons, const TCheckResults& CheckResults) {
+    CheckReasons.RemoveIf(
+        [&](const std::string& Key) { return !CheckResults.LookUp(Key).has_value(); });
+}

@@ -197,7 +197,9 @@ void PutBackOne(TMSTreeNode* Node, const TMSTreeNode* RootNode, const std::strin
     // folder (image 5), and the commands would then act on a folder of that name.
     if (!value || !IsVerdictImage(*value))
         return;
-    SetImages(Node, *value, *value);
+    // Most links show their verdict already; setting it again would only ask for repaints.
+    if (Node->ImageIndex() != *value || Node->SelectedIndex() != *value)
+        SetImages(Node, *value, *value);
 }
 
 } // namespace

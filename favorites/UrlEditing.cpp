@@ -13,7 +13,7 @@
 
 TDesktop SystemDesktop() {
     TDesktop desktop;
-    desktop.Open = [](const std::string& Address) { OpenAddress(Address); };
+    desktop.Open = [](const std::string& Address) { return OpenAddress(Address); };
     desktop.SetClipboardText = [](const std::string& Text) {
         if (QClipboard* clipboard = QGuiApplication::clipboard())
             clipboard->setText(QString::fromStdString(Text), QClipboard::Clipboard);
@@ -57,7 +57,8 @@ bool BrowseSelected(const TFavoritesScope& Scope, const TMSTreeNode* Selected,
 bool BrowseAddress(const std::string& AddressBar, const TDesktop& Desktop) {
     if (AddressBar.empty())
         return false;
-    Desktop.Open(AddressBar);
+    if (!Desktop.Open(AddressBar) && Desktop.CannotOpen)
+        Desktop.CannotOpen(AddressBar);
     return true;
 }
 

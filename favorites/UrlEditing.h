@@ -8,15 +8,22 @@
 #include <functional>
 #include <string>
 
+// What the user reads when no program opens an address (after it, the address on a line of
+// its own).
+inline constexpr const char* MsgCannotOpen = "No program could open this address:";
+
 // Where addresses leave the program: the user's default program for an address, and the
 // clipboard. SystemDesktop gives the real ones; tests may catch them.
 struct TDesktop {
-    std::function<void(const std::string& Address)> Open;
+    // False when no program took the address.
+    std::function<bool(const std::string& Address)> Open;
     std::function<void(const std::string& Text)> SetClipboardText;
+    // Tells the user that Address could not be opened; nothing is said when it is not set.
+    std::function<void(const std::string& Address)> CannotOpen;
 };
 
-// Opens through the desktop's opener only (never a shell) and ignores an address it cannot
-// open; sets the clipboard's plain text.
+// Opens through the desktop's opener only (never a shell); sets the clipboard's plain text.
+// The window adds how it tells the user of an address that cannot be opened.
 TDesktop SystemDesktop();
 
 // The address in the shortcut file of Node; empty for a folder, a missing or unreadable file,
@@ -38,7 +45,8 @@ void CopyLinkAddress(const TFavoritesScope& Scope, const TMSTreeNode* Selected,
 bool BrowseSelected(const TFavoritesScope& Scope, const TMSTreeNode* Selected,
                     const std::string& AddressBar, const TDesktop& Desktop);
 
-// The "go" button: opens AddressBar's text unless it is empty.
+// The "go" button: opens AddressBar's text unless it is empty; when no program takes it, the
+// desktop's CannotOpen hears of it.
 bool BrowseAddress(const std::string& AddressBar, const TDesktop& Desktop);
 
 // "Expand node &full": Node and every folder below it, each listed (unless ListFolders is off,

@@ -4,12 +4,14 @@
 // tests run them on every input kept in fuzz/regressions/<target>/. A broken property aborts,
 // which both of them report as a failure.
 
+#include "datafiles/ReasonsFile.h"
 #include "datafiles/StatusFile.h"
 #include "datafiles/TreeSnapshot.h"
 #include "datafiles/ValueStream.h"
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -121,6 +123,26 @@ inline void StatusFile(const std::uint8_t* Data, std::size_t Size) {
     TMemoryStream again;
     WriteCheckResults(loaded, again);
     Require(again.Bytes() == saved.Bytes(), "second save differs");
+}
+
+// The reasons file is taken whole or not at all: a text that reads writes back to a text that
+// reads to the same reasons and writes to the same bytes; any other fails with its own message.
+inline void ReasonsFile(const std::uint8_t* Data, std::size_t Size) {
+    TCheckReasons reasons;
+    try {
+        reasons = ParseReasons(AsString(Data, Size));
+    } catch (const EReadError& e) {
+        Require(std::string(e.what()).rfind("Invalid reasons file (line ", 0) == 0,
+                "unexpected read error text");
+        return;
+    }
+    const std::string saved = FormatReasons(reasons);
+    const TCheckReasons loaded = ParseReasons(saved);
+    Require(loaded.Entries() == reasons.Entries(), "reasons changed on the round trip");
+    Require(FormatReasons(loaded) == saved, "second save differs");
+    Require(static_cast<std::size_t>(std::count(saved.begin(), saved.end(), '\n')) ==
+                static_cast<std::size_t>(reasons.Count()) + 1,
+            "a record spans more than one line");
 }
 
 // Whatever loads (in part) saves in a form that loads to the same tree.

@@ -1,5 +1,9 @@
 #include "platform/ExeFolder.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -21,4 +25,58 @@ std::string ExeFolder() {
             return {};
         buffer.resize(buffer.size() * 2);
     }
+}
+
+namespace {
+
+std::string HomeFolder() {
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') {
+        const passwd* pw = ::getpwuid(::getuid());
+        home = pw ? pw->pw_dir : nullptr;
+    }
+    return home && home[0] == '/' ? std::string(home) : std::string();
+}
+
+bool IsInstalledCopy(const std::string& Folder) {
+    const std::size_t slash = Folder.rfind('/');
+    if (slash == std::string::npos || Folder.compare(slash, std::string::npos, "/bin") != 0)
+        return false;
+    const std::string entry =
+        Folder.substr(0, slash) + "/share/applications/" + std::string(AppId) + ".desktop";
+    struct stat st {};
+    return ::stat(entry.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Makes Path and its missing parents, each new one private to the user.
+void MakePrivateFolders(const std::string& Path) {
+    for (std::size_t slash = Path.find('/', 1);; slash = Path.find('/', slash + 1)) {
+        const std::string part = Path.substr(0, slash);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return;
+        if (slash == std::string::npos)
+            return;
+    }
+}
+
+} // namespace
+
+std::string UserStateFolder() {
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/')
+        return std::string(state) + "/mosswick";
+    const std::string home = HomeFolder();
+    return home.empty() ? std::string() : home + "/.local/state/mosswick";
+}
+
+std::string DataFolderFor(const std::string& Folder) {
+    if (!Folder.empty() && ::access(Folder.c_str(), W_OK | X_OK) == 0 && !IsInstalledCopy(Folder))
+        return Folder;
+    const std::string state = UserStateFolder();
+    if (!state.empty())
+        MakePrivateFolders(state);
+    return state;
+}
+
+std::string DataFolder() {
+    return DataFolderFor(ExeFolder());
 }

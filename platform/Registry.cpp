@@ -72,6 +72,17 @@ std::optional<std::string> TakeQuoted(std::string_view& S) {
     return std::nullopt;
 }
 
+// The inverse of TakeQuoted, without the quotes.
+std::string EscapeQuoted(const std::string& Text) {
+    std::string out;
+    for (const char c : Text) {
+        if (c == '\\' || c == '"')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
 // "aa,bb, 0c": one or two hex digits per byte; empty text is no bytes.
 std::optional<std::string> ParseHexBytes(std::string_view S) {
     std::string bytes;
@@ -196,6 +207,47 @@ struct TFileText {
     std::string Bytes;
 };
 
+// regedit saves its exports as UTF-16LE with a byte-order mark; older ones, and files written by
+// hand, are 8-bit. The text is worked on in UTF-8 and written back in the file's own encoding.
+constexpr std::string_view kUtf16Bom = "\xff\xfe";
+
+struct TRegText {
+    bool Exists = false;
+    bool Utf16 = false;
+    // False when the bytes do not come back unchanged from the text (broken UTF-16): such a
+    // file is read but never written, so nothing in it is lost.
+    bool Writable = true;
+    std::string Text; // UTF-8 or the file's 8-bit bytes
+};
+
+std::string EncodeUtf16Le(const std::string& Utf8) {
+    const QString text = QString::fromUtf8(Utf8.data(), static_cast<qsizetype>(Utf8.size()));
+    std::string bytes(kUtf16Bom);
+    bytes.reserve(bytes.size() + 2 * static_cast<std::size_t>(text.size()));
+    for (const QChar unit : text) {
+        bytes += static_cast<char>(unit.unicode() & 0xff);
+        bytes += static_cast<char>(unit.unicode() >> 8);
+    }
+    return bytes;
+}
+
+TRegText DecodeFile(const TFileText& File) {
+    TRegText text;
+    text.Exists = File.Exists;
+    if (File.Bytes.compare(0, kUtf16Bom.size(), kUtf16Bom) != 0) {
+        text.Text = File.Bytes;
+        return text;
+    }
+    text.Utf16 = true;
+    text.Text = Utf16LeToUtf8(File.Bytes.substr(kUtf16Bom.size()));
+    text.Writable = EncodeUtf16Le(text.Text) == File.Bytes;
+    return text;
+}
+
+std::string EncodeFile(const TRegText& Text) {
+    return Text.Utf16 ? EncodeUtf16Le(Text.Text) : Text.Text;
+}
+
 // The whole file, or empty when it exists but cannot be read (a folder, too large, no access).
 std::optional<TFileText> ReadRegistryFile(const std::string& Path) {
     TFileText file;
@@ -232,6 +284,60 @@ std::optional<TFileText> ReadRegistryFile(const std::string& Path) {
     }
     ::close(fd);
     return file;
+}
+
+std::optional<TRegText> ReadRegistryText(const std::string& Path) {
+    const auto file = ReadRegistryFile(Path);
+    if (!file)
+        return std::nullopt;
+    return DecodeFile(*file);
+}
+
+// The line ending the text already uses: CR LF when its first line ends so.
+std::string LineEnding(const std::string& Text) {
+    const std::size_t firstEnd = Text.find('\n');
+    return firstEnd != std::string::npos && firstEnd > 0 && Text[firstEnd - 1] == '\r' ? "\r\n"
+                                                                                       : "\n";
+}
+
+// Text with the key line appended after a blank line (the header first in an empty file).
+std::string WithKeyAppended(std::string Text, const std::string& KeyName) {
+    const std::string eol = LineEnding(Text);
+    if (Text.empty())
+        Text = std::string(kHeader) + eol;
+    else if (Text.back() != '\n')
+        Text += eol;
+    if (Text.size() < 2 * eol.size() ||
+        Text.compare(Text.size() - 2 * eol.size(), 2 * eol.size(), eol + eol) != 0)
+        Text += eol;
+    return Text + "[" + KeyName + "]" + eol;
+}
+
+// Where a value line goes so that it is the key's last word: after the last line that is not
+// blank in the key's last block. npos when the text has no such key.
+std::size_t EndOfLastBlock(const std::string& Text, const std::string& KeyName) {
+    std::size_t insert = std::string::npos;
+    bool inKey = false;
+    std::size_t at = 0;
+    while (at < Text.size()) {
+        const std::size_t end = Text.find('\n', at);
+        const std::size_t next = end == std::string::npos ? Text.size() : end + 1;
+        std::string_view line = std::string_view(Text).substr(at, next - at);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.remove_suffix(1);
+        line = Trim(line);
+        if (!line.empty() && line.front() == '[') {
+            const std::size_t close = line.rfind(']');
+            inKey = close != std::string_view::npos && Trim(line.substr(close + 1)).empty() &&
+                    SameTextAscii(line.substr(1, close - 1), KeyName);
+            if (inKey)
+                insert = next;
+        } else if (inKey && !line.empty()) {
+            insert = next;
+        }
+        at = next;
+    }
+    return insert;
 }
 
 // Finds the key in the text; its values are those of every block of that key, later lines
@@ -370,10 +476,10 @@ std::string TRegistryFile::DefaultPath() {
 TRegistryFile::TRegistryFile(std::string Path) : FPath(std::move(Path)) {}
 
 std::optional<TRegKey> TRegistryFile::OpenKey(const std::string& SubKey) const {
-    const auto file = ReadRegistryFile(FPath);
+    const auto file = ReadRegistryText(FPath);
     if (!file)
         return std::nullopt;
-    auto values = FindKey(file->Bytes, KeyLineName(SubKey));
+    auto values = FindKey(file->Text, KeyLineName(SubKey));
     if (!values)
         return std::nullopt;
     TRegKey key;
@@ -382,30 +488,53 @@ std::optional<TRegKey> TRegistryFile::OpenKey(const std::string& SubKey) const {
 }
 
 std::optional<TRegKey> TRegistryFile::CreateKey(const std::string& SubKey) const {
-    const auto file = ReadRegistryFile(FPath);
+    auto file = ReadRegistryText(FPath);
     if (!file)
         return std::nullopt;
     const std::string keyName = KeyLineName(SubKey);
-    if (auto values = FindKey(file->Bytes, keyName)) {
+    if (auto values = FindKey(file->Text, keyName)) {
         TRegKey key;
         key.FValues = std::move(*values);
         return key;
     }
-
-    // Append the key, in the line endings the file already uses.
-    std::string text = file->Bytes;
-    const std::size_t firstEnd = text.find('\n');
-    const std::string eol =
-        firstEnd != std::string::npos && firstEnd > 0 && text[firstEnd - 1] == '\r' ? "\r\n" : "\n";
-    if (text.empty())
-        text = std::string(kHeader) + eol;
-    else if (text.back() != '\n')
-        text += eol;
-    if (text.size() < 2 * eol.size() ||
-        text.compare(text.size() - 2 * eol.size(), 2 * eol.size(), eol + eol) != 0)
-        text += eol;
-    text += "[" + keyName + "]" + eol;
-    if (!WriteAtomically(FPath, text, file->Exists))
+    if (!file->Writable)
+        return std::nullopt;
+    file->Text = WithKeyAppended(std::move(file->Text), keyName);
+    if (!WriteAtomically(FPath, EncodeFile(*file), file->Exists))
         return std::nullopt;
     return TRegKey();
+}
+
+bool TRegistryFile::SetString(const std::string& SubKey, const std::string& Name,
+                              const std::string& Value) const {
+    // A value line is one line: a line break would end it early and let the rest be read as
+    // lines of their own.
+    for (const std::string* part : {&Name, &Value})
+        if (part->find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+            return false;
+    auto file = ReadRegistryText(FPath);
+    if (!file || !file->Writable)
+        return false;
+    const std::string keyName = KeyLineName(SubKey);
+    std::string& text = file->Text;
+    const std::string eol = LineEnding(text);
+    std::size_t insert = EndOfLastBlock(text, keyName);
+    if (insert == std::string::npos) {
+        text = WithKeyAppended(std::move(text), keyName);
+        insert = text.size();
+    }
+    std::string line;
+    if (insert > 0 && text[insert - 1] != '\n') {
+        line += eol; // the file ended without a line break
+    } else {
+        // A line that ends in a backslash goes on over the next one: keep ours apart.
+        std::size_t end = insert > 0 ? insert - 1 : 0;
+        if (end > 0 && text[end - 1] == '\r')
+            --end;
+        if (end > 0 && text[end - 1] == '\\')
+            line += eol;
+    }
+    line += "\"" + EscapeQuoted(Name) + "\"=\"" + EscapeQuoted(Value) + "\"" + eol;
+    text.insert(insert, line);
+    return WriteAtomically(FPath, EncodeFile(*file), file->Exists);
 }

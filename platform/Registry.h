@@ -9,11 +9,12 @@
 //   "Cache"=hex(2):2f,00,74,00,6d,00,70,00,00,00
 //   "Count"=dword:0000002a
 //
-// Strings escape backslash and quote as \\ and \". hex(2) holds an expandable string as the
-// UTF-16LE bytes regedit writes; hex: and hex(N): hold raw bytes of type binary and N; a long
-// hex value may go on over lines ending in a backslash. Key and value names are matched
-// without regard to ASCII case. Lines the reader cannot make sense of are skipped: a broken
-// file can make values disappear, never make the program fail.
+// The file may be 8-bit (UTF-8) or, as regedit saves it, UTF-16LE with a byte-order mark; a
+// change is written in the file's own encoding and line endings. Strings escape backslash and quote
+// as \\ and \". hex(2) holds an expandable string as the UTF-16LE bytes regedit writes; hex: and
+// hex(N): hold raw bytes of type binary and N; a long hex value may go on over lines ending in a
+// backslash. Key and value names are matched without regard to ASCII case. Lines the reader cannot
+// make sense of are skipped: a broken file can make values disappear, never make the program fail.
 
 #include <cstdint>
 #include <optional>
@@ -59,6 +60,13 @@ public:
     // line to the file when it is missing; every other byte of the file is kept. Empty when
     // the key can be neither read nor added.
     std::optional<TRegKey> CreateKey(const std::string& SubKey) const;
+
+    // Sets the string value Name of SubKey to Value, adding the key when it is missing. The line
+    // goes after the key's last value, so it wins over an earlier line of the same name; every
+    // other byte of the file is kept. False when it cannot be written, or when Name or Value
+    // holds a line break or NUL.
+    bool SetString(const std::string& SubKey, const std::string& Name,
+                   const std::string& Value) const;
 
     // Opens SubKey without creating it: empty when it is missing or the file cannot be read.
     std::optional<TRegKey> OpenKey(const std::string& SubKey) const;

@@ -87,7 +87,9 @@ void TMSTreeShape::Reorder(TMSTreeNodes& Items, TMSTreeNode* Parent, TMSTreeNode
 // ---------------------------------------------------------------------------------------------
 // TMSTreeNode
 
-TMSTreeNode::TMSTreeNode(TMSTreeNodes& Owner) : FOwner(&Owner) {}
+TMSTreeNode::TMSTreeNode(TMSTreeNodes& Owner) : FOwner(&Owner) {
+    SetOrderKey(-1.0L);
+}
 
 TMSTreeNode::~TMSTreeNode() = default;
 
@@ -387,7 +389,7 @@ TMSTreeNodes::TMSTreeNodes(TMSTreeViewHost* Host) : FHost(Host ? Host : &Default
 TMSTreeNodes::~TMSTreeNodes() {
     // Without reports: whoever is being destroyed with us must not be called back.
     FHost = &DefaultHost();
-    FNodes.clear();
+    FNodes.Clear();
 }
 
 TMSTreeNode* TMSTreeNodes::Item(int Index) const {
@@ -416,8 +418,7 @@ TMSTreeNode* TMSTreeNodes::Item(int Index) const {
 }
 
 TMSTreeNode* TMSTreeNodes::GetNode(TItemId ItemId) const {
-    const auto found = FNodes.find(ItemId);
-    return found == FNodes.end() ? nullptr : found->second.get();
+    return FNodes.Find(ItemId);
 }
 
 TMSTreeNode* TMSTreeNodes::Add(TMSTreeNode* Sibling, const std::string& S) {
@@ -476,21 +477,24 @@ TMSTreeNode* TMSTreeNodes::InternalAddObject(TMSTreeNode* Parent, const std::str
 void TMSTreeNodes::AssignOrderKey(TMSTreeNode* Node, const TMSTreeNode* next) {
     const TMSTreeNode* prev = Node->GetPrev();
     if (!prev && !next) {
-        Node->FOrderKey = 1.0L;
+        Node->SetOrderKey(1.0L);
     } else if (!prev) {
-        const long double half = next->FOrderKey / 2;
-        if (next->FOrderKey == 0 || next->FOrderKey == Node->FOrderKey || half == 0)
+        const long double nextKey = next->OrderKey();
+        const long double half = nextKey / 2;
+        if (nextKey == 0 || nextKey == Node->OrderKey() || half == 0)
             RenumberOrderKeys(nullptr);
         else
-            Node->FOrderKey = half;
+            Node->SetOrderKey(half);
     } else if (!next) {
-        Node->FOrderKey = prev->FOrderKey + 1;
+        Node->SetOrderKey(prev->OrderKey() + 1);
     } else {
-        const long double half = (next->FOrderKey - prev->FOrderKey) / 2;
-        if (next->FOrderKey == 0 || prev->FOrderKey == next->FOrderKey || half == 0)
+        const long double prevKey = prev->OrderKey();
+        const long double nextKey = next->OrderKey();
+        const long double half = (nextKey - prevKey) / 2;
+        if (nextKey == 0 || prevKey == nextKey || half == 0)
             RenumberOrderKeys(const_cast<TMSTreeNode*>(prev));
         else
-            Node->FOrderKey = prev->FOrderKey + half;
+            Node->SetOrderKey(prevKey + half);
     }
 }
 
@@ -499,9 +503,9 @@ void TMSTreeNodes::RenumberOrderKeys(TMSTreeNode* From) {
     if (!node)
         return;
     // nearbyint rounds half to even in the default rounding mode.
-    long double key = std::nearbyintl(node->FOrderKey) + 2;
+    long double key = std::nearbyintl(node->OrderKey()) + 2;
     for (; node; node = node->GetNext())
-        node->FOrderKey = ++key;
+        node->SetOrderKey(++key);
 }
 
 void TMSTreeNodes::Repaint(TMSTreeNode* Node) {
@@ -595,22 +599,19 @@ std::unique_ptr<TMSTreeNode> TMSTreeNodes::RemoveItems(TMSTreeNode* Top, bool No
 TItemId TMSTreeNodes::Adopt(std::unique_ptr<TMSTreeNode> Node) {
     do
         ++FLastItemId;
-    while (FLastItemId == 0 || FNodes.count(FLastItemId) != 0);
+    while (FLastItemId == 0 || FNodes.Find(FLastItemId));
     Node->FItemId = FLastItemId;
-    TMSTreeNode* raw = Node.get();
-    FNodes.emplace(FLastItemId, std::move(Node));
-    return raw->FItemId;
+    FNodes.Insert(std::move(Node));
+    return FLastItemId;
 }
 
 std::unique_ptr<TMSTreeNode> TMSTreeNodes::Release(TMSTreeNode* Node) {
     if (Node->FItemId == 0)
         return nullptr;
-    const auto found = FNodes.find(Node->FItemId);
+    std::unique_ptr<TMSTreeNode> owned = FNodes.Take(Node->FItemId);
     Node->FItemId = 0;
-    if (found == FNodes.end())
+    if (!owned)
         return nullptr;
-    std::unique_ptr<TMSTreeNode> owned = std::move(found->second);
-    FNodes.erase(found);
     if (FCacheNode == Node)
         FCacheNode = nullptr;
     return owned;

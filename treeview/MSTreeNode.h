@@ -6,13 +6,16 @@
 // (TMSCustomTreeView) mirrors them and is told of every change through TMSTreeViewHost.
 
 #include "platform/Errors.h"
+#include "treeview/MSTreeNodeTable.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <iosfwd>
+#include <limits>
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 class TMSTreeNode;
 class TMSTreeNodes;
@@ -20,9 +23,6 @@ class TMSTreeNodes;
 enum TNodeInsertPos { ipFirst = 0, ipLast = 1, ipAfter = 2 };
 enum TNodeMoveMode { nmAdd = 0, nmAddFirst = 1, nmAddChild = 2, nmAddChildFirst = 3, nmInsert = 4 };
 enum TSortType { stNone = 0, stData = 1, stText = 2, stBoth = 3 };
-
-// Native item handle of a node; 0 while the node has no item.
-using TItemId = std::uint32_t;
 
 // Comparison used by CustomSort: negative, zero or positive, like strcmp.
 using TTVSortProc = std::function<int(TMSTreeNode* Node1, TMSTreeNode* Node2, std::intptr_t Data)>;
@@ -113,8 +113,12 @@ public:
     void SetStateIndex(int Value);
     bool Deleting() const { return FDeleting; }
     bool InTree() const { return FInTree; }
-    long double OrderKey() const { return FOrderKey; }
-    void SetOrderKey(long double Value) { FOrderKey = Value; }
+    long double OrderKey() const {
+        long double value = 0;
+        std::memcpy(&value, FOrderKey, sizeof FOrderKey);
+        return value;
+    }
+    void SetOrderKey(long double Value) { std::memcpy(FOrderKey, &Value, sizeof FOrderKey); }
 
     // Navigation (nil where there is no such node).
     TMSTreeNode* Parent() const { return FParent; }
@@ -173,6 +177,13 @@ private:
     void ExpandOne(bool DoExpand);
     void ReSortAfterChange(bool TextChanged);
 
+    // A large tree holds a hundred thousand nodes: the fields are ordered so that no padding is
+    // left between them, the links that walks follow come first.
+    TMSTreeNode* FParent = nullptr;
+    TMSTreeNode* FFirstChild = nullptr;
+    TMSTreeNode* FLastChild = nullptr;
+    TMSTreeNode* FPrevSibling = nullptr;
+    TMSTreeNode* FNextSibling = nullptr;
     TMSTreeNodes* FOwner;
     std::string FText;
     std::int32_t FData = 0;
@@ -181,23 +192,21 @@ private:
     int FSelectedIndex = 0;
     int FOverlayIndex = -1;
     int FStateIndex = -1;
+    int FChildCount = 0;
     bool FDeleting = false;
     bool FInTree = false;
-    long double FOrderKey = -1.0L;
-
-    // Shape and state bits, as a native tree control would keep them.
-    TMSTreeNode* FParent = nullptr;
-    TMSTreeNode* FFirstChild = nullptr;
-    TMSTreeNode* FLastChild = nullptr;
-    TMSTreeNode* FPrevSibling = nullptr;
-    TMSTreeNode* FNextSibling = nullptr;
-    int FChildCount = 0;
+    // Row state bits, as a native tree control would keep them.
     bool FSelectedBit = false;
     bool FFocusedBit = false;
     bool FCutBit = false;
     bool FDropHilited = false;
     bool FExpanded = false;
     bool FHasChildren = false;
+    // The bytes of the long double that carry its value (ten of the x87 format's sixteen): a
+    // long double member would align the node to 16 bytes and pad it by 14.
+    static constexpr std::size_t OrderKeyBytes =
+        std::numeric_limits<long double>::digits == 64 ? 10 : sizeof(long double);
+    unsigned char FOrderKey[OrderKeyBytes];
 };
 
 class TMSTreeNodes {
@@ -212,7 +221,7 @@ public:
     bool HasView() const { return FHost != &DefaultHost(); }
     int UpdateCount() const { return FUpdateCount; }
 
-    int Count() const { return static_cast<int>(FNodes.size()); }
+    int Count() const { return static_cast<int>(FNodes.Size()); }
     TMSTreeNode* Item(int Index) const;
     TMSTreeNode* operator[](int Index) const { return Item(Index); }
     TMSTreeNode* GetFirstNode() const { return FFirstRoot; }
@@ -265,7 +274,7 @@ private:
     TMSTreeNode* FLastRoot = nullptr;
     TItemId FLastItemId = 0;
     // The collection owns every node that has a native item, found by that item.
-    std::unordered_map<TItemId, std::unique_ptr<TMSTreeNode>> FNodes;
+    TMSTreeNodeTable FNodes;
     // Last position looked up by index, so that walks by index are linear.
     mutable const TMSTreeNode* FCacheNode = nullptr;
     mutable int FCacheIndex = 0;

@@ -2,7 +2,6 @@
 #include "treeview/MSTreeViewPrivate.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -11,40 +10,11 @@
 
 using namespace mstreeview;
 
-namespace {
-
-// Screen readers learn the caret's text as the tree's value.
-class TMSTreeViewAccessible : public QAccessibleWidget {
-public:
-    explicit TMSTreeViewAccessible(QWidget* Widget)
-        : QAccessibleWidget(Widget, QAccessible::Tree) {}
-    QString text(QAccessible::Text Kind) const override {
-        if (Kind == QAccessible::Value) {
-            const auto* view = static_cast<TMSCustomTreeView*>(widget());
-            const TMSTreeNode* node = view->Selected();
-            return node ? QString::fromStdString(node->Text()) : QString();
-        }
-        return QAccessibleWidget::text(Kind);
-    }
-};
-
-QAccessibleInterface* TreeViewAccessibleFactory(const QString&, QObject* Object) {
-    if (auto* view = qobject_cast<TMSCustomTreeView*>(Object))
-        return new TMSTreeViewAccessible(view);
-    return nullptr;
-}
-
-} // namespace
-
 // ---------------------------------------------------------------------------------------------
 // Creation and destruction
 
 TMSCustomTreeView::TMSCustomTreeView(QWidget* Parent) : QAbstractScrollArea(Parent) {
-    static const bool accessible = [] {
-        QAccessible::installFactory(TreeViewAccessibleFactory);
-        return true;
-    }();
-    (void)accessible;
+    InstallAccessibility();
 
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
@@ -182,6 +152,7 @@ void TMSCustomTreeView::Deletion(TMSTreeNodes& Sender, TMSTreeNode* Node) {
 
 void TMSCustomTreeView::ForgetNode(TMSTreeNode* Node) {
     FRowsValid = false;
+    ++FShapeGeneration;
     // A deleted node leaves the list whether or not MultiSelect is on, so that the list never
     // holds a node that is gone.
     FSelection.Forget(Node);
@@ -214,6 +185,7 @@ void TMSCustomTreeView::ItemsRemoving(TMSTreeNode* Node) {
     // Node's subtree (all nodes when nil) is about to leave, still whole: move what points
     // into it elsewhere first, as a native tree does before it deletes items.
     FRowsValid = false;
+    ++FShapeGeneration;
     const auto inside = [Node](const TMSTreeNode* n) {
         return n && (!Node || n == Node || n->HasAsParent(Node));
     };
@@ -247,6 +219,7 @@ void TMSCustomTreeView::ItemsRemoving(TMSTreeNode* Node) {
 
 void TMSCustomTreeView::ShapeChanged() {
     FRowsValid = false;
+    ++FShapeGeneration;
     // A collapse that hid the caret moves it to the collapsed node, as a native tree does.
     if (FCaret && FChangeSuspended == 0 && !FSelection.NodeDeleting && FCaret->ItemId() != 0 &&
         HiddenUnder(FCaret))
@@ -741,6 +714,12 @@ bool TMSCustomTreeView::MoveCaret(TMSTreeNode* Node, bool Force) {
         QAccessibleValueChangeEvent event(this, FCaret ? QString::fromStdString(FCaret->Text())
                                                        : QString());
         QAccessible::updateAccessibility(&event);
+        // The caret's row is what a screen reader reads out as the user moves.
+        if (FCaret && hasFocus()) {
+            QAccessibleEvent focus(this, QAccessible::Focus);
+            focus.setChild(AccessibleRowOf(this, FCaret));
+            QAccessible::updateAccessibility(&focus);
+        }
     }
     return true;
 }

@@ -130,6 +130,8 @@ using TKeyEvent = std::function<void(void* Sender, int& Key, TShiftState Shift)>
 // Key is the typed character; a handler that sets it to 0 consumes it.
 using TKeyPressEvent = std::function<void(void* Sender, char32_t& Key)>;
 using TStartDragEvent = std::function<void(void* Sender)>;
+// The tooltip of the row of Node, as plain text; an empty Hint shows none.
+using TTVRowHintEvent = std::function<void(void* Sender, TMSTreeNode* Node, std::string& Hint)>;
 using TDragOverEvent = std::function<void(void* Sender, QObject* Source, int X, int Y,
                                           TDragState State, bool& Accept)>;
 using TDragDropEvent = std::function<void(void* Sender, QObject* Source, int X, int Y)>;
@@ -256,6 +258,9 @@ public:
     TTVExpandedEvent OnDeletion;
     TTVExpandedEvent OnGetImageIndex;
     TTVExpandedEvent OnGetSelectedIndex;
+    // Asked when the pointer rests on a row whose text is not cut off (or while ToolTips is
+    // off): the row's own tooltip.
+    TTVRowHintEvent OnRowHint;
     TNotifyEvent OnClick;
     TNotifyEvent OnDblClick;
     TNotifyEvent OnEnter;
@@ -270,6 +275,12 @@ public:
     TDragOverEvent OnDragOver;
     TDragDropEvent OnDragDrop;
     TEndDragEvent OnEndDrag;
+
+    // What a screen reader says of a node besides its text (the row's description).
+    std::function<QString(const TMSTreeNode* Node)> OnGetAccessibleDescription;
+    // Counts the changes of the rows' shape (expanding, adding, deleting, ...), so that a
+    // copy of the rows knows when to be made again.
+    std::uint64_t ShapeGeneration() const { return FShapeGeneration; }
 
     // Row geometry, in viewport coordinates.
     int RowHeight() const;
@@ -377,6 +388,7 @@ private:
     int FTopRow = 0;
     std::vector<TMSTreeNode*> FRows;
     bool FRowsValid = false;
+    std::uint64_t FShapeGeneration = 0;
     bool FScrollBarsPending = false;
     bool FSettingScrollBars = false;
     int FMaxRowWidth = 0;

@@ -271,6 +271,9 @@ void TMSCustomTreeView::keyPressEvent(QKeyEvent* Event) {
         char32_t ch = text.toUcs4().value(0);
         if (OnKeyPress)
             OnKeyPress(this, ch);
+        // Shift gives a capital letter here, not a range: a search that found one row must not
+        // select every row on the way to it.
+        FSelection.KeyRange = false;
         if (ch != 0)
             TypeAhead(text);
         Event->accept();

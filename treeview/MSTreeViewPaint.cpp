@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 #include <QStyleOptionViewItem>
+#include <QTextDocument>
 #include <QToolTip>
 
 using namespace mstreeview;
@@ -41,6 +42,30 @@ void DottedHorizontal(QPainter& Painter, int X1, int X2, int Y) {
         Painter.drawPoint(x, Y);
 }
 
+// Between the background and the text, so the lines show on a light palette and a dark one
+// alike, and stay quieter than the text.
+QColor LineColour(const QPalette& Palette) {
+    const QColor base = Palette.color(QPalette::Base);
+    const QColor text = Palette.color(QPalette::Text);
+    const auto mix = [](int A, int B) { return (A * 11 + B * 9) / 20; };
+    return QColor(mix(base.red(), text.red()), mix(base.green(), text.green()),
+                  mix(base.blue(), text.blue()));
+}
+
+// A square with a plus (collapsed) or a minus (expanded), in the palette's colours.
+void ExpandButton(QPainter& Painter, const QRect& Box, bool Expanded, const QPalette& Palette) {
+    Painter.fillRect(Box, Palette.brush(QPalette::Base));
+    Painter.setPen(LineColour(Palette));
+    Painter.drawRect(Box.adjusted(0, 0, -1, -1));
+    Painter.setPen(Palette.color(QPalette::Text));
+    const int cx = Box.left() + Box.width() / 2;
+    const int cy = Box.top() + Box.height() / 2;
+    const int arm = std::max(1, Box.width() / 2 - 2);
+    Painter.drawLine(cx - arm, cy, cx + arm, cy);
+    if (!Expanded)
+        Painter.drawLine(cx, cy - arm, cx, cy + arm);
+}
+
 } // namespace
 
 void TMSCustomTreeView::PaintRow(QPainter& Painter, TMSTreeNode* Node, int Row) {
@@ -51,7 +76,7 @@ void TMSCustomTreeView::PaintRow(QPainter& Painter, TMSTreeNode* Node, int Row) 
     const auto columnCentre = [&](int Column) { return x0 + Column * FIndent + FIndent / 2; };
 
     if (FShowLines && g.Column >= 0) {
-        Painter.setPen(palette().color(QPalette::Mid));
+        Painter.setPen(LineColour(palette()));
         const int cx = columnCentre(g.Column);
         const int right = g.Button.right();
         DottedHorizontal(Painter, cx, right, middle);
@@ -68,16 +93,10 @@ void TMSCustomTreeView::PaintRow(QPainter& Painter, TMSTreeNode* Node, int Row) 
     }
 
     if (FShowButtons && Node->HasChildren() && g.Column >= 0) {
-        const int side = std::min({g.Button.width(), g.Button.height(), 13});
+        // Odd sides, so the sign sits on the line's centre.
+        const int side = std::min({g.Button.width(), g.Button.height(), 9}) | 1;
         const QRect box(columnCentre(g.Column) - side / 2, middle - side / 2, side, side);
-        Painter.fillRect(box, palette().brush(QPalette::Base));
-        QStyleOption option;
-        option.initFrom(this);
-        option.rect = box;
-        option.state = QStyle::State_Children | QStyle::State_Enabled;
-        if (Node->Expanded())
-            option.state |= QStyle::State_Open;
-        style->drawPrimitive(QStyle::PE_IndicatorBranch, &option, &Painter, this);
+        ExpandButton(Painter, box, Node->Expanded(), palette());
     }
 
     if (!g.State.isNull())
@@ -180,6 +199,17 @@ bool TMSCustomTreeView::viewportEvent(QEvent* Event) {
                     text.truncate(cut);
                 }
                 QToolTip::showText(help->globalPos(), text, viewport(), g.Label);
+                return true;
+            }
+        }
+        if (OnRowHint && node) {
+            std::string hint;
+            OnRowHint(this, node, hint);
+            if (!hint.empty()) {
+                // Plain text, whatever it holds: it may come from a server.
+                const QString text = Qt::convertFromPlainText(QString::fromStdString(hint));
+                QToolTip::showText(help->globalPos(), text, viewport(),
+                                   Geometry(node, RowOf(node)).Row);
                 return true;
             }
         }

@@ -11,6 +11,11 @@
 
 namespace mstreeview {
 
+// Makes screen readers see the control's rows (MSTreeViewAccessible.cpp); once per program.
+void InstallAccessibility();
+// The position of Node among the rows a screen reader sees, or -1.
+int AccessibleRowOf(TMSCustomTreeView* View, const TMSTreeNode* Node);
+
 // A row's text is shown through a buffer of this size, as the native control asks for it.
 constexpr std::size_t kTextBufferSize = 260;
 // Space around a label's text inside its highlight.

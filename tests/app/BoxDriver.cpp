@@ -2,11 +2,14 @@
 // (LD_PRELOAD), it runs inside its event loop once the application object exists and
 // - writes each message box it sees to $MOSSWICK_DRIVER_LOG as
 //   "box|<title>|<icon>|<text>|<button texts, comma-separated>" and presses its first button;
+// - writes "dialog|<title>" for each folder chooser and chooses $MOSSWICK_DRIVER_FOLDER in it,
+//   or cancels it when that is not set;
 // - writes "window|<title>" for each main window that is shown;
 // - closes every window, as a user would, once the file $MOSSWICK_DRIVER_QUIT exists.
 // The program itself knows nothing of this.
 #include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
@@ -42,6 +45,23 @@ void Tick() {
             QTimer::singleShot(0, box, [first] {
                 if (first)
                     first->click();
+            });
+        } else if (auto* chooser = qobject_cast<QFileDialog*>(widget)) {
+            if (chooser->property("driverAnswered").toBool())
+                continue;
+            chooser->setProperty("driverAnswered", true);
+            Log("dialog|" + chooser->windowTitle());
+            QPointer<QFileDialog> dialog = chooser;
+            QTimer::singleShot(0, chooser, [dialog] {
+                const QString folder = qEnvironmentVariable("MOSSWICK_DRIVER_FOLDER");
+                if (!dialog)
+                    return;
+                if (folder.isEmpty()) {
+                    dialog->reject();
+                    return;
+                }
+                dialog->setDirectory(folder);
+                QMetaObject::invokeMethod(dialog, "accept"); // a protected slot
             });
         } else if (qobject_cast<QMainWindow*>(widget) && !widget->property("driverSeen").toBool()) {
             widget->setProperty("driverSeen", true);

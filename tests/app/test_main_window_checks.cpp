@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 #include "checker/LinkProbe.h"
 #include "core/LinkImage.h"
+#include "favorites/VerdictTexts.h"
 #include "platform/Registry.h"
 #include "tests/app/FavoritesFixture.h"
 #include "tests/app/ModalWatcher.h"
@@ -13,9 +14,14 @@
 #include "tests/support/When.h"
 
 #include <QAction>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QStatusBar>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -156,7 +162,9 @@ TEST_F(MainWindowChecks, CheckLinksMarksTheSelectionAndShowsEachVerdict) {
                                                 {"\\Sites\\gone.url", imgLinkBroken},
                                                 {"\\Sites\\mail.url", imgLinkUnsupported}};
     EXPECT_EQ(Form->Store().CheckResults().Entries(), remembered);
-    EXPECT_EQ(Web->Seen("User-Agent"), "test_main_window_checks");
+    EXPECT_EQ(Web->Seen("User-Agent"),
+              "Mozilla/5.0 (compatible; test_main_window_checks/" MOSSWICK_VERSION
+              "; +https://www.example.org/software/freeware.shtml)");
     EXPECT_FALSE(Form->Pop1_Stopcheck->isEnabled());
 
     // The verdicts go to the status file at the close.
@@ -213,6 +221,90 @@ TEST_F(MainWindowChecks, CheckAllListsTheWholeTreeAndChecksEveryLink) {
         EXPECT_EQ(Child(Root(), "readme")->ImageIndex(), imgLinkUnchecked);
         EXPECT_EQ(Boxes.Seen, std::vector<std::string>{AllChecked});
     }
+}
+
+// What the pointer resting on Node's row shows, as plain text; empty when nothing shows.
+std::string RowTip(TForm1& Form, TMSTreeNode* Node) {
+    const TRect r = Node->DisplayRect(true);
+    const QPoint at((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    QWidget* viewport = Form.TreeView1->viewport();
+    QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+    QCoreApplication::sendEvent(viewport, &help);
+    if (!QToolTip::isVisible())
+        return {};
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    QToolTip::hideText();
+    return shown.toPlainText().toStdString();
+}
+
+// After a run: the totals in the status bar, each link's verdict and reason in its tooltip, a
+// folder's counts in its own, and the selected link's reason in the second panel; all of it
+// again after a restart.
+TEST_F(MainWindowChecks, ReasonsShowInTooltipsAndTheStatusBar) {
+    Link("Sites/gone.url", Web->Url("/status/404"));
+    Link("Sites/moved.url", Web->Url("/redirect"));
+    Link("Sites/mail.url", "mailto:someone@example.org");
+    Link("top.url", Web->Url("/status/200"));
+    Show();
+    TMSTreeNode* sites = Child(Root(), "Sites");
+    sites->Expand(false); // every link listed: "chk all" takes the tree as it is
+    Form->Button2->click();
+    ASSERT_TRUE(RunOver());
+    EXPECT_EQ(Boxes.Seen, std::vector<std::string>{AllChecked});
+    EXPECT_EQ(Form->StatusBar1->currentMessage().toStdString(),
+              "2 working \u00B7 1 broken \u00B7 1 not checkable");
+
+    const std::string tip = RowTip(*Form, Child(sites, "gone"));
+    EXPECT_EQ(tip.rfind("Broken (red X)\n404 Not Found\nChecked 20", 0), 0u) << tip;
+    EXPECT_NE(RowTip(*Form, Child(sites, "moved"))
+                  .find("200 OK, after 1 redirection\nFinal address: " + Web->Url("/status/200")),
+              std::string::npos);
+    EXPECT_EQ(RowTip(*Form, sites),
+              "Links listed below: 1 working, 1 broken, 1 not checkable, 0 not checked yet\n" +
+                  std::string(IconLegend));
+
+    Click(Child(sites, "mail"));
+    EXPECT_EQ(Form->StatusPanels[1]->text().toStdString(),
+              "not checkable: the address has no file:///, ftp://, http:// or https://");
+    EXPECT_TRUE(Form->StatusBar1->currentMessage().isEmpty()); // the panels are back
+
+    Form->close();
+    ASSERT_TRUE(fs::exists(DataFile(ReasonsFileName)));
+    Show();
+    sites = Child(Root(), "Sites");
+    sites->Expand(false);
+    Click(Child(sites, "gone"));
+    EXPECT_EQ(Form->StatusPanels[1]->text().toStdString(), "404 Not Found");
+}
+
+// "Select broken &links" gathers the broken links of the whole tree, listing the folders they
+// are in, as a selection that "&Check link(s)" then works on.
+TEST_F(MainWindowChecks, SelectBrokenGathersAcrossFoldersNotListed) {
+    Link("Deep/Inner/old.url", Web->Url("/status/500"));
+    for (int i = 0; i < 5; ++i) // more links than the first listing shows: "chk all" lists all
+        Link("Deep/Inner/fine" + std::to_string(i) + ".url", Web->Url("/status/200"));
+    Link("Other/fine.url", Web->Url("/status/200"));
+    Link("gone.url", Web->Url("/status/404"));
+    Show();
+    Form->Button2->click();
+    ASSERT_TRUE(RunOver());
+    Form->Button1->click(); // a fresh listing: the top level, every folder with its placeholder
+    ASSERT_EQ(Child(Child(Root(), "Deep"), "Inner"), nullptr);
+
+    Form->Pop1_Selectbroken->trigger();
+    std::vector<std::string> selected;
+    for (int i = 0; i < Form->TreeView1->SelectionCount(); ++i)
+        selected.push_back(Form->Store().ItemPath(Form->TreeView1->Selections(i)));
+    std::sort(selected.begin(), selected.end());
+    EXPECT_EQ(selected, (std::vector<std::string>{"\\Deep\\Inner\\old.url", "\\gone.url"}));
+    EXPECT_NE(Child(Child(Root(), "Other"), PlaceholderText), nullptr); // left unlisted
+
+    Boxes.Seen.clear();
+    Form->Pop1_Checklink->trigger();
+    ASSERT_TRUE(RunOver());
+    EXPECT_EQ(Form->StatusBar1->currentMessage().toStdString(),
+              "0 working \u00B7 2 broken \u00B7 0 not checkable");
 }
 
 // "&Stop checking" is offered while a run hands out links; given while the seventh link waits

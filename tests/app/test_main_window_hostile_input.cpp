@@ -2,6 +2,7 @@
 // at once, "Expand node full" keeps the window answering on a deep tree, and a data file the
 // start could not read is kept beside the new one instead of being written over.
 #include "app/MainWindow.h"
+#include "datafiles/ReasonsFile.h"
 #include "datafiles/StatusFile.h"
 #include "datafiles/TreeSnapshot.h"
 #include "tests/app/FavoritesFixture.h"
@@ -167,6 +168,13 @@ TEST_F(HostileInput, ADataFileTheStartCouldNotReadIsKeptAsBad) {
              fs::create_symlink(notes, Path);
          },
          "my own notes\n"},
+        {"a reasons file of a later kind", ReasonsFileName,
+         [&](const std::string& Path) {
+             SaveSnapshotFile(TMSTreeNodes(), DataFile(SnapshotFileName));
+             Disk.createFile("data/" + fs::path(Path).filename().string(),
+                             "Mosswick check reasons 9\n");
+         },
+         "Mosswick check reasons 9\n"},
     };
     File("a.url");
     for (const TCase& test : cases) {
@@ -191,9 +199,11 @@ TEST_F(HostileInput, ADataFileTheStartCouldNotReadIsKeptAsBad) {
         TMSTreeNodes items;
         TMSTreeNode* root = nullptr;
         TCheckResults results;
-        EXPECT_NO_THROW(std::string(test.File) == SnapshotFileName
-                            ? (void)LoadSnapshotFile(items, path, root)
-                            : LoadCheckResults(results, path));
+        TCheckReasons reasons;
+        const std::string file = test.File;
+        EXPECT_NO_THROW(file == SnapshotFileName ? (void)LoadSnapshotFile(items, path, root)
+                        : file == StatusFileName ? LoadCheckResults(results, path)
+                                                 : LoadReasonsFile(reasons, path));
     }
 }
 

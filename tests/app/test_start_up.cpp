@@ -1,5 +1,6 @@
 // The real program, started as a user would start it: one copy per session, the refused start
-// touching nothing, the missing Favorites location ending the program. Each test runs a copy
+// touching nothing, the first start asking for the Favorites folder, a folder given on the
+// command line, an installed copy keeping its data files per user. Each test runs a copy
 // of the executable in a private folder, so the data files beside it are the test's own; the
 // preloaded box driver (BoxDriver.cpp) plays the user.
 #include "platform/Registry.h"
@@ -22,6 +23,9 @@ namespace {
 const std::string kAlreadyRunning =
     "box|Mosswick|0|Already one instance of  'Mosswick'  running...|OK";
 const std::string kNoFavorites = "box|Error|3|Could not find 'Favorites' path...|&Abort";
+const std::string kChooser = "dialog|Choose your Favorites folder";
+const std::string kShellFolders =
+    "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders]";
 
 // A copy of the program takes its time to show its window.
 constexpr std::chrono::seconds kStartLimit(30);
@@ -35,16 +39,20 @@ protected:
         fs::remove(registry_);
     }
 
-    // Starts a copy of the program whose driver logs to Log.
-    std::unique_ptr<QProcess> Start(const std::string& Log) {
+    // Starts a copy of the program whose driver logs to Log and chooses Chosen in a folder
+    // chooser (cancels it when empty).
+    std::unique_ptr<QProcess> Start(const std::string& Log, const QStringList& Arguments = {},
+                                    const std::string& Chosen = "") {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("LD_PRELOAD", MOSSWICK_BOX_DRIVER);
         env.insert("MOSSWICK_DRIVER_LOG", QString::fromStdString(folder_.pathOf(Log)));
         env.insert("MOSSWICK_DRIVER_QUIT", QString::fromStdString(folder_.pathOf("quit")));
+        env.insert("MOSSWICK_DRIVER_FOLDER", QString::fromStdString(Chosen));
         process->setProcessEnvironment(env);
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process->start(QString::fromStdString(exe_), {});
+        process->setWorkingDirectory(QString::fromStdString(folder_.path()));
+        process->start(QString::fromStdString(exe_), Arguments);
         EXPECT_TRUE(process->waitForStarted());
         return process;
     }
@@ -115,20 +123,77 @@ TEST_F(StartUp, SecondCopyIsRefusedWithoutTouchingAnyFile) {
     EXPECT_EQ(Log("third.log").find("box|"), std::string::npos) << Log("third.log");
 }
 
-TEST_F(StartUp, MissingFavoritesLocationEndsWithAbortAndWritesNoDataFile) {
+TEST_F(StartUp, CancelledFolderChooserEndsWithAbortAndWritesNoDataFile) {
     auto program = Start("program.log");
     ASSERT_TRUE(program->waitForFinished(30000));
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program->exitCode(), 0);
-    EXPECT_NE(Log("program.log").find(kNoFavorites + "\n"), std::string::npos)
-        << Log("program.log");
+    // The window is up behind the chooser; the message comes after it.
+    const std::string log = Log("program.log");
+    EXPECT_LT(log.find(kChooser + "\n"), log.find(kNoFavorites + "\n")) << log;
+    EXPECT_NE(log.find(kNoFavorites + "\n"), std::string::npos) << log;
 
     EXPECT_FALSE(fs::exists(folder_.pathOf("bin/mosswick_sv.txt")));
     EXPECT_FALSE(fs::exists(folder_.pathOf("bin/mosswick_st.txt")));
     // Looking for the location leaves the (empty) key behind.
-    EXPECT_NE(readBytes(registry_).find("[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\"
-                                        "CurrentVersion\\Explorer\\Shell Folders]"),
-              std::string::npos);
+    EXPECT_EQ(readBytes(registry_),
+              "Windows Registry Editor Version 5.00\n\n" + kShellFolders + "\n");
+}
+
+TEST_F(StartUp, FirstStartStoresTheChosenFolderAndGoesOn) {
+    const std::string favorites = folder_.createDir("My Links");
+    folder_.createFile("My Links/a.url", "[InternetShortcut]\r\nURL=http://example.org/\r\n");
+    auto program = Start("program.log", {}, favorites);
+    ASSERT_TRUE(PumpUntil([&] { return Log("program.log").find("window|") != std::string::npos; },
+                          kStartLimit))
+        << Log("program.log");
+    CloseAndExpectExitZero(*program);
+    EXPECT_NE(Log("program.log").find(kChooser + "\n"), std::string::npos) << Log("program.log");
+    EXPECT_EQ(readBytes(registry_), "Windows Registry Editor Version 5.00\n\n" + kShellFolders +
+                                        "\n\"Favorites\"=\"" + favorites + "\"\n");
+    EXPECT_NE(readBytes(folder_.pathOf("bin/mosswick_sv.txt")).find(favorites), std::string::npos);
+
+    // The next start finds it without asking.
+    auto again = Start("again.log");
+    ASSERT_TRUE(PumpUntil([&] { return Log("again.log").find("window|") != std::string::npos; },
+                          kStartLimit));
+    CloseAndExpectExitZero(*again);
+    EXPECT_EQ(Log("again.log").find("dialog|"), std::string::npos) << Log("again.log");
+}
+
+TEST_F(StartUp, AFolderOnTheCommandLineServesOneRunAndTouchesNoRegistry) {
+    folder_.createFile("Given/a.url");
+    auto program = Start("program.log", {"Given/"});
+    ASSERT_TRUE(PumpUntil([&] { return Log("program.log").find("window|") != std::string::npos; },
+                          kStartLimit))
+        << Log("program.log");
+    CloseAndExpectExitZero(*program);
+    EXPECT_EQ(Log("program.log").find("window|Bookmarks"), 0u) << Log("program.log");
+    EXPECT_FALSE(fs::exists(registry_));
+    // Made absolute against the working folder, without the trailing slash.
+    const std::string snapshot = readBytes(folder_.pathOf("bin/mosswick_sv.txt"));
+    EXPECT_NE(snapshot.find(folder_.pathOf("Given")), std::string::npos);
+    EXPECT_EQ(snapshot.find(folder_.pathOf("Given/")), std::string::npos);
+}
+
+TEST_F(StartUp, AnInstalledCopyKeepsItsDataFilesInTheUsersStateFolder) {
+    fs::create_directories(folder_.pathOf("usr/bin"));
+    folder_.createFile("usr/share/applications/org.example.Mosswick.desktop", "[Desktop Entry]\n");
+    fs::rename(exe_, folder_.pathOf("usr/bin/mosswick"));
+    exe_ = folder_.pathOf("usr/bin/mosswick");
+    SetFavorites(folder_.createDir("Favorites"));
+    const std::string state = std::string(std::getenv("XDG_STATE_HOME")) + "/mosswick";
+    fs::remove_all(state);
+
+    auto program = Start("program.log");
+    ASSERT_TRUE(PumpUntil([&] { return Log("program.log").find("window|") != std::string::npos; },
+                          kStartLimit))
+        << Log("program.log");
+    CloseAndExpectExitZero(*program);
+    EXPECT_TRUE(fs::exists(state + "/mosswick_sv.txt"));
+    EXPECT_TRUE(fs::exists(state + "/mosswick_st.txt"));
+    EXPECT_FALSE(fs::exists(folder_.pathOf("usr/bin/mosswick_sv.txt")));
+    EXPECT_EQ(fs::status(state).permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
 } // namespace

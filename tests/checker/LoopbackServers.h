@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <httplib.h>
+#include <map>
 #include <mutex>
 #include <netinet/in.h>
 #include <stdexcept>
@@ -31,6 +32,10 @@ namespace mosswick::test {
 //   /endless          200 with a body that never ends
 //   /stall            200 whose body does not come until the server stops
 //   /slow/MS          200 after MS milliseconds
+//   /flaky/KEY        503 the first time KEY is asked for, 200 afterwards
+//   /busy/S           429 with "Retry-After: S" the first time, 200 afterwards
+//   /botwall/CODE     CODE unless the User-Agent holds "Mozilla/", as many sites answer
+//                     clients that do not name themselves in the usual crawler form
 //   anything          records the request's headers (see Seen)
 class TWebServer {
 public:
@@ -40,6 +45,12 @@ public:
             res.status = std::stoi(req.matches[1]);
             res.set_header("Connection", "close");
             res.set_content("body", "text/plain");
+        });
+        server_.Get(R"(/botwall/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            const bool crawlerForm =
+                req.get_header_value("User-Agent").find("Mozilla/") != std::string::npos;
+            res.status = crawlerForm ? 200 : std::stoi(req.matches[1]);
+            res.set_content("page", "text/html");
         });
         server_.Get("/redirect", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("/status/200", 301);
@@ -75,6 +86,25 @@ public:
             }
             res.set_content("ok", "text/plain");
         });
+        // Answers Status (with Retry-After, when given) the first time a path is asked for.
+        const auto onceThen200 = [this](const std::string& Path, int Status,
+                                        const std::string& RetryAfter, httplib::Response& res) {
+            std::lock_guard lock(mutex_);
+            if (asked_[Path]++ == 0) {
+                res.status = Status;
+                if (!RetryAfter.empty())
+                    res.set_header("Retry-After", RetryAfter);
+            }
+            res.set_content("body", "text/plain");
+        };
+        server_.Get(R"(/flaky/(\w+))",
+                    [onceThen200](const httplib::Request& req, httplib::Response& res) {
+                        onceThen200(req.path, 503, "", res);
+                    });
+        server_.Get(R"(/busy/(\d+))",
+                    [onceThen200](const httplib::Request& req, httplib::Response& res) {
+                        onceThen200(req.path, 429, req.matches[1], res);
+                    });
         server_.set_logger([this](const httplib::Request& req, const httplib::Response&) {
             std::lock_guard lock(mutex_);
             ++requests_;
@@ -128,16 +158,23 @@ private:
     int inFlight_ = 0;
     int peak_ = 0;
     httplib::Headers last_;
+    std::map<std::string, int> asked_;
 };
 
-// A TCP server on 127.0.0.1 that accepts connections and then either says nothing at all or
-// sends an endless status line one byte at a time.
+// A TCP server on 127.0.0.1 that accepts connections and then says nothing at all, sends an
+// endless status line one byte at a time, answers every request with fixed bytes, or resets
+// the connection once the request has come.
 class TRawServer {
 public:
-    enum TMode { rmSilent, rmTrickle };
+    enum TMode { rmSilent, rmTrickle, rmReply, rmReset };
 
     explicit TRawServer(TMode mode, std::chrono::milliseconds pace = std::chrono::seconds(1))
         : mode_(mode), pace_(pace) {
+        listener_ = ListenOnLoopback(port_);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    // rmReply: Reply is sent as the answer to every request, then the connection is closed.
+    explicit TRawServer(std::string Reply) : mode_(rmReply), reply_(std::move(Reply)) {
         listener_ = ListenOnLoopback(port_);
         thread_ = std::thread([this] { Serve(); });
     }
@@ -189,6 +226,8 @@ private:
                 break;
             clients_.push_back(fd);
             ++accepted_;
+            if (mode_ == rmReply || mode_ == rmReset)
+                Answer(fd);
             if (mode_ == rmTrickle)
                 tricklers_.emplace_back([this, fd] {
                     static const char line[] = "HTTP/1.1 200 OK\r\nX-Padding: ";
@@ -202,8 +241,30 @@ private:
         }
     }
 
+    // Waits for the request's blank line, then replies or resets.
+    void Answer(int fd) {
+        std::string request;
+        char buffer[1024];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return;
+            request.append(buffer, static_cast<std::size_t>(n));
+        }
+        if (mode_ == rmReset) {
+            const linger abortive{1, 0}; // closing now sends a reset, not an orderly end
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+            ::close(fd);
+            clients_.pop_back();
+            return;
+        }
+        ::send(fd, reply_.data(), reply_.size(), MSG_NOSIGNAL);
+        ::shutdown(fd, SHUT_RDWR);
+    }
+
     TMode mode_;
-    std::chrono::milliseconds pace_;
+    std::string reply_;
+    std::chrono::milliseconds pace_{0};
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};

@@ -298,7 +298,59 @@ TEST_F(CheckDispatcherTest, CheckAllTakesEveryLinkInDocumentOrder) {
     std::vector<int> expected(9, imgLinkUnchecked);
     std::fill_n(expected.begin(), 7, imgLinkOk);
     EXPECT_EQ(images, expected);
-    EXPECT_EQ(server_->Seen("User-Agent"), "test_check_dispatcher"); // the executable's name
+    EXPECT_EQ(server_->Seen("User-Agent"),
+              "Mozilla/5.0 (compatible; test_check_dispatcher/" MOSSWICK_VERSION
+              "; +https://www.example.org/software/freeware.shtml)");
+}
+
+// The run is counted as it goes; when the last check ends its totals are out before the box
+// "All links checked !!" shows, and each verdict's reason is kept beside it.
+TEST_F(CheckDispatcherTest, ProgressAndTotalsOfARun) {
+    Shortcut("F/ok1", server_->Url("/status/200"));
+    Shortcut("F/ok2", server_->Url("/redirect"));
+    Shortcut("F/gone", server_->Url("/status/404"));
+    Shortcut("F/mail", "mailto:someone@example.org");
+    disk_.createFile("F/notes.txt", "no address");
+    List();
+    std::vector<std::string> lines;
+    std::size_t messagesAtTotals = 99;
+    QObject::connect(dispatcher_.get(), &TCheckDispatcher::ProgressChanged,
+                     [&](const TCheckProgress& progress) {
+                         lines.push_back(ProgressText(progress));
+                         if (progress.Finished)
+                             messagesAtTotals = messages_.size();
+                     });
+    dispatcher_->CheckSelected(
+        {Node("F/ok1"), Node("F/ok2"), Node("F/gone"), Node("F/mail"), Node("F/notes")});
+    ASSERT_TRUE(AllEnded());
+
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "Checked 0 of 5 \u00B7 0 broken");
+    EXPECT_EQ(lines.back(), "2 working \u00B7 1 broken \u00B7 1 not checkable");
+    EXPECT_EQ(messagesAtTotals, 0u); // out before the box
+    EXPECT_EQ(messages_, std::vector<std::string>{"All links checked !!"});
+    const TCheckReason* gone = store_.CheckReasons().LookUp("\\F\\gone.url");
+    ASSERT_NE(gone, nullptr);
+    EXPECT_EQ(ReasonText(*gone), "404 Not Found");
+    EXPECT_EQ(store_.CheckReasons().LookUp("\\F\\ok2.url")->Redirects(), 1);
+}
+
+// After a stop the totals say so, with the links that got no verdict.
+TEST_F(CheckDispatcherTest, TotalsAfterAStop) {
+    const auto links = AddSlowLinks(16, 200, "Slow");
+    TWhen stop([this] { return dispatcher_->ActiveChecks() == 6; },
+               [this] { dispatcher_->Stop(); });
+    dispatcher_->CheckSelected(links);
+    ASSERT_TRUE(AllEnded());
+    EXPECT_TRUE(dispatcher_->Progress().Finished);
+    EXPECT_EQ(ProgressText(dispatcher_->Progress()),
+              "Stopped: 9 left unchecked \u00B7 7 working \u00B7 0 broken \u00B7 0 not checkable");
+
+    // The next run counts afresh.
+    dispatcher_->CheckSelected({links[10]});
+    ASSERT_TRUE(AllEnded());
+    EXPECT_EQ(ProgressText(dispatcher_->Progress()),
+              "1 working \u00B7 0 broken \u00B7 0 not checkable");
 }
 
 // The window closes while a run waits for a free worker: the run ends, the six workers are told

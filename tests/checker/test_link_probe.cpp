@@ -1,15 +1,21 @@
 // The test of one address against real servers on the loopback address: web statuses and
 // redirections, silent and trickling servers, proxies in the environment, FTP paths, local
-// files and addresses that are never tested.
+// files and addresses that are never tested; and why each verdict was given, with the one
+// retry of a busy server and the rules for how long it waits.
 
 #include "checker/LinkProbe.h"
+#include "checker/ProbeReason.h"
 #include "core/LinkImage.h"
 #include "tests/checker/LoopbackServers.h"
 #include "tests/support/TempFolder.h"
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <curl/curl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <openssl/evp.h>
@@ -31,6 +37,7 @@ TProbeParams QuickParams(std::chrono::milliseconds total = 5s) {
     params.Agent = "mosswick-test";
     params.ConnectTimeout = 2s;
     params.TotalTimeout = total;
+    params.RetryWait = 100ms;
     return params;
 }
 
@@ -68,15 +75,56 @@ TEST_F(LinkProbeWeb, FinalStatusDecidesTheVerdict) {
     }
 }
 
-TEST_F(LinkProbeWeb, SendsAgentAndNoCacheHeaders) {
+TEST_F(LinkProbeWeb, SendsAgentAcceptAndNoCacheHeaders) {
     ASSERT_TRUE(ProbeInternet(server_->Url("/status/200"), QuickParams()).Reachable);
     EXPECT_EQ(server_->Seen("User-Agent"), "mosswick-test");
+    EXPECT_EQ(server_->Seen("Accept"), "text/html,application/xhtml+xml,*/*;q=0.8");
     EXPECT_EQ(server_->Seen("Cache-Control"), "no-cache");
     EXPECT_EQ(server_->Seen("Pragma"), "no-cache");
 }
 
-TEST(LinkProbe, AgentIsTheExecutablesFileName) {
+// A check names itself by the executable's file name, in the form crawlers use, so that sites
+// which turn away other clients (403, or even 404) answer it as they answer a browser.
+TEST_F(LinkProbeWeb, NamesItselfInTheCrawlerForm) {
     EXPECT_EQ(ExecutableFileName(), "test_link_probe");
+    const TProbeParams params;
+    EXPECT_EQ(params.Agent, "Mozilla/5.0 (compatible; test_link_probe/" MOSSWICK_VERSION
+                            "; +https://www.example.org/software/freeware.shtml)");
+    for (const char* wall : {"/botwall/403", "/botwall/404"}) {
+        SCOPED_TRACE(wall);
+        EXPECT_EQ(CheckLink(server_->Url(wall), params).Image(), imgLinkOk);
+        TProbeParams bare = params;
+        bare.Agent = "test_link_probe";
+        EXPECT_EQ(CheckLink(server_->Url(wall), bare).Image(), imgLinkBroken);
+    }
+}
+
+// The child half of the next test: one check with the default identification.
+TEST(LinkProbeRenamed, DISABLED_CheckChild) {
+    const char* url = std::getenv("MOSSWICK_CHECK_URL");
+    ASSERT_NE(url, nullptr);
+    ASSERT_TRUE(InitNetworking());
+    EXPECT_EQ(CheckLink(url, TProbeParams{}).Image(), imgLinkOk);
+}
+
+// A copy of the program under another file name names itself by that name.
+TEST_F(LinkProbeWeb, ACopyUnderAnotherNameSendsThatName) {
+    mosswick::test::TempFolder folder;
+    const std::string copy = folder.pathOf("bookmark-checker");
+    std::filesystem::copy_file(QCoreApplication::applicationFilePath().toStdString(), copy);
+    QProcess child;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("MOSSWICK_CHECK_URL", QString::fromStdString(server_->Url("/status/200")));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(
+        QString::fromStdString(copy),
+        {"--gtest_filter=LinkProbeRenamed.DISABLED_CheckChild", "--gtest_also_run_disabled_tests"});
+    ASSERT_TRUE(child.waitForFinished(30000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+    EXPECT_EQ(server_->Seen("User-Agent"),
+              "Mozilla/5.0 (compatible; bookmark-checker/" MOSSWICK_VERSION
+              "; +https://www.example.org/software/freeware.shtml)");
 }
 
 // The verdict comes as soon as the status is known: an endless body is not downloaded and a
@@ -181,6 +229,9 @@ TEST(LinkProbe, UntrustedCertificateIsBroken) {
     const auto outcome = ProbeInternet(server.Url(), QuickParams());
     EXPECT_FALSE(outcome.Reachable);
     EXPECT_EQ(outcome.CurlCode, CURLE_PEER_FAILED_VERIFICATION) << outcome.Detail;
+    EXPECT_EQ(outcome.Reason.Kind, TReasonKind::rkCertificate);
+    EXPECT_NE(outcome.Reason.Detail.find("certificate"), std::string::npos)
+        << outcome.Reason.Detail;
 }
 
 TEST(LinkProbe, ClosedPortIsBroken) {
@@ -220,20 +271,33 @@ TEST(LinkProbe, FtpPathsThatExistAreWorking) {
     root.createFile("empty.txt");
     root.createDir("pub/deeper");
     TFtpServer ftp(root.path());
+    const auto found = TReasonKind::rkFtpFound;
+    const auto missing = TReasonKind::rkFtpNotFound;
     const struct {
-        const char* path;
+        std::string url;
         bool reachable;
+        TReasonKind kind;
     } cases[] = {
-        {"/pub/readme.txt", true}, {"/empty.txt", true},
-        {"/pub/", true},           {"/pub", true},
-        {"/pub/deeper", true},     {"/", true},
-        {"/missing.txt", false},   {"/pub/missing/", false},
-        {"/missing", false},
+        {ftp.Url("/pub/readme.txt"), true, found},
+        {ftp.Url("/empty.txt"), true, found},
+        {ftp.Url("/pub/"), true, found},
+        {ftp.Url("/pub"), true, found},
+        {ftp.Url("/pub/deeper"), true, found},
+        {ftp.Url("/"), true, found},
+        {ftp.Url("/missing.txt"), false, missing},
+        {ftp.Url("/pub/missing/"), false, missing},
+        {ftp.Url("/missing"), false, missing},
+        {"ftp://nobody:wrong@" + ftp.Url("/pub/").substr(6), false, TReasonKind::rkFtpLoginRefused},
     };
+    // The server holds a refused login for three seconds before it says so, and for FTP the
+    // login is part of connecting.
+    TProbeParams params = QuickParams(8s);
+    params.ConnectTimeout = 6s;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
-        const auto outcome = ProbeInternet(ftp.Url(c.path), QuickParams());
+        SCOPED_TRACE(c.url);
+        const auto outcome = ProbeInternet(c.url, params);
         EXPECT_EQ(outcome.Reachable, c.reachable) << outcome.Detail;
+        EXPECT_EQ(outcome.Reason.Kind, c.kind) << outcome.Detail;
     }
 }
 
@@ -279,20 +343,196 @@ TEST(LinkProbe, FileTestsAndUnsupportedAddresses) {
     root.createFile("page one.html", "<p>");
     root.createDir("folder");
     const std::string base = "file://" + root.path();
+    using K = TReasonKind;
     const struct {
         std::string url;
         int image;
+        TReasonKind kind;
+        std::string detail;
     } cases[] = {
-        {base + "/page%20one.html", imgLinkOk},
-        {base + "/folder", imgLinkBroken},
-        {base + "/missing.html", imgLinkBroken},
-        {base + "/page%20one.html%00", imgLinkBroken},
-        {"mailto:someone@example.org", imgLinkUnsupported},
-        {"HTTP://127.0.0.1/", imgLinkUnsupported},
-        {"bookmark", imgLinkUnsupported},
+        {base + "/page%20one.html", imgLinkOk, K::rkFileFound, ""},
+        {base + "/folder", imgLinkBroken, K::rkFileIsFolder, ""},
+        {base + "/missing.html", imgLinkBroken, K::rkFileMissing, ""},
+        {base + "/page%20one.html%00", imgLinkBroken, K::rkFileMissing, ""},
+        {"mailto:someone@example.org", imgLinkUnsupported, K::rkNoScheme, ""},
+        {"HTTP://127.0.0.1/", imgLinkUnsupported, K::rkSchemeInCapitals, "HTTP://"},
+        {"see Https://example.org/", imgLinkUnsupported, K::rkSchemeInCapitals, "Https://"},
+        {"bookmark", imgLinkUnsupported, K::rkNoScheme, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        const TLinkVerdict verdict = CheckLink(c.url, QuickParams());
+        EXPECT_EQ(verdict.Image(), c.image);
+        EXPECT_EQ(verdict.Reason.Kind, c.kind);
+        EXPECT_EQ(verdict.Reason.Detail, c.detail);
+    }
+}
+
+// ---- why: the reason of each verdict
+
+TEST_F(LinkProbeWeb, WebAnswersAndRedirections) {
+    using K = TReasonKind;
+    const struct {
+        const char* path;
+        TReasonKind kind;
+        const char* text;
+        bool retried;
+    } cases[] = {
+        {"/status/404", K::rkWebStatus, "404 Not Found", false},
+        {"/redirect", K::rkWebStatus, "200 OK, after 1 redirection", false},
+        {"/status/403", K::rkWebStatus,
+         "the site refused the check (403 Forbidden); it may still open in a browser", false},
+        {"/status/503", K::rkWebStatus,
+         "the site refused the check (503 Service Unavailable); it may still open in a browser "
+         "(retried once)",
+         true},
+        {"/status/502", K::rkWebStatus, "502 Bad Gateway (retried once)", true},
+        {"/loop", K::rkTooManyRedirects,
+         "redirection loop or too many redirections, after 20 redirections", false},
+        {"/tofile", K::rkRedirectScheme, "redirected to a file: address, which is not followed",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto before = std::time(nullptr);
+        const TLinkVerdict verdict = CheckLink(server_->Url(c.path), QuickParams());
+        EXPECT_EQ(verdict.Reason.Kind, c.kind);
+        EXPECT_EQ(ReasonText(verdict.Reason), c.text);
+        EXPECT_EQ(verdict.Reason.Retried, c.retried);
+        EXPECT_GE(verdict.Reason.CheckedAt, before);
+    }
+
+    const TCheckReason moved = CheckLink(server_->Url("/redirect"), QuickParams()).Reason;
+    EXPECT_EQ(moved.FinalUrl, server_->Url("/status/200"));
+    EXPECT_EQ(moved.RedirectStatuses, std::vector<int>{301});
+    EXPECT_TRUE(moved.AllPermanent());
+    EXPECT_EQ(CheckLink(server_->Url("/status/200"), QuickParams()).Reason.FinalUrl, "");
+}
+
+// A busy server is asked once more: after the 2 s default (shortened here), or after the wait
+// it names itself, and the second answer decides.
+TEST_F(LinkProbeWeb, BusyServerIsTriedOnceMore) {
+    // The server answers 200 only when asked a second time.
+    const auto flaky = CheckLink(server_->Url("/flaky/once"), QuickParams());
+    EXPECT_TRUE(flaky.Reachable);
+    EXPECT_EQ(ReasonText(flaky.Reason), "200 OK (retried once)");
+
+    const auto start = std::chrono::steady_clock::now();
+    const auto busy = CheckLink(server_->Url("/busy/1"), QuickParams());
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 1s); // the server's Retry-After
+    EXPECT_TRUE(busy.Reachable);
+    EXPECT_TRUE(busy.Reason.Retried);
+
+    // No room left in the time budget for the wait: the first answer stands.
+    const auto late = CheckLink(server_->Url("/busy/3"), QuickParams(2s));
+    EXPECT_FALSE(late.Reachable);
+    EXPECT_FALSE(late.Reason.Retried);
+}
+
+TEST_F(LinkProbeWeb, WaitBeforeTheRetryEndsAtOnceWhenToldToStop) {
+    auto abort = std::make_shared<std::atomic<bool>>(false);
+    TProbeParams params = QuickParams(20s);
+    params.RetryWait = 15s;
+    params.Abort = abort;
+    std::thread stopper([abort] {
+        std::this_thread::sleep_for(300ms);
+        *abort = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    CheckLink(server_->Url("/status/503"), params);
+    stopper.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+}
+
+TEST(LinkProbe, AnswersThatAreNotHttpOrAreCutOff) {
+    ASSERT_TRUE(InitNetworking());
+    {
+        TRawServer garbage("hello, this is not a web server\r\n\r\n");
+        EXPECT_EQ(CheckLink(garbage.Url(), QuickParams()).Reason.Kind, TReasonKind::rkNotHttp);
+    }
+    {
+        TRawServer reset(TRawServer::rmReset);
+        const TCheckReason reason = CheckLink(reset.Url(), QuickParams()).Reason;
+        EXPECT_EQ(ReasonText(reason), "the connection was closed or reset (retried once)");
+        EXPECT_EQ(reset.Accepted(), 2);
+    }
+    {
+        // A phrase with control characters, format directives and markup, far too long.
+        TRawServer hostile("HTTP/1.1 404 Gone\x01\x1b[31m %s%n<b>" + std::string(500, 'x') +
+                           "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        const TCheckReason reason = CheckLink(hostile.Url(), QuickParams()).Reason;
+        EXPECT_EQ(reason.Status, 404);
+        EXPECT_EQ(reason.Phrase.size(), kMaxPhraseLength);
+        EXPECT_EQ(reason.Phrase.rfind("Gone[31m %s%n<b>xxx", 0), 0u);
+    }
+}
+
+// A listener whose queue is full and that never accepts: a new connection is never completed.
+class TFullQueue {
+public:
+    TFullQueue() {
+        listener_ = TRawServer::ListenOnLoopback(port_);
+        ::listen(listener_, 0);
+        for (int i = 0; i < 8; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            addr.sin_port = htons(static_cast<std::uint16_t>(port_));
+            ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+            clients_.push_back(fd);
+        }
+    }
+    ~TFullQueue() {
+        for (int fd : clients_)
+            ::close(fd);
+        ::close(listener_);
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::vector<int> clients_;
+};
+
+TEST(LinkProbe, ConnectionFailuresByKind) {
+    ASSERT_TRUE(InitNetworking());
+    const std::string closed = "http://127.0.0.1:" + std::to_string(TRawServer::ClosedPort()) + "/";
+    EXPECT_EQ(CheckLink(closed, QuickParams()).Reason.Kind, TReasonKind::rkConnectionRefused);
+    EXPECT_EQ(CheckLink("http://no-such-host.invalid/", QuickParams()).Reason.Kind,
+              TReasonKind::rkNameNotFound);
+
+    TRawServer silent(TRawServer::rmSilent);
+    EXPECT_EQ(CheckLink(silent.Url(), QuickParams(1s)).Reason.Kind, TReasonKind::rkCheckTimeout);
+
+    TFullQueue full;
+    TProbeParams params = QuickParams(3s);
+    params.ConnectTimeout = 500ms;
+    EXPECT_EQ(CheckLink(full.Url(), params).Reason.Kind, TReasonKind::rkConnectTimeout);
+}
+
+TEST(LinkProbe, RetryDelayFollowsTheServerUpToTenSeconds) {
+    const std::time_t now = 1733000000;
+    char inFive[64];
+    const std::time_t five = now + 5;
+    std::strftime(inFive, sizeof inFive, "%a, %d %b %Y %H:%M:%S GMT", std::gmtime(&five));
+    const struct {
+        std::string header;
+        std::chrono::milliseconds wait;
+    } cases[] = {
+        {"", 2s},
+        {"3", 3s},
+        {" 0 ", 0s},
+        {"120", 10s},
+        {"99999999999999999999999", 10s},
+        {inFive, 5s},
+        {"Thu, 01 Jan 1970 00:00:00 GMT", 0s},
+        {"soon", 2s},
+        {"-5", 2s},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CheckLink(c.url, QuickParams()).Image(), c.image) << c.url;
+        EXPECT_EQ(RetryDelay(c.header, 2s, now), c.wait) << c.header;
 }
 
 } // namespace

@@ -115,3 +115,81 @@ TEST(CheckResults, ChangeKeyAndRemove) {
     results.Remove("\\stale.URL");
     EXPECT_EQ(EntriesOf(results), (TEntryList{{"\\KEEP.url", 1}}));
 }
+
+TEST(CheckResults, FindsEveryKeyThroughAnyMixOfChanges) {
+    // A long random run of every change, checked against a plain map of the same order after
+    // each step: every key, in its own and in another letter case, is found with its value,
+    // and a copy or a moved-to object finds the same. Few distinct keys make the changes meet
+    // the same entries again and again, also ones that collide.
+    std::mt19937 random(11);
+    const std::string letters = "aB\\\xC3\xA9\xC3\x89\xC5\xB8\xC3\xBF.";
+    auto randomKey = [&] {
+        std::string key = random() % 2 ? "\\Folder with a long name\\" : "\\";
+        for (int n = 1 + static_cast<int>(random() % 4); n > 0; --n)
+            key += letters[random() % letters.size()];
+        return key;
+    };
+    auto otherCase = [](std::string Key) {
+        for (char& c : Key)
+            c = (c >= 'a' && c <= 'z')   ? static_cast<char>(c - 32)
+                : (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32)
+                                         : c;
+        return Key;
+    };
+    TCheckResults results;
+    TCheckResults::TEntries model;
+    for (int step = 0; step < 3000; ++step) {
+        const std::string key = randomKey();
+        const auto value = static_cast<std::int32_t>(random() % 4);
+        switch (random() % 8) {
+        case 0:
+        case 1:
+            results.Record(key, value);
+            model.insert_or_assign(key, value);
+            break;
+        case 2:
+            EXPECT_EQ(results.Add(key, value), model.emplace(key, value).second);
+            break;
+        case 3: {
+            const std::string to = randomKey();
+            results.ChangeKey(key, to);
+            if (const auto it = model.find(key); it != model.end()) {
+                const std::int32_t moved = it->second;
+                model.erase(it);
+                model.insert_or_assign(to, moved);
+            }
+            break;
+        }
+        case 4:
+            results.Remove(key);
+            model.erase(key);
+            break;
+        case 5:
+            if (step % 50 == 0) {
+                results.RemoveIf([&](const std::string& k) { return k.size() % 3 == 0; });
+                std::erase_if(model, [](const auto& e) { return e.first.size() % 3 == 0; });
+            }
+            break;
+        case 6:
+            if (step % 500 == 0) {
+                results.Clear();
+                model.clear();
+            }
+            break;
+        default: {
+            TCheckResults copy = results;
+            results = TCheckResults(); // the copy must not lean on the original
+            TCheckResults moved = std::move(copy);
+            results = moved;
+            break;
+        }
+        }
+        ASSERT_EQ(results.Entries(), model) << "step " << step;
+        for (const auto& [k, v] : model) {
+            ASSERT_EQ(results.LookUp(k), v) << k;
+            ASSERT_EQ(results.LookUp(otherCase(k)), v) << k;
+        }
+        const std::string absent = randomKey() + "-";
+        ASSERT_EQ(results.LookUp(absent).has_value(), model.count(absent) != 0);
+    }
+}

@@ -46,3 +46,6 @@ TEST(FuzzRegressions, Snapshot) {
 TEST(FuzzRegressions, IniFile) {
     Replay("fuzz_ini_file", fuzzcheck::IniFile);
 }
+TEST(FuzzRegressions, ReasonsFile) {
+    Replay("fuzz_reasons_file", fuzzcheck::ReasonsFile);
+}

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace fs = std::filesystem;
 using mosswick::test::readBytes;
@@ -86,6 +87,67 @@ TEST_F(FavoritesLocation, ConfigFolderDefaultsToHomeDotConfig) {
     ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     fs::remove(file);
     EXPECT_EQ(found, "/from/home");
+}
+
+TEST_F(FavoritesLocation, FirstStartAsksForTheFolderOnlyWhenNoneIsSet) {
+    const std::string other = "[HKEY_CURRENT_USER\\Software\\Other]\r\n\"A\"=\"1\"\r\n";
+    const struct {
+        const char* what;
+        std::optional<std::string> before; // no file at all when empty
+        std::string chosen;
+        bool asked;
+        std::string found;
+        std::string after; // the file's bytes afterwards
+    } cases[] = {
+        {"no file, folder chosen", std::nullopt, "/home/me/Links", true, "/home/me/Links",
+         "Windows Registry Editor Version 5.00\n\n" + kKeyLine +
+             "\n\"Favorites\"=\"/home/me/Links\"\n"},
+        {"no file, cancelled", std::nullopt, "", true, "",
+         "Windows Registry Editor Version 5.00\n\n" + kKeyLine + "\n"},
+        {"empty value", other + kKeyLine + "\r\n\"Favorites\"=\"\"\r\n", "/f", true, "/f",
+         other + kKeyLine + "\r\n\"Favorites\"=\"\"\r\n\"Favorites\"=\"/f\"\r\n"},
+        {"value set", kKeyLine + "\n\"Favorites\"=\"/set\"\n", "/f", false, "/set",
+         kKeyLine + "\n\"Favorites\"=\"/set\"\n"},
+        {"value of another type", kKeyLine + "\n\"Favorites\"=dword:00000001\n", "/f", false, "",
+         kKeyLine + "\n\"Favorites\"=dword:00000001\n"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(path_);
+        if (c.before)
+            WriteRegistry(*c.before);
+        bool asked = false;
+        const TFavoritesChoice choice{"", [&] {
+                                          asked = true;
+                                          return c.chosen;
+                                      }};
+        EXPECT_EQ(FindFavoritesPath(choice), c.found) << c.what;
+        EXPECT_EQ(asked, c.asked) << c.what;
+        EXPECT_EQ(readBytes(path_), c.after) << c.what;
+    }
+
+    // A key that cannot be opened ends the start without a question.
+    fs::remove(path_);
+    fs::create_directory(path_);
+    bool asked = false;
+    EXPECT_EQ(FindFavoritesPath({"",
+                                 [&] {
+                                     asked = true;
+                                     return std::string("/f");
+                                 }}),
+              "");
+    EXPECT_FALSE(asked);
+}
+
+TEST_F(FavoritesLocation, AFolderFromTheCommandLineLeavesTheRegistryAlone) {
+    fs::remove(path_);
+    bool asked = false;
+    const TFavoritesChoice choice{"/given/Favorites", [&] {
+                                      asked = true;
+                                      return std::string("/chosen");
+                                  }};
+    EXPECT_EQ(FindFavoritesPath(choice), "/given/Favorites");
+    EXPECT_FALSE(asked);
+    EXPECT_FALSE(fs::exists(path_));
 }
 
 } // namespace

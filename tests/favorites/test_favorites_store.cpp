@@ -1,11 +1,16 @@
 // The Favorites store over a folder on disk: the item paths and addresses it reads for the
 // checks, counting, and the close, which writes both data files step by step.
+#include "datafiles/ReasonsFile.h"
 #include "datafiles/StatusFile.h"
+#include "favorites/BrokenLinks.h"
 #include "favorites/FavoritesStore.h"
+#include "favorites/MoveItem.h"
+#include "favorites/RenameDelete.h"
 #include "favorites/ResultsPruning.h"
 #include "platform/Errors.h"
 #include "tests/support/TempFolder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -34,7 +39,8 @@ protected:
         return nullptr;
     }
     TFavoritesStore::TCloseFiles Files(bool StatusFileRead) const {
-        return {Disk.pathOf("data/sv"), Disk.pathOf("data/st"), StatusFileRead};
+        return {Disk.pathOf("data/sv"), Disk.pathOf("data/st"), StatusFileRead,
+                Disk.pathOf("data/rs")};
     }
     // Runs every step of the close, noting the text of each that failed.
     TFavoritesStore::TStepRunner Runner() {
@@ -114,6 +120,79 @@ TEST_F(FavoritesStore, TheCloseKeepsAStatusFileItNeverRead) {
         EXPECT_EQ(EntriesOf(written), (TEntryList{{"\\a.url", 2}, {"\\b.url", 1}}));
         EXPECT_TRUE(Failures.empty());
     }
+}
+
+TCheckReason ReasonWithStatus(int Status) {
+    TCheckReason reason;
+    reason.Kind = TReasonKind::rkWebStatus;
+    reason.Status = Status;
+    reason.CheckedAt = 1700000000;
+    return reason;
+}
+
+// The reasons go where the verdicts go: along with a rename and a move, away with a delete and
+// with a file deleted behind the program's back, and through the close into the next start.
+TEST_F(FavoritesStore, ReasonsFollowRenameMoveDeleteAndARestart) {
+    for (const char* name :
+         {"News/Daily.url", "News/Gone.url", "Old.url", "Outside.url", "Archive/keep.url"})
+        Shortcut(name, "http://example.org/");
+    Store.Refresh({false, true, false});
+    int status = 400;
+    for (const char* key :
+         {"\\News\\Daily.url", "\\News\\Gone.url", "\\Old.url", "\\Outside.url"}) {
+        Store.CheckResults().Record(key, 2);
+        Store.CheckReasons().Record(key, ReasonWithStatus(++status));
+    }
+    const TTidyDialogs dialogs{[](const std::string&) {}, [](const std::string&) { return true; }};
+
+    std::string newName = "Renamed";
+    ASSERT_TRUE(RenameItem(Store.Scope(), Listed("Old"), newName, dialogs));
+    ASSERT_TRUE(DropItem(Store.Scope(), Items, Listed("Archive"), Listed("Daily"), dialogs));
+    ASSERT_EQ(DeleteItems(Store.Scope(), Items, {Listed("Gone")}, dialogs), 1);
+    std::filesystem::remove(Disk.pathOf("Favorites/Outside.url"));
+    Disk.createDir("data");
+    Store.Close(Files(true), Runner());
+    EXPECT_TRUE(Failures.empty());
+
+    TMSTreeNodes nextItems;
+    TFavoritesStore next{nextItems};
+    next.LoadReasons(Disk.pathOf("data/rs"));
+    std::vector<std::pair<std::string, int>> statuses;
+    for (const auto& [key, reason] : next.CheckReasons().Entries())
+        statuses.emplace_back(key, reason.Status);
+    EXPECT_EQ(statuses, (std::vector<std::pair<std::string, int>>{{"\\Archive\\Daily.url", 401},
+                                                                  {"\\Renamed.url", 403}}));
+    ASSERT_NE(next.CheckReasons().LookUp("\\renamed.URL"), nullptr);
+    EXPECT_EQ(next.CheckReasons().LookUp("\\renamed.URL")->CheckedAt, 1700000000);
+}
+
+// Gathering the broken links lists the folders they are in, however deep and however many of
+// them were never opened, and leaves out links that work.
+TEST_F(FavoritesStore, GatheringFindsBrokenLinksInFoldersNotListedYet) {
+    Shortcut("Top.url", "http://a/");
+    Shortcut("News/Daily.url", "http://a/");
+    Shortcut("News/Deep/Old.url", "http://a/");
+    Shortcut("News/Deep/Fine.url", "http://a/");
+    Shortcut("Never/Opened.url", "http://a/");
+    Store.Refresh({}); // the top level only; each folder holds its placeholder
+    Store.CheckResults().Record("\\Top.url", 2);
+    Store.CheckResults().Record("\\News\\Deep\\Old.url", 2);
+    Store.CheckResults().Record("\\News\\Deep\\Fine.url", 1);
+    Store.CheckResults().Record("\\Missing\\Gone.url", 2); // no folder of that name any more
+    Store.Refresh({});                                     // puts the verdict back on Top
+
+    std::vector<std::string> opened;
+    const auto broken = GatherBrokenLinks(Store, [&](TMSTreeNode* Folder) {
+        opened.push_back(Folder->Text());
+        Store.ListOnExpanding(Folder, {});
+    });
+    std::vector<std::string> found;
+    for (TMSTreeNode* node : broken)
+        found.push_back(Store.ItemPath(node));
+    std::sort(found.begin(), found.end()); // document order follows the folder's listing
+    EXPECT_EQ(found, (std::vector<std::string>{"\\News\\Deep\\Old.url", "\\Top.url"}));
+    EXPECT_EQ(Listed("Fine")->ImageIndex(), 1);
+    EXPECT_EQ(std::count(opened.begin(), opened.end(), "Never"), 0);
 }
 
 TEST(ResultsPruning, DropsWhatIsNoLongerAFile) {

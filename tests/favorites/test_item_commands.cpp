@@ -97,7 +97,7 @@ protected:
     TMSTreeNodes Items;
     TMSTreeNode* Root = MakeRoot();
     TCheckResults Results;
-    TFavoritesScope Scope{FavoritesPath, Root, Results};
+    TFavoritesScope Scope{FavoritesPath, Root, Results, nullptr};
     TTidyDialogs Dialogs;
     std::vector<std::string> Errors;
     std::vector<std::string> Questions;

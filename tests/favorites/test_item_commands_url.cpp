@@ -41,11 +41,17 @@ protected:
     TMSTreeNodes Items;
     TMSTreeNode* Root = MakeRoot();
     TCheckResults Results;
-    TFavoritesScope Scope{FavoritesPath, Root, Results};
+    TFavoritesScope Scope{FavoritesPath, Root, Results, nullptr};
     std::vector<std::string> Opened;
     std::vector<std::string> Clipboard;
-    TDesktop Desktop{[this](const std::string& A) { Opened.push_back(A); },
-                     [this](const std::string& T) { Clipboard.push_back(T); }};
+    std::vector<std::string> NotOpened;
+    bool Opens = true;
+    TDesktop Desktop{[this](const std::string& A) {
+                         Opened.push_back(A);
+                         return Opens;
+                     },
+                     [this](const std::string& T) { Clipboard.push_back(T); },
+                     [this](const std::string& A) { NotOpened.push_back(A); }};
 };
 
 TEST_F(UrlEditing, SavingChangesOnlyTheAddress) {
@@ -123,6 +129,13 @@ TEST_F(UrlEditing, CopyAndBrowse) {
     EXPECT_TRUE(BrowseAddress("https://go.example/", Desktop));
     EXPECT_FALSE(BrowseAddress("", Desktop));
     EXPECT_EQ(Opened, (std::vector<std::string>{"https://typed.example/", "https://go.example/"}));
+    EXPECT_TRUE(NotOpened.empty());
+
+    // An address that no program takes is told to the user, whichever way it was opened.
+    Opens = false;
+    EXPECT_TRUE(BrowseSelected(Scope, daily, "nosuch:typed", Desktop));
+    EXPECT_TRUE(BrowseAddress("nosuch:go", Desktop));
+    EXPECT_EQ(NotOpened, (std::vector<std::string>{"nosuch:typed", "nosuch:go"}));
 
     // Hovering shows nothing while the tree has no selected node.
     EXPECT_EQ(LinkAddress(Scope, daily, false), "");
@@ -141,7 +154,7 @@ TEST_F(UrlEditing, SystemDesktopReachesClipboardAndOpener) {
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler("https", &catcher, "open");
     EXPECT_TRUE(BrowseSelected(Scope, daily, "https://daily.example/a?b=c", system));
-    // Something the desktop cannot open is dropped quietly.
+    // Something the desktop cannot open is only reported where the window asks for it.
     EXPECT_TRUE(BrowseAddress("not an address", system));
     QDesktopServices::unsetUrlHandler("https");
     ASSERT_EQ(catcher.Opened.size(), 1);

@@ -3,6 +3,7 @@
 #include "platform/Registry.h"
 #include "tests/support/TempFolder.h"
 
+#include <QString>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <random>
@@ -18,6 +19,16 @@ namespace {
 const std::string kKey = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 const std::string kKeyLine =
     "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders]";
+
+// Text as regedit saves it: UTF-16LE after a byte-order mark.
+std::string Utf16(const std::string& Utf8) {
+    std::string bytes = "\xff\xfe";
+    for (const QChar unit : QString::fromUtf8(Utf8.data(), static_cast<qsizetype>(Utf8.size()))) {
+        bytes += static_cast<char>(unit.unicode() & 0xff);
+        bytes += static_cast<char>(unit.unicode() >> 8);
+    }
+    return bytes;
+}
 
 class RegistryFile : public ::testing::Test {
 protected:
@@ -175,6 +186,63 @@ TEST_F(RegistryFile, BrokenFilesHideTheValueAndKeepTheirBytes) {
         EXPECT_FALSE(key->QueryValue("Favorites")) << c.what;
         EXPECT_EQ(Bytes().compare(0, c.text.size(), c.text), 0) << c.what;
     }
+}
+
+TEST_F(RegistryFile, SetStringAddsTheValueLastInItsKeyAndKeepsEveryOtherByte) {
+    const std::string header = "Windows Registry Editor Version 5.00\r\n\r\n";
+    const std::string other = "[HKEY_CURRENT_USER\\Software\\Other]\r\n\"A\"=\"1\"\r\n";
+    const std::string line = "\"Favorites\"=\"/home/\\\"me\\\"\\\\Fav\xc3\xa4\"";
+    const struct {
+        const char* what;
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {"no file", "", "Windows Registry Editor Version 5.00\n\n" + kKeyLine + "\n" + line + "\n"},
+        {"key missing", header + other,
+         header + other + "\r\n" + kKeyLine + "\r\n" + line + "\r\n"},
+        {"after the key's values, before the next key",
+         header + kKeyLine + "\r\n\"Favorites\"=\"\"\r\n\r\n" + other,
+         header + kKeyLine + "\r\n\"Favorites\"=\"\"\r\n" + line + "\r\n\r\n" + other},
+        {"in the key's last block", kKeyLine + "\n" + other + kKeyLine + "\n\"B\"=\"2\"",
+         kKeyLine + "\n" + other + kKeyLine + "\n\"B\"=\"2\"\n" + line + "\n"},
+        {"after a line that goes on", kKeyLine + "\n\"B\"=hex:01,\\\n",
+         kKeyLine + "\n\"B\"=hex:01,\\\n\n" + line + "\n"},
+    };
+    for (const auto& c : cases) {
+        for (const bool wide : {false, true}) {
+            fs::remove(folder_.pathOf("registry.reg"));
+            if (!c.before.empty())
+                Write(wide ? Utf16(c.before) : c.before);
+            ASSERT_TRUE(Registry().SetString(kKey, "Favorites", "/home/\"me\"\\Fav\xc3\xa4"))
+                << c.what;
+            // A new file is 8-bit; an existing one keeps its encoding.
+            EXPECT_EQ(Bytes(), wide && !c.before.empty() ? Utf16(c.after) : c.after) << c.what;
+            const auto key = Registry().OpenKey(kKey);
+            ASSERT_TRUE(key) << c.what;
+            EXPECT_EQ(key->QueryValue("Favorites")->Data, "/home/\"me\"\\Fav\xc3\xa4\0"s) << c.what;
+        }
+    }
+}
+
+TEST_F(RegistryFile, Utf16FilesAreReadAndBrokenOnesNeverWritten) {
+    const std::string text = "Windows Registry Editor Version 5.00\r\n\r\n" + kKeyLine +
+                             "\r\n\"Favorites\"=\"C:\\\\Users\\\\J\xc3\xb6rg\\\\Favoriten\"\r\n";
+    Write(Utf16(text));
+    auto key = Registry().CreateKey(kKey);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->QueryValue("Favorites")->Data, "C:\\Users\\J\xc3\xb6rg\\Favoriten\0"s);
+
+    // A lone surrogate or an odd last byte would not survive being written again.
+    for (const std::string& broken : {Utf16("[x]\r\n") + "\x00\xd8"s, Utf16("[x]\r\n") + "\x41"}) {
+        Write(broken);
+        EXPECT_FALSE(Registry().CreateKey(kKey));
+        EXPECT_FALSE(Registry().SetString(kKey, "Favorites", "/a"));
+        EXPECT_EQ(Bytes(), broken);
+    }
+    Write(Utf16(kKeyLine + "\r\n"));
+    for (const std::string& value : {"/a\nb"s, "/a\rb"s, "/a\0b"s})
+        EXPECT_FALSE(Registry().SetString(kKey, "Favorites", value));
+    EXPECT_EQ(Bytes(), Utf16(kKeyLine + "\r\n"));
 }
 
 } // namespace

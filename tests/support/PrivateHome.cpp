@@ -17,6 +17,7 @@ TPrivateHome::TPrivateHome() {
                    {"XDG_CONFIG_HOME", "/home/.config"},
                    {"XDG_DATA_HOME", "/home/.local/share"},
                    {"XDG_CACHE_HOME", "/home/.cache"},
+                   {"XDG_STATE_HOME", "/home/.local/state"},
                    {"XDG_RUNTIME_DIR", "/runtime"}};
     for (const auto& f : folders) {
         const QByteArray path = root + f.Folder;

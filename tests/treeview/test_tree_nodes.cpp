@@ -3,6 +3,7 @@
 #include "treeview/MSTreeNode.h"
 
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -242,3 +243,34 @@ TEST(TreeNodes, SequentialIndexWalksMatchDocumentOrder) {
 }
 
 } // namespace
+
+TEST(TreeNodes, EveryNodeFoundByItsIdThroughAddsAndDeletes) {
+    // Ids keep growing while nodes come and go, so live ids meet in the collection's table
+    // again and again; after every step each node in the tree is found by its id, the ids of
+    // removed nodes find nothing, and the count agrees with the tree.
+    std::mt19937 random(5);
+    TMSTreeNodes items;
+    std::vector<TMSTreeNode*> live;
+    std::vector<TItemId> gone;
+    for (int step = 0; step < 4000; ++step) {
+        if (live.empty() || random() % 5 < 3) {
+            TMSTreeNode* parent =
+                live.empty() || random() % 4 == 0 ? nullptr : live[random() % live.size()];
+            items.AddChild(parent, std::to_string(step));
+        } else {
+            TMSTreeNode* victim = live[random() % live.size()];
+            for (TMSTreeNode* node = victim; node && (node == victim || node->HasAsParent(victim));
+                 node = node->GetNext())
+                gone.push_back(node->ItemId());
+            victim->Delete();
+        }
+        live.clear();
+        for (TMSTreeNode* node = items.GetFirstNode(); node; node = node->GetNext())
+            live.push_back(node);
+        ASSERT_EQ(items.Count(), static_cast<int>(live.size())) << "step " << step;
+        for (TMSTreeNode* node : live)
+            ASSERT_EQ(items.GetNode(node->ItemId()), node) << "step " << step;
+        for (TItemId id : gone)
+            ASSERT_EQ(items.GetNode(id), nullptr) << "step " << step;
+    }
+}

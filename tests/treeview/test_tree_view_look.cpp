@@ -1,6 +1,8 @@
 // What the control draws: highlighted rows from the nodes' selected bits, the drop highlight,
-// and the selection hidden while the control is not focused.
+// the selection hidden while the control is not focused, and lines and expand buttons that
+// show on a light palette and a dark one (MOSSWICK_GRAB_DIR keeps the pictures).
 #include "TreeViewFixture.h"
+#include "tests/support/DarkPalette.h"
 
 #include <QImage>
 #include <QLineEdit>
@@ -137,6 +139,54 @@ TEST_F(TreeViewLook, SelectedRowsAndTheDropTargetAreHighlighted) {
     View->SetHideSelection(false);
     image = Port()->grab().toImage();
     EXPECT_FALSE(Alike(LabelColour(image, a), base));
+}
+
+int Contrast(const QColor& A, const QColor& B) {
+    return std::abs(qGray(A.rgb()) - qGray(B.rgb()));
+}
+
+TEST_F(TreeViewLook, LinesAndExpandButtonsShowOnLightAndDarkPalettes) {
+    TMSTreeNode* root = Folder(nullptr, "/home/me/Favorites");
+    TMSTreeNode* news = Folder(root, "News");
+    Link(news, "Daily paper.url", 1);
+    TMSTreeNode* tools = Folder(root, "Tools");
+    Link(tools, "Compiler explorer.url", 1);
+    Link(tools, "Regex tester.url", 0);
+    Link(root, "Search engine.url", 1);
+    root->Expand(false);
+    tools->Expand(false);
+    Click(Items().GetFirstNode()->GetFirstChild()->GetNextSibling()->GetFirstChild());
+
+    const struct {
+        const char* name;
+        QPalette palette;
+    } palettes[] = {{"light", View->palette()}, {"dark", mosswick::test::DarkPalette()}};
+    for (const auto& p : palettes) {
+        View->setPalette(p.palette);
+        const QImage image = Port()->grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        const QColor base = p.palette.color(QPalette::Base);
+        const auto at = [&](int X, int Y) { return image.pixelColor(QPoint(X, Y) * ratio); };
+
+        // The plus of a closed folder and the minus of an open one are drawn in the text colour.
+        for (TMSTreeNode* folder : {news, tools})
+            EXPECT_GT(Contrast(at(ButtonOf(folder).x(), ButtonOf(folder).y()), base), 150)
+                << p.name << " " << folder->Text();
+        // The dotted line from one folder's button down to the next shows.
+        int line = 0;
+        for (int y = ButtonOf(news).y() + 6; y < ButtonOf(tools).y() - 5; ++y)
+            line = std::max(line, Contrast(at(ButtonOf(news).x(), y), base));
+        EXPECT_GT(line, 60) << p.name;
+        // The text of a row that is not selected reads.
+        int text = 0;
+        const TRect label = news->DisplayRect(true);
+        for (int x = label.Left; x < label.Right; ++x)
+            text = std::max(text, Contrast(at(x, (label.Top + label.Bottom) / 2), base));
+        EXPECT_GT(text, 150) << p.name;
+
+        if (const char* folder = std::getenv("MOSSWICK_GRAB_DIR"))
+            image.save(QString("%1/tree-%2.png").arg(QString::fromLocal8Bit(folder), p.name));
+    }
 }
 
 } // namespace

@@ -87,6 +87,18 @@ TEST_F(TreeViewSelection, ShiftArrowsExtendRowByRowAndAPlainArrowStartsOver) {
     EXPECT_EQ(Highlighted(), "C");
 }
 
+// Typing a name finds a row, also with Shift held for a capital letter; it never extends the
+// selection, which the next command (a delete, say) would act on as a whole.
+TEST_F(TreeViewSelection, TypingANameSelectsOnlyTheRowFound) {
+    const auto n = AddRows({"alpha", "beta", "Delta", "gamma"});
+    Click(n[0]);
+    Key(Qt::Key_D, Qt::ShiftModifier);
+    EXPECT_EQ(View->Selected(), n[2]);
+    EXPECT_EQ(List(), "Delta");
+    Key(Qt::Key_Down, Qt::ShiftModifier); // a Shift arrow still extends
+    EXPECT_EQ(List(), "Delta,gamma");
+}
+
 TEST_F(TreeViewSelection, ARangeFollowsVisibleRowsOnlyAndUpwardsToo) {
     const auto n = AddRows({"A", "F", "G"});
     TMSTreeNode* shown = Items().AddChild(n[1], "F1");

@@ -1,0 +1,48 @@
+#pragma once
+
+// Turning what a transfer left behind into the reason of its verdict, and the rules of the one
+// retry a check may make. No network here: the probe gathers the facts, these read them.
+
+#include "core/CheckReasons.h"
+
+#include <chrono>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What one transfer found out.
+struct TTransferFacts {
+    int Code = 2;           // libcurl's result (CURLE_FAILED_INIT until the transfer ran)
+    bool Stopped = false;   // ended on purpose once the final status was known
+    long Status = 0;        // status of the final answer
+    std::string Phrase;     // its reason phrase, as the server sent it
+    bool Ftp = false;       // the final connection was an FTP one
+    bool Connected = false; // a connection was made at all
+    std::vector<int> RedirectStatuses; // the redirections libcurl followed
+    std::string Location;              // the address of the last redirection seen, followed or not
+    std::string RetryAfter;            // the final answer's Retry-After, as sent
+    std::string EffectiveUrl;          // the last address asked for
+    std::string Error;                 // libcurl's error text
+
+    // The final status is known (or, for FTP, the path was found).
+    bool Finished() const;
+};
+
+// Why the transfer of Url gave the verdict it gave.
+TCheckReason ReasonForTransfer(const TTransferFacts& Facts, const std::string& Url);
+
+// Why an address is not checked: no scheme of the four in it, or one written in capitals.
+TCheckReason ReasonForUnsupported(std::string_view Url);
+
+// Answers worth one more try: a busy or unreachable upstream (429, 502, 503, 504) or a
+// connection reset by the server.
+bool WorthRetrying(const TTransferFacts& Facts);
+
+// The longest wait before the retry, whatever the server asks for.
+inline constexpr std::chrono::seconds kMaxRetryWait{10};
+
+// How long to wait before the retry: the server's Retry-After (seconds, or an HTTP date
+// compared with Now), capped at kMaxRetryWait; Default when there is none or it cannot be read.
+std::chrono::milliseconds RetryDelay(std::string_view RetryAfter, std::chrono::milliseconds Default,
+                                     std::time_t Now);

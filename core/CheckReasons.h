@@ -1,0 +1,103 @@
+#pragma once
+
+// Why a link got its verdict: what the check found (a web status, a failure of a given kind),
+// the way it went (redirections, a retry) and when it ended. Kept per shortcut beside the
+// remembered verdicts, under the same keys and the same letter-case rules.
+
+#include "core/CheckResults.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The numbers are stored in the reasons file: add new kinds at the end, never renumber.
+enum class TReasonKind : int {
+    rkUnknown = 0,
+    rkWebStatus = 1,         // the final web answer's status and phrase
+    rkFtpFound = 2,          // the FTP server took the login and has the path
+    rkFileFound = 3,         // the local file exists
+    rkNameNotFound = 4,      // the host name does not resolve
+    rkConnectionRefused = 5, // nothing listens there
+    rkConnectTimeout = 6,    // no answer in time while connecting
+    rkCheckTimeout = 7,      // connected, yet the whole check ran out of time
+    rkCertificate = 8,       // the TLS certificate was refused (Detail: the TLS library's text)
+    rkTooManyRedirects = 9,  // a redirection loop or too many redirections
+    rkRedirectScheme = 10,   // redirected to an address that is not followed (Detail: its scheme)
+    rkConnectionClosed = 11, // the connection was closed or reset before an answer
+    rkNotHttp = 12,          // the server's answer is not HTTP
+    rkFtpLoginRefused = 13,
+    rkFtpNotFound = 14,      // no such file or folder on the FTP server
+    rkFileMissing = 15,      // no such local file
+    rkFileIsFolder = 16,     // the local path names a folder
+    rkNoScheme = 17,         // not checkable: none of the four schemes in the address
+    rkSchemeInCapitals = 18, // not checkable: a scheme written in capitals (Detail: as written)
+    rkBadAddress = 19,       // a scheme is named, but the address cannot be opened as one
+    rkOtherFailure = 20,     // anything else (Detail: the network library's text)
+};
+inline constexpr int kLastReasonKind = static_cast<int>(TReasonKind::rkOtherFailure);
+
+// Longest reason phrase kept from a server; longer ones are cut.
+inline constexpr std::size_t kMaxPhraseLength = 200;
+
+struct TCheckReason {
+    TReasonKind Kind = TReasonKind::rkUnknown;
+    int Status = 0;                    // web status of the final answer; 0 when none was read
+    std::string Phrase;                // its reason phrase, made safe (see SafeServerText)
+    std::vector<int> RedirectStatuses; // the status of every redirection followed, in order
+    std::string FinalUrl;              // where the redirections led, when not the bookmark
+    bool Retried = false;              // a first answer was tried once more
+    std::string Detail;                // see the kinds
+    std::int64_t CheckedAt = 0;        // when the check ended, seconds since 1970 (UTC)
+
+    int Redirects() const { return static_cast<int>(RedirectStatuses.size()); }
+    // True when at least one redirection was followed and every one was permanent (301, 308):
+    // the bookmark's address itself has moved.
+    bool AllPermanent() const;
+    bool operator==(const TCheckReason&) const = default;
+};
+
+// Server text made fit to show and to store: control characters dropped, blanks at both ends
+// trimmed, cut to Limit bytes without splitting a UTF-8 character.
+std::string SafeServerText(std::string_view Text, std::size_t Limit = kMaxPhraseLength);
+
+// The usual phrase of a web status ("Not Found" for 404), for answers that bring none.
+std::string_view StandardPhrase(int Status);
+
+// True for the statuses with which sites turn away clients they do not know (401, 403, 429,
+// 503): the link may still open in a browser.
+bool IsRefusedCheckStatus(int Status);
+
+// The reason in one line of plain words, as the status bar and the tooltips show it:
+// "404 Not Found", "name not found", "the site refused the check (403 Forbidden); it may still
+// open in a browser", with the redirections and a retry added.
+std::string ReasonText(const TCheckReason& Reason);
+
+// The verdict of a link image in words ("Working", "Broken", ...); empty for folders.
+std::string VerdictWords(int Image);
+
+// The reasons of the remembered verdicts, under the keys of the check results.
+class TCheckReasons {
+public:
+    using TEntries = std::map<std::string, TCheckReason, TCheckKeyLess>;
+
+    void Record(const std::string& Key, TCheckReason Reason);
+    // Adds unless the key is present; true if added.
+    bool Add(const std::string& Key, TCheckReason Reason);
+    const TCheckReason* LookUp(std::string_view Key) const;
+    // As TCheckResults::ChangeKey: an entry already under NewKey gives way.
+    void ChangeKey(std::string_view OldKey, const std::string& NewKey);
+    void Remove(std::string_view Key);
+    void Clear() { FEntries.clear(); }
+    int Count() const { return static_cast<int>(FEntries.size()); }
+    const TEntries& Entries() const { return FEntries; }
+
+    template <class TPredicate> void RemoveIf(TPredicate&& Drop) {
+        std::erase_if(FEntries, [&](const auto& Entry) { return Drop(Entry.first); });
+    }
+
+private:
+    TEntries FEntries;
+};

@@ -1,0 +1,86 @@
+#include "favorites/DuplicateLinks.h"
+
+#include <algorithm>
+#include <cctype>
+#include <unordered_map>
+
+namespace {
+
+void ToLowerAscii(std::string& Text) {
+    std::transform(Text.begin(), Text.end(), Text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+}
+
+std::string_view DefaultPort(std::string_view Scheme) {
+    if (Scheme == "http")
+        return "80";
+    if (Scheme == "https")
+        return "443";
+    if (Scheme == "ftp")
+        return "21";
+    return {};
+}
+
+bool IsSchemeName(std::string_view Text) {
+    return !Text.empty() && std::isalpha(static_cast<unsigned char>(Text.front())) &&
+           std::all_of(Text.begin(), Text.end(), [](unsigned char c) {
+               return std::isalnum(c) || c == '+' || c == '-' || c == '.';
+           });
+}
+
+// Lower-cases the host of an authority ("user@host:port") and drops a port equal to Default.
+std::string NormalizedAuthority(std::string_view Authority, std::string_view Default) {
+    const std::size_t at = Authority.rfind('@');
+    const std::string_view user =
+        at == std::string_view::npos ? std::string_view() : Authority.substr(0, at + 1);
+    std::string_view hostPort = at == std::string_view::npos ? Authority : Authority.substr(at + 1);
+    // The port follows the last colon, unless that colon is inside an IPv6 literal.
+    std::string_view port;
+    const std::size_t colon = hostPort.rfind(':');
+    const std::size_t bracket = hostPort.rfind(']');
+    if (colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket)) {
+        port = hostPort.substr(colon + 1);
+        hostPort = hostPort.substr(0, colon);
+    }
+    std::string host(hostPort);
+    ToLowerAscii(host);
+    std::string result(user);
+    result += host;
+    if (!port.empty() && port != Default)
+        result.append(":").append(port);
+    return result;
+}
+
+} // namespace
+
+std::string NormalizedAddress(std::string_view Address) {
+    Address = Address.substr(0, Address.find('#'));
+    const std::size_t sep = Address.find("://");
+    if (sep == std::string_view::npos || !IsSchemeName(Address.substr(0, sep)))
+        return std::string(Address);
+    std::string scheme(Address.substr(0, sep));
+    ToLowerAscii(scheme);
+    const std::string_view rest = Address.substr(sep + 3);
+    const std::size_t authorityEnd = std::min(rest.find_first_of("/?"), rest.size());
+    std::string result =
+        scheme + "://" + NormalizedAuthority(rest.substr(0, authorityEnd), DefaultPort(scheme));
+    const std::string_view tail = rest.substr(authorityEnd);
+    if (tail.empty() || tail.front() == '?')
+        result += '/';
+    result += tail;
+    return result;
+}
+
+std::vector<TDuplicate> FindDuplicates(const std::vector<std::string>& Addresses) {
+    std::vector<TDuplicate> duplicates;
+    std::unordered_map<std::string, std::size_t> first;
+    first.reserve(Addresses.size());
+    for (std::size_t index = 0; index < Addresses.size(); ++index) {
+        if (Addresses[index].empty())
+            continue;
+        const auto [at, added] = first.try_emplace(NormalizedAddress(Addresses[index]), index);
+        if (!added)
+            duplicates.push_back({index, at->second});
+    }
+    return duplicates;
+}

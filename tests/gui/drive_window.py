@@ -1,0 +1,250 @@
+#!/usr/bin/python3
+"""Drives the real program on a virtual X display with synthetic mouse and keys, as a user
+would: the start, "chk all" against a loopback web server, a rename, a delete to the trash, a
+drag onto a folder, an address edited by keyboard, the close. Each step is judged by the files
+on disk. Usage: drive_window.py PROGRAM [SCREENSHOT_FOLDER]"""
+
+import http.server
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+PROGRAM = os.path.abspath(sys.argv[1])
+SHOTS = sys.argv[2] if len(sys.argv) > 2 else None
+LIMIT = 30  # seconds any one condition may take
+
+# Where the toolbar's buttons lie in the window (they are laid out at fixed places).
+CHECK_ALL = (80, 14)
+EXIT = (127, 14)
+
+
+def fail(message):
+    if SHOTS and DISPLAY:
+        os.makedirs(SHOTS, exist_ok=True)
+        subprocess.run(["import", "-display", DISPLAY, "-window", "root",
+                        os.path.join(SHOTS, "drive_window_failure.png")], check=False)
+    sys.exit("drive_window: " + message)
+
+
+def wait_for(what, condition, limit=LIMIT):
+    end = time.monotonic() + limit
+    while time.monotonic() < end:
+        if condition():
+            return
+        time.sleep(0.05)
+    fail("gave up waiting for " + what)
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *args], env=ENV, check=True, capture_output=True,
+                          text=True, timeout=LIMIT).stdout.strip()
+
+
+def find_window(title):
+    """The first visible window whose whole title matches, waiting for it to show."""
+    return xdotool("search", "--sync", "--onlyvisible", "--name", title).split()[0]
+
+
+def window_alive(wid):
+    return subprocess.run(["xdotool", "getwindowname", wid], env=ENV,
+                          capture_output=True).returncode == 0
+
+
+def selected_row_y(wid):
+    """The middle of the highlighted row: the tree's caret, found in a screenshot."""
+    ppm = subprocess.run(["import", "-window", wid, "-depth", "8", "ppm:-"], env=ENV,
+                         check=True, capture_output=True, timeout=LIMIT).stdout
+    # "P6 <width> <height> <maxval>" and one blank, then the pixels.
+    header, at = [], 0
+    while len(header) < 4:
+        while ppm[at:at + 1].isspace():
+            at += 1
+        start = at
+        while not ppm[at:at + 1].isspace():
+            at += 1
+        header.append(ppm[start:at])
+    width, height = int(header[1]), int(header[2])
+    pixels = ppm[at + 1:]
+    rows = []
+    for y in range(30, height):  # below the toolbar
+        line = pixels[3 * width * y:3 * width * (y + 1)]
+        blue = sum(1 for x in range(0, width, 2)
+                   if line[3 * x + 2] > 150 and line[3 * x] < 120 and line[3 * x + 1] < 190)
+        if blue > 15:
+            rows.append(y)
+    if not rows:
+        fail("no highlighted row")
+    return (rows[0] + rows[-1]) // 2 if rows[-1] - rows[0] < 40 else rows[0] + 8
+
+
+def select_by_typing(wid, name):
+    """Selects the row that begins with name, typed in small letters: the search ignores case,
+    and a capital's Shift would make the caret's move a range selection."""
+    # The tree's type-ahead search forgets what was typed after a second of quiet: wait that
+    # out, so the name is searched on its own.
+    time.sleep(1.1)
+    xdotool("windowfocus", "--sync", wid)
+    xdotool("type", "--delay", "20", name)
+
+
+def serve_loopback():
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            self.send_response(200 if self.path == "/ok" else 404)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def shortcut(address):
+    return "[InternetShortcut]\r\nURL=" + address + "\r\n"
+
+
+def main():
+    global DISPLAY, ENV
+    root = tempfile.mkdtemp(prefix="mosswick-gui-")
+    xvfb = None
+    program = None
+    try:
+        read_end, write_end = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                                 "1280x800x24", "-nolisten", "tcp"], pass_fds=[write_end],
+                                stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as numbers:
+            DISPLAY = ":" + numbers.readline().strip()
+
+        home = os.path.join(root, "home")
+        ENV = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": DISPLAY,
+               "HOME": home, "XDG_CONFIG_HOME": home + "/.config",
+               "XDG_DATA_HOME": home + "/.local/share", "XDG_STATE_HOME": home + "/.local/state",
+               "XDG_RUNTIME_DIR": os.path.join(root, "runtime"), "QT_QPA_PLATFORM": "xcb",
+               "LANG": "C.UTF-8"}
+        for folder in (ENV["XDG_CONFIG_HOME"] + "/mosswick", ENV["XDG_DATA_HOME"],
+                       ENV["XDG_RUNTIME_DIR"]):
+            os.makedirs(folder, mode=0o700)
+
+        server = serve_loopback()
+        base = "http://127.0.0.1:%d" % server.server_address[1]
+        favorites = os.path.join(root, "Favorites")
+        os.makedirs(favorites + "/Target")
+        files = {"Working.url": base + "/ok", "Broken.url": base + "/missing",
+                 "Rename me.url": base + "/ok", "Delete me.url": base + "/ok",
+                 "Move me.url": base + "/ok", "Edit me.url": base + "/ok",
+                 "Target/inside.url": base + "/ok"}
+        for name, address in files.items():
+            with open(os.path.join(favorites, name), "w", newline="") as f:
+                f.write(shortcut(address))
+        with open(ENV["XDG_CONFIG_HOME"] + "/mosswick/registry.reg", "w") as f:
+            f.write("Windows Registry Editor Version 5.00\n\n"
+                    "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\"
+                    "Explorer\\Shell Folders]\n\"Favorites\"=\"%s\"\n" % favorites)
+
+        # A copy of its own, so the data files beside it are this run's.
+        bin_folder = os.path.join(root, "bin")
+        os.makedirs(bin_folder)
+        exe = os.path.join(bin_folder, "mosswick")
+        shutil.copy2(PROGRAM, exe)
+        program = subprocess.Popen([exe], env=ENV, stderr=subprocess.DEVNULL)
+
+        # Start: the window with the tree listed from disk.
+        wid = find_window("^Bookmarks  : 7 items$")
+        xdotool("mousemove", "--window", wid, "200", "200")
+
+        # Check all against the loopback server; the end is announced in a box.
+        xdotool("mousemove", "--window", wid, *map(str, CHECK_ALL), "click", "1")
+        box = find_window("^Mosswick$")
+        xdotool("windowfocus", "--sync", box)
+        xdotool("key", "Return")
+        wait_for("the box to close", lambda: not window_alive(box))
+
+        # Rename by keyboard: F2 opens the label editor, Return keeps the new name.
+        select_by_typing(wid, "rename")
+        xdotool("key", "F2")
+        xdotool("key", "ctrl+a")
+        xdotool("type", "--delay", "20", "Renamed")
+        xdotool("key", "Return")
+        wait_for("the rename", lambda: os.path.exists(favorites + "/Renamed.url")
+                 and not os.path.exists(favorites + "/Rename me.url"))
+
+        # Delete by the Delete key; the question is answered with its default, "&Yes".
+        select_by_typing(wid, "delete")
+        xdotool("key", "Delete")
+        confirm = find_window("^Confirm$")
+        xdotool("windowfocus", "--sync", confirm)
+        xdotool("key", "Return")
+        trashed = ENV["XDG_DATA_HOME"] + "/Trash/files/Delete me.url"
+        wait_for("the delete to the trash", lambda: os.path.exists(trashed)
+                 and not os.path.exists(favorites + "/Delete me.url"))
+
+        # Drag a link onto a folder.
+        select_by_typing(wid, "move")
+        move_y = selected_row_y(wid)
+        select_by_typing(wid, "target")
+        target_y = selected_row_y(wid)
+        xdotool("mousemove", "--window", wid, "60", str(move_y), "mousedown", "1")
+        steps = 12
+        for step in range(1, steps + 1):
+            y = move_y + (target_y - move_y) * step // steps
+            xdotool("mousemove", "--window", wid, "64", str(y))
+            time.sleep(0.03)  # pointer pace: each motion is an event of its own
+        xdotool("mouseup", "1")
+        wait_for("the move", lambda: os.path.exists(favorites + "/Target/Move me.url")
+                 and not os.path.exists(favorites + "/Move me.url"))
+
+        # Edit the address by keyboard: Menu key, "&Item ...", "&Edit url ...", type, Return.
+        select_by_typing(wid, "edit")
+        xdotool("key", "Menu")
+        xdotool("key", "i")
+        xdotool("key", "e")
+        xdotool("type", "--delay", "10", "https://edited.example/")
+        xdotool("key", "Return")
+
+        def edited():
+            with open(favorites + "/Edit me.url", newline="") as f:
+                return "URL=https://edited.example/\r\n" in f.read()
+        wait_for("the edited address", edited)
+
+        if SHOTS:
+            os.makedirs(SHOTS, exist_ok=True)
+            subprocess.run(["import", "-window", wid, os.path.join(SHOTS, "drive_window.png")],
+                           env=ENV, check=True)
+
+        # Close by the toolbar's "exit": both data files are written beside the program.
+        xdotool("mousemove", "--window", wid, *map(str, EXIT), "click", "1")
+        program.wait(timeout=LIMIT)
+        if program.returncode != 0:
+            fail("the program ended with %d" % program.returncode)
+        with open(bin_folder + "/mosswick_st.txt", "rb") as f:
+            status = f.read()
+        for path in (b"\\Working.url", b"\\Broken.url"):
+            if path not in status:
+                fail("no remembered verdict for %s" % path.decode())
+        if not os.path.exists(bin_folder + "/mosswick_sv.txt"):
+            fail("no snapshot written")
+        if not os.path.exists(ENV["XDG_CONFIG_HOME"] + "/mosswick/window.ini"):
+            fail("the window's place was not remembered")
+        print("drive_window: every step done")
+    finally:
+        if program and program.poll() is None:
+            program.kill()
+            program.wait()
+        if xvfb:
+            xvfb.terminate()
+            xvfb.wait()
+        shutil.rmtree(root, ignore_errors=True)
+
+
+DISPLAY = None
+ENV = {}
+main()
