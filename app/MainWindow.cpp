@@ -14,6 +14,7 @@
 #include "datafiles/TreeSnapshot.h"
 #include "favorites/FavoritesLocation.h"
 #include "favorites/NodePaths.h"
+#include "platform/AtomicFile.h"
 #include "platform/DiskPath.h"
 #include "platform/ExeFolder.h"
 #include "platform/Opener.h"
@@ -60,6 +61,9 @@ constexpr int DesignClientHeight = 445;
 constexpr int ToolbarHeight = 27;
 constexpr int NarrowestWidth = 380;
 constexpr int ShownLeft = 16; // a floating panel in view
+// How long the start or a refresh waits for the count of the folder before it lets the window
+// answer and puts the number in the title when the count ends.
+constexpr std::chrono::milliseconds QuickCount{200};
 
 // Shows the hourglass over Widget for as long as it lives, also when the work fails.
 class TWaitCursor {
@@ -112,6 +116,16 @@ QFrame* FloatingPanel(QWidget* Parent) {
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     panel->setAutoFillBackground(true);
     return panel;
+}
+
+// Counts the Favorites folder into the window's title. An ordinary folder is counted at once;
+// a large or odd one goes on behind the window, whose title gets the number when it ends.
+void CountIntoTitle(TForm1& Form) {
+    TItemCounter& counter = Form.Store().Counter();
+    counter.Start(Form.Store().FavoritesPath(), [&Form](int Count) {
+        Form.setWindowTitle(QString::fromStdString(BookmarksCaption(Count)));
+    });
+    counter.Wait(QuickCount);
 }
 
 } // namespace
@@ -500,13 +514,15 @@ void TForm1::FormShow() {
         return;
     }
     TWaitCursor wait(this);
+    for (const std::string& file : {SnapshotPath(), StatusPath(), ReasonsPath()})
+        RemoveStaleTempFiles(file); // left by a close that was cut short
     if (FileExists(SnapshotPath())) {
         Button_loadClick();
         FStore->LoadStatus(StatusPath());
         FStatusFileRead = true;
         // A reasons file that cannot be read is reported and left out; the start goes on.
         RunHandler([this] { FStore->LoadReasons(ReasonsPath()); });
-        setWindowTitle(QString::fromStdString(BookmarksCaption(FStore->CountItems())));
+        CountIntoTitle(*this);
     } else {
         Button1Click();
     }
@@ -657,7 +673,7 @@ void TForm1::Button1Click() {
         TreeView1->SetSelected(top);
         top->SetExpanded(true);
     }
-    setWindowTitle(QString::fromStdString(BookmarksCaption(FStore->CountItems())));
+    CountIntoTitle(*this);
 }
 
 void TForm1::TreeView1Expanding(void* /*Sender*/, TMSTreeNode* Node, bool& /*AllowExpansion*/) {

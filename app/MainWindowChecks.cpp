@@ -86,7 +86,9 @@ void TForm1::Pop1_ChecklinkClick() {
 void TForm1::Button2Click() {
     // Runs with the check-all mark already set, so a reload lists every folder in full.
     FCheckDispatcher->CheckAll([this] {
-        if (FStore->TreeMissesItems())
+        // Counted afresh, with the window answering while a large folder is counted.
+        const int count = FStore->Counter().CountServingEvents(FStore->FavoritesPath());
+        if (FStore->TreeMissesItems(count))
             Button1Click();
     });
 }

@@ -53,10 +53,8 @@ void TForm1::Pop1_ApplymovedClick() {
 
 void TForm1::Pop1_SelectduplicatesClick() {
     // Every folder is listed but left closed; only those holding a duplicate are opened.
-    const std::vector<TDuplicateLink> found = GatherDuplicateLinks(*FStore, [this](TMSTreeNode* F) {
-        bool allow = true;
-        TreeView1Expanding(TreeView1, F, allow);
-    });
+    const std::vector<TDuplicateLink> found =
+        GatherDuplicateLinks(*FStore, [](TMSTreeNode* /*ListedFolder*/) {});
     FDuplicateNotes.Replace(*FStore, found);
     std::vector<TMSTreeNode*> links;
     links.reserve(found.size());

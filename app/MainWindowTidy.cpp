@@ -8,6 +8,7 @@
 #include "favorites/RenameDelete.h"
 #include "favorites/UrlEditing.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -121,7 +122,10 @@ void TForm1::Pop1_ExpandnodeClick() {
 
 void TForm1::Pop1_ExpandfullClick() {
     if (TMSTreeNode* node = TreeView1->Selected()) {
-        ExpandFull(FStore->Scope(), node);
+        // The window redraws on the way, but takes no input until the walk has ended.
+        FStore->ExpandFull(
+            node, [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); },
+            [this] { return ListingState(); });
         TreeView1->SetTopItem(node);
     }
 }

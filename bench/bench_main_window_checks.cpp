@@ -12,8 +12,8 @@
 
 #include "app/MainWindow.h"
 #include "checker/LinkProbe.h"
-#include "platform/Registry.h"
 #include "tests/checker/LoopbackServers.h"
+#include "tests/support/FavoritesRegistry.h"
 #include "tests/support/PrivateHome.h"
 
 #include <QApplication>
@@ -45,12 +45,7 @@ struct TBenchWorld {
     TBenchWorld() {
         Favorites = Root.path().toStdString() + "/Favorites";
         std::filesystem::create_directories(Favorites);
-        const std::string registry = TRegistryFile::DefaultPath();
-        std::filesystem::create_directories(std::filesystem::path(registry).parent_path());
-        std::ofstream(registry) << "Windows Registry Editor Version 5.00\n\n"
-                                   "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\"
-                                   "CurrentVersion\\Explorer\\Shell Folders]\n"
-                                << "\"Favorites\"=\"" << Favorites << "\"\n";
+        mosswick::test::WriteFavoritesRegistry(Favorites);
     }
 
     // A Favorites folder of exactly Links shortcuts.

@@ -10,12 +10,11 @@
 //   (/0).
 // Runs on the offscreen platform with private HOME and XDG folders.
 #include "app/MainWindow.h"
+#include "bench/WindowBenchMain.h"
 #include "datafiles/StatusFile.h"
 #include "datafiles/TreeSnapshot.h"
-#include "platform/Registry.h"
-#include "tests/support/PrivateHome.h"
+#include "tests/support/FavoritesRegistry.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -65,12 +64,7 @@ struct TBenchWorld {
         for (const std::string& folder : {Favorites, WithSnapshot, SmallSnapshot, Empty})
             std::filesystem::create_directories(folder);
 
-        const std::string registry = TRegistryFile::DefaultPath();
-        std::filesystem::create_directories(std::filesystem::path(registry).parent_path());
-        std::ofstream(registry) << "Windows Registry Editor Version 5.00\n\n"
-                                   "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\"
-                                   "CurrentVersion\\Explorer\\Shell Folders]\n"
-                                << "\"Favorites\"=\"" << Favorites << "\"\n";
+        mosswick::test::WriteFavoritesRegistry(Favorites);
 
         TMSTreeNodes items;
         TCheckResults results;
@@ -159,6 +153,7 @@ void BM_RefreshBesideFind(benchmark::State& State) {
     for (auto _ : State) {
         const auto start = TClock::now();
         form.Button1Click();
+        form.Store().Counter().Wait(std::chrono::minutes(1)); // the title's count, however long
         form.repaint();
         const auto refreshed = TClock::now();
         if (std::system(find.c_str()) != 0)
@@ -204,15 +199,5 @@ BENCHMARK(BM_RefreshBesideFind)->Unit(benchmark::kMillisecond)->UseManualTime()-
 BENCHMARK(BM_ExpandOneFolder)->Unit(benchmark::kMillisecond)->Iterations(20)->Arg(1)->Arg(0);
 
 int main(int argc, char** argv) {
-    // The program reads its Favorites location from the user's configuration: give it a
-    // private one, and a display that needs no screen.
-    mosswick::test::TPrivateHome home;
-    if (!home.IsValid())
-        return 2;
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    World();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWindowBenchmarks(argc, argv, [] { World(); });
 }

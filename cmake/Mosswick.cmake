@@ -26,6 +26,16 @@ endfunction()
 # offscreen platform. mosswick_tests_in_folder(LIBS lib...) links the programs against those
 # libraries alone, with no widgets, which proves that the folder's code works without them;
 # without LIBS they get everything and a QApplication.
+# What the checked build's tests (and the programs they start, which inherit it) run with: a
+# report ends the program with a failure. The start-up tests preload a helper into the program,
+# which puts it before the checker's own library; that order is fine here.
+if(MOSSWICK_SANITIZE)
+  set(MOSSWICK_SANITIZER_ENV
+    "ASAN_OPTIONS=verify_asan_link_order=0"
+    "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
+endif()
+
 function(mosswick_tests_in_folder)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   if(ARG_LIBS)
@@ -41,7 +51,8 @@ function(mosswick_tests_in_folder)
     mosswick_warnings(${name})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES TIMEOUT 300
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MOSSWICK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    set(env QT_QPA_PLATFORM=offscreen MOSSWICK_SOURCE_DIR=${PROJECT_SOURCE_DIR}
+      ${MOSSWICK_SANITIZER_ENV})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 300 ENVIRONMENT "${env}")
   endforeach()
 endfunction()

@@ -94,7 +94,10 @@ std::vector<TDuplicateLink>
 GatherDuplicateLinks(TFavoritesStore& Store, const std::function<void(TMSTreeNode*)>& OpenFolder) {
     if (!Store.RootNode())
         return {};
-    OpenFoldersBelow(Store.Scope(), Store.RootNode(), OpenFolder);
+    OpenFoldersBelow(Store.Scope(), Store.RootNode(), true, OpenFolder);
+    // Listed by the walk itself: the remembered verdicts go back once, over the whole tree.
+    PutBackCheckResults(Store.Items(), Store.RootNode(),
+                        [&](const std::string& Key) { return Store.CheckResults().LookUp(Key); });
     std::vector<TMSTreeNode*> links;
     std::vector<std::string> addresses;
     for (TMSTreeNode* node = Store.Items().GetFirstNode(); node; node = node->GetNext()) {

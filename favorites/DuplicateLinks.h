@@ -37,8 +37,8 @@ struct TDuplicateLink {
 };
 
 // Every link whose address repeats an earlier link's in document order, over the whole
-// Favorites folder: every folder is first opened through OpenFolder (see TOpenFolder), so links
-// in folders never listed count as well.
+// Favorites folder: every folder is listed first (each folder on disk once) and then handed to
+// OpenFolder, so links in folders never listed count as well.
 std::vector<TDuplicateLink>
 GatherDuplicateLinks(TFavoritesStore& Store, const std::function<void(TMSTreeNode*)>& OpenFolder);
 

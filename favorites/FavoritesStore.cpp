@@ -5,7 +5,11 @@
 #include "datafiles/TreeSnapshot.h"
 #include "favorites/NodePaths.h"
 #include "favorites/ResultsPruning.h"
+#include "favorites/UrlEditing.h"
+#include "platform/AtomicFile.h"
 #include "platform/DiskPath.h"
+
+#include <utility>
 
 TFavoritesStore::TFavoritesStore(TMSTreeNodes& Items) : FItems(Items) {}
 
@@ -37,42 +41,88 @@ TMSTreeNode* TFavoritesStore::Refresh(const TListingState& State) {
 }
 
 void TFavoritesStore::ListOnExpanding(TMSTreeNode* Node, const TListingState& State) {
-    ::ListOnExpanding(FItems, Node, LoadContext(State));
+    TTreeLoadContext context = LoadContext(State);
+    context.PutBackLater = FExpandingFull;
+    FPutBackOwed = FPutBackOwed || FExpandingFull;
+    ::ListOnExpanding(FItems, Node, context);
+}
+
+void TFavoritesStore::ExpandFull(TMSTreeNode* Node, const std::function<void()>& KeepAnswering,
+                                 const std::function<TListingState()>& CurrentState) {
+    {
+        struct TRunFlag {
+            bool& Flag;
+            ~TRunFlag() { Flag = false; }
+        } running{FExpandingFull};
+        FExpandingFull = true;
+        FPutBackOwed = false;
+        ::ExpandFull(Scope(), Node, !CurrentState().CheckAllMarked, KeepAnswering);
+    }
+    if (std::exchange(FPutBackOwed, false))
+        PutBackAfterExpanding(FItems, LoadContext(CurrentState()));
+}
+
+void TFavoritesStore::ReadDataFile(const std::string& FileName, const std::function<void()>& Read) {
+    try {
+        Read();
+    } catch (...) {
+        FUnreadableFiles.insert(FileName);
+        throw;
+    }
+}
+
+bool TFavoritesStore::IsReadable(const std::string& FileName) const {
+    return !FUnreadableFiles.contains(FileName) && FileExists(FileName);
+}
+
+void TFavoritesStore::KeepUnreadable(const std::string& FileName) {
+    if (!FUnreadableFiles.contains(FileName))
+        return;
+    KeepAsBad(FileName);
+    FUnreadableFiles.erase(FileName);
 }
 
 bool TFavoritesStore::LoadSnapshot(const std::string& FileName) {
-    return LoadSnapshotFile(FItems, FileName, FRootNode);
+    bool loaded = false;
+    ReadDataFile(FileName, [&] { loaded = LoadSnapshotFile(FItems, FileName, FRootNode); });
+    return loaded;
 }
 
 void TFavoritesStore::LoadStatus(const std::string& FileName) {
-    LoadCheckResults(FCheckResults, FileName);
+    ReadDataFile(FileName, [&] { LoadCheckResults(FCheckResults, FileName); });
 }
 
 void TFavoritesStore::LoadReasons(const std::string& FileName) {
-    LoadReasonsFile(FCheckReasons, FileName);
+    ReadDataFile(FileName, [&] { LoadReasonsFile(FCheckReasons, FileName); });
 }
 
 void TFavoritesStore::Close(const TCloseFiles& Files, const TStepRunner& RunStep) {
-    RunStep([&] { SaveSnapshotFile(FItems, Files.Snapshot); });
+    RunStep([&] {
+        KeepUnreadable(Files.Snapshot);
+        SaveSnapshotFile(FItems, Files.Snapshot);
+    });
     RunStep([&] {
         // A start that did not read the status file must not lose what it remembers: its
-        // verdicts join this run's, which win where both know a link.
-        if (!Files.StatusFileRead && FileExists(Files.Status))
-            LoadCheckResults(FCheckResults, Files.Status);
+        // verdicts join this run's, which win where both know a link. One that could not be
+        // read is not tried again: it is kept as it is below.
+        if (!Files.StatusFileRead && IsReadable(Files.Status))
+            LoadStatus(Files.Status);
     });
     RunStep([&] {
         PruneCheckResults(FCheckResults, FFavoritesPath);
+        KeepUnreadable(Files.Status);
         SaveCheckResults(FCheckResults, Files.Status);
     });
     if (Files.Reasons.empty())
         return;
     RunStep([&] {
-        if (!Files.StatusFileRead && FileExists(Files.Reasons))
-            LoadReasonsFile(FCheckReasons, Files.Reasons);
+        if (!Files.StatusFileRead && IsReadable(Files.Reasons))
+            LoadReasons(Files.Reasons);
     });
     RunStep([&] {
         // Pruned against the verdicts, which the step before pruned against the disk.
         PruneCheckReasons(FCheckReasons, FCheckResults);
+        KeepUnreadable(Files.Reasons);
         SaveReasonsFile(FCheckReasons, Files.Reasons);
     });
 }

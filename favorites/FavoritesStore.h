@@ -8,10 +8,13 @@
 #include "core/CheckReasons.h"
 #include "core/CheckResults.h"
 #include "favorites/ItemCommands.h"
+#include "favorites/ItemCounter.h"
 #include "favorites/TreeLoader.h"
 #include "treeview/MSTreeNode.h"
 
 #include <functional>
+#include <memory>
+#include <set>
 #include <string>
 
 // What the tree is doing while a listing runs; the listing's rules depend on it.
@@ -49,19 +52,31 @@ public:
 
     // How many links lie below the Favorites folder, at any depth.
     int CountItems() const;
-    // True when the folder holds more links than the tree has items: a listing is incomplete.
-    bool TreeMissesItems() const { return CountItems() > FItems.Count(); }
+    // The same count on a worker thread, for the window, which must not wait for a large folder.
+    TItemCounter& Counter() { return *FCounter; }
+    // True when the folder holds more links (Count, from a count) than the tree has items: a
+    // listing is incomplete.
+    bool TreeMissesItems(int Count) const { return Count > FItems.Count(); }
 
     // Lists the top level of the folder anew (see RefreshTree) and returns the new top node.
     TMSTreeNode* Refresh(const TListingState& State);
     // The tree is about to expand Node (see ListOnExpanding).
     void ListOnExpanding(TMSTreeNode* Node, const TListingState& State);
+    // "Expand node full" over Node (see ExpandFull in UrlEditing.h); CurrentState tells what the
+    // tree is doing, asked at the start and the end, since the window answers on the way. The
+    // remembered results go back once at the end rather than after every folder, so that the
+    // whole run stays linear in the nodes it opens.
+    void ExpandFull(TMSTreeNode* Node, const std::function<void()>& KeepAnswering,
+                    const std::function<TListingState()>& CurrentState);
     // Replaces the tree by the snapshot file's; false when there is no such file.
     bool LoadSnapshot(const std::string& FileName);
     // Adds the status file's verdicts to the remembered ones (those already known win).
     void LoadStatus(const std::string& FileName);
     // Adds the reasons file's reasons to the known ones; a bad file adds nothing and throws.
     void LoadReasons(const std::string& FileName);
+    // A data file that fails to load is remembered: the close keeps it as "<name>.bad" (see
+    // KeepAsBad) before it writes the new one, so that no bytes the program could not read are
+    // lost to it.
 
     // The data files the close writes, and whether the start read the status file: when it did
     // not, the verdicts of the file join this run's (which win) instead of being written over.
@@ -76,15 +91,25 @@ public:
     // Writes the data files, each through RunStep on its own, so that a file that cannot be
     // written does not keep the others from being written. The verdicts of links whose file is
     // gone are dropped before the status file is written, and the reasons of verdicts no longer
-    // remembered before the reasons file is.
+    // remembered before the reasons file is. A data file that could not be read is kept as
+    // "<name>.bad" first; when that fails, the file is not written.
     void Close(const TCloseFiles& Files, const TStepRunner& RunStep);
 
 private:
     TTreeLoadContext LoadContext(const TListingState& State) const;
+    // Runs Read over the data file FileName; a failure marks the file unreadable and goes on.
+    void ReadDataFile(const std::string& FileName, const std::function<void()>& Read);
+    // A data file is there and has not failed to load before.
+    bool IsReadable(const std::string& FileName) const;
+    void KeepUnreadable(const std::string& FileName);
 
     TMSTreeNodes& FItems;
     std::string FFavoritesPath;
     TMSTreeNode* FRootNode = nullptr;
     TCheckResults FCheckResults;
+    std::unique_ptr<TItemCounter> FCounter = std::make_unique<TItemCounter>();
+    bool FExpandingFull = false;
+    bool FPutBackOwed = false;
+    std::set<std::string> FUnreadableFiles;
     TCheckReasons FCheckReasons;
 };

@@ -10,7 +10,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -34,7 +33,7 @@ bool MatchesMask(const std::string& Mask, const char* Name) {
 }
 
 // A folder entry, or a link that leads to a folder; a dangling link is a file like any other.
-bool IsFolderEntry(int FolderHandle, const dirent& Entry) {
+bool IsFolderEntry(int FolderHandle, const dirent64& Entry) {
     if (Entry.d_type == DT_DIR)
         return true;
     if (Entry.d_type != DT_LNK && Entry.d_type != DT_UNKNOWN)
@@ -43,36 +42,50 @@ bool IsFolderEntry(int FolderHandle, const dirent& Entry) {
     return ::fstatat(FolderHandle, Entry.d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
 }
 
-// An open folder, closed however the reading ends.
+// An open folder, closed however the reading ends. The entries are read straight into a buffer
+// of its own: a walk over a large tree opens a great many folders, and each costs only the
+// calls it cannot do without.
 class TFolderReader {
 public:
-    explicit TFolderReader(const std::string& DiskFolder) {
-        const int handle = ::open(DiskFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (handle < 0)
-            return;
+    explicit TFolderReader(const std::string& DiskFolder)
+        : FHandle(::open(DiskFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
         struct stat info {};
-        if (::fstat(handle, &info) != 0 || !(FDir = ::fdopendir(handle))) {
-            ::close(handle);
-            return;
+        if (FHandle >= 0 && ::fstat(FHandle, &info) != 0) {
+            ::close(FHandle);
+            FHandle = -1;
         }
         FId = {info.st_dev, info.st_ino};
     }
     ~TFolderReader() {
-        if (FDir)
-            ::closedir(FDir);
+        if (FHandle >= 0)
+            ::close(FHandle);
     }
     TFolderReader(const TFolderReader&) = delete;
     TFolderReader& operator=(const TFolderReader&) = delete;
 
-    bool IsOpen() const { return FDir != nullptr; }
+    bool IsOpen() const { return FHandle >= 0; }
     TFolderId Id() const { return FId; }
-    int Handle() const { return ::dirfd(FDir); }
+    int Handle() const { return FHandle; }
     // The next entry, or nil at the end (or at a read error, which ends the listing there).
-    const dirent* Next() { return ::readdir(FDir); }
+    const dirent64* Next() {
+        if (FNext == FFilled) {
+            const ssize_t filled = FHandle < 0 ? 0 : ::getdents64(FHandle, FBuffer, sizeof FBuffer);
+            if (filled <= 0)
+                return nullptr;
+            FNext = 0;
+            FFilled = static_cast<std::size_t>(filled);
+        }
+        const auto* entry = reinterpret_cast<const dirent64*>(FBuffer + FNext);
+        FNext += entry->d_reclen;
+        return entry;
+    }
 
 private:
-    DIR* FDir = nullptr;
+    int FHandle;
     TFolderId FId;
+    alignas(dirent64) char FBuffer[32768];
+    std::size_t FNext = 0;
+    std::size_t FFilled = 0;
 };
 
 struct TEntry {
@@ -85,21 +98,25 @@ struct TEntry {
 struct TListing {
     std::string Folder; // with its trailing backslash
     TMSTreeNode* Parent = nullptr;
-    TFolderId Id;
     std::vector<TEntry> Entries;
     std::size_t Next = 0;
 };
 
-bool ReadListing(TListing& Listing, const std::string& Mask) {
-    TFolderReader reader(DiskPath(Listing.Folder));
-    if (!reader.IsOpen())
-        return false;
-    Listing.Id = reader.Id();
-    while (const dirent* entry = reader.Next()) {
+void ReadEntries(TFolderReader& Reader, const std::string& Mask, std::vector<TEntry>& Entries) {
+    while (const dirent64* entry = Reader.Next()) {
         if (!IsListed(entry->d_name) || !MatchesMask(Mask, entry->d_name))
             continue;
-        Listing.Entries.push_back({entry->d_name, IsFolderEntry(reader.Handle(), *entry)});
+        Entries.push_back({entry->d_name, IsFolderEntry(Reader.Handle(), *entry)});
     }
+}
+
+// Reads the entries of Listing's folder unless the walk has been there already; false when the
+// folder cannot be read or was seen before (through a link), so that nothing is listed twice.
+bool ReadListing(TListing& Listing, const std::string& Mask, TVisitedFolders& Visited) {
+    TFolderReader reader(DiskPath(Listing.Folder));
+    if (!reader.IsOpen() || !Visited.Enter(reader.Id()))
+        return false;
+    ReadEntries(reader, Mask, Listing.Entries);
     return true;
 }
 
@@ -112,6 +129,26 @@ std::string LinkText(const std::string& FileName) {
 void SetImages(TMSTreeNode* Node, int Image, int Selected) {
     Node->SetImageIndex(Image);
     Node->SetSelectedIndex(Selected);
+}
+
+// Adds the node for Entry under Parent: a link, or a folder (with a placeholder child unless
+// its content follows now). Returns the folder's node, nil for a link.
+TMSTreeNode* AddEntry(TMSTreeNodes& Items, TMSTreeNode* Parent, const TEntry& Entry,
+                      bool ContentFollows) {
+    if (!Entry.Folder) {
+        SetImages(Items.AddChild(Parent, LinkText(Entry.Name)), imgLinkUnchecked, imgLinkUnchecked);
+        return nullptr;
+    }
+    TMSTreeNode* folder = Items.AddChild(Parent, Entry.Name);
+    SetImages(folder, imgFolderClosed, imgFolderOpen);
+    if (!ContentFollows)
+        SetImages(Items.AddChild(folder, PlaceholderText), imgLinkUnchecked, imgLinkUnchecked);
+    return folder;
+}
+
+void RemoveChildren(TMSTreeNode* Node) {
+    while (TMSTreeNode* child = Node->GetLastChild())
+        child->Delete();
 }
 
 // Walks the whole tree in document order and hands each node to Visit with the item path of its
@@ -181,7 +218,8 @@ void ScanFolder(TMSTreeNodes& Items, const std::string& Pattern, TMSTreeNode* Pa
     std::vector<TListing> listings(1);
     listings.back().Folder = Pattern.substr(0, cut + 1);
     listings.back().Parent = Parent;
-    if (!ReadListing(listings.back(), mask))
+    TVisitedFolders visited;
+    if (!ReadListing(listings.back(), mask, visited))
         return;
 
     // Depth first, in the order of the entries, so that every node is added at the end of the
@@ -193,26 +231,13 @@ void ScanFolder(TMSTreeNodes& Items, const std::string& Pattern, TMSTreeNode* Pa
             continue;
         }
         const TEntry& entry = listing.Entries[listing.Next++];
-        if (!entry.Folder) {
-            SetImages(Items.AddChild(listing.Parent, LinkText(entry.Name)), imgLinkUnchecked,
-                      imgLinkUnchecked);
+        TMSTreeNode* folder = AddEntry(Items, listing.Parent, entry, ListAll);
+        if (!folder || !ListAll)
             continue;
-        }
-        TMSTreeNode* folder = Items.AddChild(listing.Parent, entry.Name);
-        SetImages(folder, imgFolderClosed, imgFolderOpen);
-        if (!ListAll) {
-            SetImages(Items.AddChild(folder, PlaceholderText), imgLinkUnchecked, imgLinkUnchecked);
-            continue;
-        }
         TListing sub;
         sub.Folder = listing.Folder + entry.Name + "\\";
         sub.Parent = folder;
-        if (!ReadListing(sub, mask))
-            continue;
-        bool loops = false;
-        for (const TListing& open : listings)
-            loops = loops || open.Id == sub.Id;
-        if (!loops)
+        if (ReadListing(sub, mask, visited))
             listings.push_back(std::move(sub)); // invalidates listing and entry
     }
 }
@@ -230,21 +255,42 @@ TMSTreeNode* RefreshTree(TMSTreeNodes& Items, const TTreeLoadContext& Context,
     return RootNode;
 }
 
+bool ListFolderOfWalk(TMSTreeNodes& Items, TMSTreeNode* Node, const std::string& Folder, bool List,
+                      TVisitedFolders& Visited) {
+    TFolderReader reader(DiskPath(Folder));
+    if (reader.IsOpen() && !Visited.Enter(reader.Id()))
+        return false;
+    if (!List || !IsPlaceholder(Node->GetFirstChild()))
+        return true;
+    RemoveChildren(Node);
+    if (!reader.IsOpen())
+        return true;
+    std::vector<TEntry> entries;
+    ReadEntries(reader, AllEntries, entries);
+    for (const TEntry& entry : entries)
+        AddEntry(Items, Node, entry, false);
+    return true;
+}
+
 void ListOnExpanding(TMSTreeNodes& Items, TMSTreeNode* Node, const TTreeLoadContext& Context) {
     if (Context.CheckAllMarked || !Node)
         return;
     if (IsPlaceholder(Node->GetFirstChild())) {
-        while (TMSTreeNode* child = Node->GetLastChild())
-            child->Delete();
+        RemoveChildren(Node);
         const std::string folder =
             Node == Context.RootNode
                 ? Context.FavoritesPath
                 : Context.FavoritesPath + NodePath(Node, Node->Text(), Context.RootNode);
         ScanFolder(Items, folder + "\\" + AllEntries, Node, false);
     }
-    if (Context.StartingUp)
+    if (!Context.PutBackLater)
+        PutBackAfterExpanding(Items, Context);
+}
+
+void PutBackAfterExpanding(TMSTreeNodes& Items, const TTreeLoadContext& Context) {
+    if (Context.StartingUp || Context.CheckAllMarked)
         return;
-    const bool checking = Context.CheckAllMarked || Context.CheckSelectedMarked;
+    const bool checking = Context.CheckSelectedMarked;
     std::string key;
     WalkWithFolderPaths(Items, Context.RootNode, [&](TMSTreeNode* node, const std::string& prefix) {
         PutBackOne(node, Context.RootNode, prefix, Context.LookUp, key);
@@ -275,36 +321,23 @@ void PutBackCheckResults(const TMSTreeNodes& Items, const TMSTreeNode* RootNode,
     });
 }
 
-int CountItems(const std::string& Folder) {
+int CountItems(const std::string& Folder, std::stop_token Stop) {
     int count = 0;
-    // Each folder waiting to be read keeps the chain of folders above it, so that a link back
-    // to one of them is not followed round and round.
-    struct TChain {
-        TFolderId Id;
-        std::shared_ptr<const TChain> Up;
-    };
-    struct TPending {
-        std::string DiskFolder;
-        std::shared_ptr<const TChain> Above;
-    };
-    std::vector<TPending> pending{{DiskPath(Folder), nullptr}};
+    TVisitedFolders visited;
+    std::vector<std::string> pending{DiskPath(Folder)};
     while (!pending.empty()) {
-        TPending folder = std::move(pending.back());
+        const std::string folder = std::move(pending.back());
         pending.pop_back();
-        TFolderReader reader(folder.DiskFolder);
-        if (!reader.IsOpen())
+        TFolderReader reader(folder);
+        if (!reader.IsOpen() || !visited.Enter(reader.Id()))
             continue;
-        bool loops = false;
-        for (const TChain* up = folder.Above.get(); up && !loops; up = up->Up.get())
-            loops = up->Id == reader.Id();
-        if (loops)
-            continue;
-        auto here = std::make_shared<const TChain>(TChain{reader.Id(), folder.Above});
-        while (const dirent* entry = reader.Next()) {
+        while (const dirent64* entry = reader.Next()) {
+            if (Stop.stop_requested())
+                return count;
             if (!IsListed(entry->d_name))
                 continue;
             if (IsFolderEntry(reader.Handle(), *entry))
-                pending.push_back({folder.DiskFolder + "/" + entry->d_name, here});
+                pending.push_back(folder + "/" + entry->d_name);
             else
                 ++count;
         }

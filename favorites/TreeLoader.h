@@ -9,11 +9,13 @@
 // DiskPath. Entries come in the order the file system returns them, nothing is sorted, names
 // keep their case, and every entry that is not a folder is shown as a link.
 
+#include "favorites/FolderId.h"
 #include "treeview/MSTreeNode.h"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 // The child that gives an unlisted folder its expand button.
@@ -30,6 +32,9 @@ struct TTreeLoadContext {
     bool StartingUp = false;
     bool CheckAllMarked = false;      // a check of all links is handing out links
     bool CheckSelectedMarked = false; // a check of selected links is running
+    // The caller expands many folders in a row and puts the results back once at the end
+    // (PutBackAfterExpanding), so that a run of expansions does not walk the tree each time.
+    bool PutBackLater = false;
 };
 
 // A first child with exactly this text ("mosswick_temp_node" or "temp", case counts) stands for
@@ -38,11 +43,11 @@ bool IsPlaceholder(const TMSTreeNode* Node);
 
 // Lists the folder of Pattern (a folder path, a backslash and a name mask, "*.*" for all) as
 // children of Parent. Folders get the images 5 and 6 and, unless ListAll, one placeholder child;
-// with ListAll their whole content is listed now (a folder that leads back to one of its own
-// ancestors is shown but not entered). Files become links with the images 0 and 0 and their name
-// without the extension as text. Names beginning with "." are skipped, and so are names holding a
-// backslash, which no item path could tell apart from a sub-folder. A folder that does not exist
-// or cannot be read adds nothing.
+// with ListAll their whole content is listed now, each folder on disk at most once: a folder
+// reached again (through a link back up, or a second link to it) is shown but not entered. Files
+// become links with the images 0 and 0 and their name without the extension as text. Names
+// beginning with "." are skipped, and so are names holding a backslash, which no item path could
+// tell apart from a sub-folder. A folder that does not exist or cannot be read adds nothing.
 void ScanFolder(TMSTreeNodes& Items, const std::string& Pattern, TMSTreeNode* Parent, bool ListAll);
 
 // The refresh without its view part: removes every node, adds the top node for the Favorites
@@ -58,6 +63,20 @@ TMSTreeNode* RefreshTree(TMSTreeNodes& Items, const TTreeLoadContext& Context,
 // while a check of all links runs.
 void ListOnExpanding(TMSTreeNodes& Items, TMSTreeNode* Node, const TTreeLoadContext& Context);
 
+// For a walk that opens many folders in a row ("Expand node full"), in place of the expanding
+// event's listing: lists Node's folder, whose full path (backslashes) is Folder, when Node still
+// holds its placeholder and List is set, and tells whether the walk may go into it. False when
+// the walk has been in that folder on disk before (Visited), reached through another link:
+// Node is then left as it is. A folder that cannot be read loses its placeholder, as on
+// expanding, and may be entered. One opening of the folder serves both.
+bool ListFolderOfWalk(TMSTreeNodes& Items, TMSTreeNode* Node, const std::string& Folder, bool List,
+                      TVisitedFolders& Visited);
+
+// What ListOnExpanding does after the listing: the remembered results back on every node, links
+// left showing "checking" while no check runs back to "not tested". Not while starting up or
+// while a check of all links runs.
+void PutBackAfterExpanding(TMSTreeNodes& Items, const TTreeLoadContext& Context);
+
 // Puts the remembered verdict back on Node unless Node is a folder or a link being checked
 // (image 4 or more). Only the images of a verdict or of an untested link (0 to 3) are put back.
 void PutBackCheckResult(TMSTreeNode* Node, const TMSTreeNode* RootNode,
@@ -68,9 +87,10 @@ void PutBackCheckResults(const TMSTreeNodes& Items, const TMSTreeNode* RootNode,
                          const TResultLookup& LookUp);
 
 // Counts every entry below Folder, at any depth, that is not a folder and whose name does not
-// begin with "." (nor holds a backslash). A folder that leads back to one of its own ancestors is
-// not entered again; unreadable folders add nothing.
-int CountItems(const std::string& Folder);
+// begin with "." (nor holds a backslash). Each folder on disk is counted once, however many links
+// lead to it; unreadable folders add nothing. A stop request ends the count early (its number
+// then means nothing).
+int CountItems(const std::string& Folder, std::stop_token Stop = {});
 
 // The main window's caption after a count: "Bookmarks  : " Count " items".
 std::string BookmarksCaption(int Count);

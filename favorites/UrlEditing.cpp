@@ -2,13 +2,14 @@
 
 #include "favorites/FolderId.h"
 #include "favorites/NodePaths.h"
+#include "favorites/TreeLoader.h"
 #include "platform/DiskPath.h"
 #include "platform/Opener.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <optional>
-#include <sys/stat.h>
+#include <chrono>
+#include <vector>
 
 TDesktop SystemDesktop() {
     TDesktop desktop;
@@ -67,53 +68,94 @@ bool BrowseAddress(const std::string& AddressBar, const TDesktop& Desktop) {
 
 namespace {
 
-std::optional<TFolderId> FolderIdOf(const TFavoritesScope& Scope, const TMSTreeNode* Node) {
-    const std::string path =
-        Node == Scope.RootNode ? Scope.FavoritesPath : ItemFullPath(Scope, Node, Node->Text());
-    struct stat info {};
-    if (::stat(DiskPath(path).c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return std::nullopt;
-    return TFolderId{info.st_dev, info.st_ino};
-}
+// How often a long "Expand node full" lets the window redraw and take its timers.
+constexpr std::chrono::milliseconds AnswerInterval{50};
 
-// A folder that is one of its own ancestors on disk (reached through a link back up) would be
-// listed again inside itself without end.
-bool LeadsBackUp(const TFavoritesScope& Scope, const TMSTreeNode* Folder) {
-    const std::optional<TFolderId> id = FolderIdOf(Scope, Folder);
-    if (!id)
-        return false;
-    for (const TMSTreeNode* up = Folder->Parent(); up; up = up->Parent()) {
-        if (FolderIdOf(Scope, up) == id)
-            return true;
-        if (up == Scope.RootNode)
-            break;
+// The tree is drawn only when the window is let answer, not after every folder.
+class TQuietWalk {
+public:
+    explicit TQuietWalk(TMSTreeNodes& Items) : FItems(Items) { FItems.BeginUpdate(); }
+    ~TQuietWalk() {
+        if (FQuiet)
+            FItems.EndUpdate();
     }
-    return false;
+    TQuietWalk(const TQuietWalk&) = delete;
+    TQuietWalk& operator=(const TQuietWalk&) = delete;
+
+    void Answer(const std::function<void()>& KeepAnswering) {
+        FItems.EndUpdate();
+        FQuiet = false;
+        KeepAnswering();
+        FItems.BeginUpdate();
+        FQuiet = true;
+    }
+
+private:
+    TMSTreeNodes& FItems;
+    bool FQuiet = true;
+};
+
+// A folder of the walk and its full path (backslashes, as item paths keep them).
+struct TWalkLevel {
+    const TMSTreeNode* Folder;
+    std::string Path;
+};
+
+// The full path of Child, a child of Level's folder, as ItemFullPath would give it, from the
+// parent's path instead of a walk up: a deep tree costs one step per node.
+std::string ChildPath(const TFavoritesScope& Scope, const TWalkLevel& Level,
+                      const TMSTreeNode* Child) {
+    return (EndsItemPath(Level.Folder, Scope.RootNode) ? Scope.FavoritesPath : Level.Path) + "\\" +
+           Child->Text();
 }
 
 } // namespace
 
-void ExpandFull(const TFavoritesScope& Scope, TMSTreeNode* Node) {
-    OpenFoldersBelow(Scope, Node, [](TMSTreeNode* Folder) { Folder->Expand(false); });
+void ExpandFull(const TFavoritesScope& Scope, TMSTreeNode* Node, bool ListFolders,
+                const std::function<void()>& KeepAnswering) {
+    OpenFoldersBelow(
+        Scope, Node, ListFolders, [](TMSTreeNode* Folder) { Folder->Expand(false); },
+        KeepAnswering);
 }
 
-void OpenFoldersBelow(const TFavoritesScope& Scope, TMSTreeNode* Node,
-                      const std::function<void(TMSTreeNode* Folder)>& OpenFolder) {
+void OpenFoldersBelow(const TFavoritesScope& Scope, TMSTreeNode* Node, bool ListFolders,
+                      const std::function<void(TMSTreeNode* Folder)>& OpenFolder,
+                      const std::function<void()>& KeepAnswering) {
     if (!Node)
         return;
-    // Document order, reading the shape again after each step: opening a folder has just
-    // replaced its placeholder by its content when the walk goes into it.
+    using TClock = std::chrono::steady_clock;
+    TClock::time_point nextAnswer = TClock::now() + AnswerInterval;
+    TVisitedFolders visited;
+    TQuietWalk quiet(Node->Owner());
+    std::vector<TWalkLevel> levels; // the folders above node, down from Node
     TMSTreeNode* node = Node;
+    std::string path =
+        Node == Scope.RootNode ? Scope.FavoritesPath : ItemFullPath(Scope, Node, Node->Text());
+    // Document order, reading the shape again after each step: a folder has just been listed
+    // when the walk goes into it.
     while (node) {
-        const bool enter = IsFolderNode(node) && (node == Node || !LeadsBackUp(Scope, node));
-        if (enter)
+        const bool enter =
+            IsFolderNode(node) && ListFolderOfWalk(node->Owner(), node, path, ListFolders, visited);
+        if (enter) {
             OpenFolder(node);
+            if (KeepAnswering && TClock::now() >= nextAnswer) {
+                quiet.Answer(KeepAnswering);
+                nextAnswer = TClock::now() + AnswerInterval;
+            }
+        }
         if (enter && node->GetFirstChild()) {
+            levels.push_back({node, std::move(path)});
             node = node->GetFirstChild();
+            path = ChildPath(Scope, levels.back(), node);
             continue;
         }
-        while (node != Node && !node->GetNextSibling())
+        while (node != Node && !node->GetNextSibling()) {
             node = node->Parent();
-        node = node == Node ? nullptr : node->GetNextSibling();
+            levels.pop_back();
+        }
+        if (node == Node)
+            break;
+        node = node->GetNextSibling();
+        path = ChildPath(Scope, levels.back(), node);
     }
 }

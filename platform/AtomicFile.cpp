@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
@@ -41,6 +42,28 @@ bool ResolveLinks(const std::string& Path, std::string& Target, int& Error) {
     return false;
 }
 
+// The new file's name begins with a dot, the target's name (within the limit on a name's
+// length) and a dot; a number and ".tmp" follow. The name shows whose it is, and only names of
+// exactly this shape are taken for our own leftovers.
+constexpr std::string_view TempSuffix = ".tmp";
+constexpr std::size_t MaxTempDigits = 9;
+
+std::string TempNamePrefix(const std::string& Target) {
+    const auto slash = Target.rfind('/');
+    const std::string base =
+        (slash == std::string::npos ? Target : Target.substr(slash + 1)).substr(0, 100);
+    return "." + base + ".";
+}
+
+bool IsTempNameOf(std::string_view Name, std::string_view Prefix) {
+    if (!Name.starts_with(Prefix) || !Name.ends_with(TempSuffix))
+        return false;
+    const std::string_view number =
+        Name.substr(Prefix.size(), Name.size() - Prefix.size() - TempSuffix.size());
+    return !number.empty() && number.size() <= MaxTempDigits &&
+           number.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 } // namespace
 
 TAtomicFileStream::TAtomicFileStream(const std::string& FileName) : FFileName(FileName) {
@@ -56,15 +79,11 @@ TAtomicFileStream::TAtomicFileStream(const std::string& FileName) : FFileName(Fi
     if (existed && S_ISDIR(old.st_mode))
         Fail(EISDIR);
 
-    const auto slash = FTarget.rfind('/');
-    // The new file's name shows whose it is, within the limit on a name's length.
-    const std::string base =
-        (slash == std::string::npos ? FTarget : FTarget.substr(slash + 1)).substr(0, 100);
-    const std::string prefix = FolderOf(FTarget) + "/." + base + ".";
+    const std::string prefix = FolderOf(FTarget) + "/" + TempNamePrefix(FTarget);
     std::random_device seed;
     std::mt19937_64 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        FTempName = prefix + std::to_string(random() % 1000000000) + ".tmp";
+        FTempName = prefix + std::to_string(random() % 1000000000) + std::string(TempSuffix);
         FHandle = ::open(FTempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (FHandle >= 0 || errno != EEXIST)
             break;
@@ -143,4 +162,32 @@ void WriteFileAtomically(const std::string& FileName, std::string_view Bytes) {
     TAtomicFileStream file(FileName);
     file.Write(Bytes.data(), Bytes.size());
     file.Commit();
+}
+
+void RemoveStaleTempFiles(const std::string& FileName) {
+    std::string target;
+    int error = 0;
+    if (FileName.empty() || !ResolveLinks(FileName, target, error))
+        return;
+    const std::string folder = FolderOf(target);
+    const std::string prefix = TempNamePrefix(target);
+    DIR* entries = ::opendir(folder.c_str());
+    if (!entries)
+        return;
+    while (const dirent* entry = ::readdir(entries)) {
+        // Never a folder, whatever its name: unlinkat without AT_REMOVEDIR refuses it.
+        if (IsTempNameOf(entry->d_name, prefix))
+            ::unlinkat(::dirfd(entries), entry->d_name, 0);
+    }
+    ::closedir(entries);
+}
+
+void KeepAsBad(const std::string& FileName) {
+    const std::string bad = FileName + ".bad";
+    struct stat info {};
+    if (::lstat(FileName.c_str(), &info) != 0)
+        return; // nothing there any more to keep
+    // The entry itself moves, a link as a link: the file a link names is not touched.
+    if (::rename(FileName.c_str(), bad.c_str()) != 0)
+        throw EFCreateError("Cannot create file \"" + bad + "\". " + SysErrorMessage(errno));
 }

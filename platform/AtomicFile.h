@@ -36,3 +36,15 @@ private:
 
 // The whole of Bytes as the new content of the file, with the guarantees above.
 void WriteFileAtomically(const std::string& FileName, std::string_view Bytes);
+
+// Removes what a replacement of the file at FileName (links followed) left behind when the
+// program was ended half-way: the hidden new files of exactly the naming above, beside the
+// target. Nothing else is touched; failures are ignored.
+void RemoveStaleTempFiles(const std::string& FileName);
+
+// Keeps the file at FileName as FileName + ".bad" (replacing an older one) by renaming it, so
+// that its bytes survive the next write. A link is kept as the link, and the file it names is
+// left alone; the next write then makes a file of its own in the link's place. Nothing there:
+// nothing to do. A rename that fails is EFCreateError "Cannot create file "%s". %s" for the
+// ".bad" name, and FileName is left as it was.
+void KeepAsBad(const std::string& FileName);

@@ -43,6 +43,11 @@ TMSCustomTreeView::~TMSCustomTreeView() {
     // The window that handles the caret's events is being torn down around us: the caret's
     // leaving reaches no handler, but every node is still reported before it goes.
     ++FChangeSuspended;
+    // The image lists may outlive this part of the control (a list that is a child of the
+    // control goes only after it): their signals must no longer reach it.
+    for (TImageList* list : {FImages.data(), FStateImages.data()})
+        if (list)
+            disconnect(list, nullptr, this, nullptr);
     if (FEditor)
         EndEdit(false);
     FItems.Clear();

@@ -3,7 +3,7 @@
 // A Favorites folder of the test's own, named in the registry file where the program looks for
 // it, and a folder for the window's data files; plus the small helpers the window tests share.
 
-#include "platform/Registry.h"
+#include "tests/support/FavoritesRegistry.h"
 #include "tests/support/TempFolder.h"
 #include "treeview/MSTreeNode.h"
 
@@ -31,12 +31,7 @@ protected:
     void SetUp() override {
         Favorites = Disk.createDir("Favorites");
         Data = Disk.createDir("data");
-        const std::string registry = TRegistryFile::DefaultPath();
-        std::filesystem::create_directories(std::filesystem::path(registry).parent_path());
-        std::ofstream(registry) << "Windows Registry Editor Version 5.00\n\n"
-                                   "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\"
-                                   "CurrentVersion\\Explorer\\Shell Folders]\n"
-                                << "\"Favorites\"=\"" << Favorites << "\"\n";
+        mosswick::test::WriteFavoritesRegistry(Favorites);
     }
 
     void File(const std::string& Relative, const std::string& Bytes = "") {

@@ -68,7 +68,7 @@ TEST_F(FavoritesStore, ReadsItemPathsAddressesAndCounts) {
 
     TMSTreeNode* root = Store.Refresh({false, true, false}); // listed in full
     EXPECT_EQ(root, Store.RootNode());
-    EXPECT_FALSE(Store.TreeMissesItems());
+    EXPECT_FALSE(Store.TreeMissesItems(Store.CountItems()));
     EXPECT_EQ(Store.ItemPath(Listed("Daily")), "\\News\\Daily.url");
     EXPECT_EQ(Store.ItemPath(Listed("News")), "\\News");
     EXPECT_EQ(Store.ReadURL(Listed("Daily")), "http://example.org/daily");
@@ -79,7 +79,7 @@ TEST_F(FavoritesStore, ReadsItemPathsAddressesAndCounts) {
     // listing is known to be short.
     for (const char* name : {"a", "b", "c"})
         Shortcut(std::string("News/") + name + ".url", "http://example.org/");
-    EXPECT_TRUE(Store.TreeMissesItems());
+    EXPECT_TRUE(Store.TreeMissesItems(Store.CountItems()));
 }
 
 // Each data file is its own step: a snapshot that cannot be written is reported and the status

@@ -2,6 +2,7 @@
 // the lazy listing on first expansion, putting back remembered results, counting the items.
 #include "favorites/NodePaths.h"
 #include "favorites/TreeLoader.h"
+#include "tests/support/FolderShapes.h"
 #include "tests/support/TempFolder.h"
 
 #include <algorithm>
@@ -343,7 +344,7 @@ TEST_F(TreeLoader, AMissingOrVanishedFolderListsNothing) {
     EXPECT_EQ(replaced->Count(), 0);
 }
 
-TEST_F(TreeLoader, FolderLinksAreFollowedButALoopEnds) {
+TEST_F(TreeLoader, FolderLinksAreFollowedButEachFolderOnlyOnce) {
     File("Real/r.url");
     fs::create_directory_symlink(Fav("Real"), Fav("Alias"));
     fs::create_directory_symlink(Fav(""), Fav("Real/Up"));
@@ -353,10 +354,42 @@ TEST_F(TreeLoader, FolderLinksAreFollowedButALoopEnds) {
 
     Context.CheckAllMarked = true;
     root = Refresh();
-    // Real/Up leads back to the Favorites folder: shown, not entered.
-    EXPECT_EQ(Shape(Child(Child(root, "Real"), "Up")), "Up 5/6");
-    EXPECT_EQ(Child(Child(root, "Alias"), "r")->ImageIndex(), 0);
-    EXPECT_EQ(Count(), 2); // r.url, once through Real and once through Alias
+    // Real and Alias are one folder: whichever the disk lists first is entered, the other is
+    // shown as a folder and not entered. Up leads back to the Favorites folder: not entered.
+    TMSTreeNode* real = Child(root, "Real");
+    TMSTreeNode* alias = Child(root, "Alias");
+    ASSERT_TRUE(real && alias);
+    EXPECT_EQ(real->Count() + alias->Count(), 2) << Shape(root);
+    TMSTreeNode* entered = real->Count() ? real : alias;
+    EXPECT_EQ(Shape(entered),
+              entered->Text() + " 5/6 [" +
+                  (Child(entered, "r") == entered->GetFirstChild() ? "r 0/0, Up 5/6]"
+                                                                   : "Up 5/6, r 0/0]"));
+    EXPECT_EQ(Count(), 1);
+}
+
+TEST_F(TreeLoader, ADiamondOfLinksIsWalkedOncePerFolder) {
+    // 2^25 ways down, 25 folders: a walk that follows every way never ends.
+    Disk.createDir("Favorites");
+    mosswick::test::MakeDiamond(Disk.pathOf("Favorites"), Disk.pathOf("levels"), 24);
+    EXPECT_EQ(Count(), 25);
+
+    Context.CheckAllMarked = true;
+    TMSTreeNode* root = Refresh();
+    int files = 0;
+    for (TMSTreeNode* node = root; node; node = node->GetNext())
+        files += node->Text() == "f";
+    EXPECT_EQ(files, 25);
+    // Each level: its file and both links, one of them entered.
+    EXPECT_EQ(Items.Count(), 1 + 2 + 24 * 3 + 1);
+}
+
+TEST_F(TreeLoader, AStoppedCountEndsAtOnce) {
+    Disk.createDir("Favorites");
+    fs::create_directory_symlink("/", Fav("everything"));
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_EQ(CountItems(Context.FavoritesPath, stop.get_token()), 0);
 }
 
 TEST_F(TreeLoader, OddNamesAreShownAsTheyAreAndBackslashNamesNotAtAll) {

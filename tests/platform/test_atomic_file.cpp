@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using mosswick::test::TempFolder;
@@ -111,4 +112,60 @@ TEST(AtomicFile, MissingOrReadOnlyFolder) {
               "Cannot create file \"" + file + "\". Permission denied");
     ::chmod(dir.pathOf("ro").c_str(), 0755);
     EXPECT_EQ(dir.readFile("ro/data.txt"), "old");
+}
+
+TEST(AtomicFile, TheNextStartRemovesWhatAWriterEndedHalfWayLeft) {
+    TempFolder dir;
+    const std::string target = dir.createFile("store/data.txt", "old");
+    const std::string link = dir.pathOf("data.txt");
+    std::filesystem::create_symlink(target, link);
+    dir.createFile("store/.data.txt.notanumber.tmp", "not ours");
+    dir.createFile("store/.data.txt.1234567890.tmp", "not ours: too long a number");
+    // A writer ended half-way, as by a kill: its new file stays, hidden beside the target.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TAtomicFileStream stream(link);
+        stream.Write("half", 4);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(EntriesIn(dir.pathOf("store")), 4u);
+
+    RemoveStaleTempFiles(link);
+
+    EXPECT_EQ(EntriesIn(dir.pathOf("store")), 3u);
+    EXPECT_EQ(dir.readFile("store/data.txt"), "old");
+    EXPECT_EQ(dir.readFile("store/.data.txt.notanumber.tmp"), "not ours");
+}
+
+TEST(AtomicFile, KeepAsBadMovesTheEntryItselfAside) {
+    TempFolder dir;
+    namespace fs = std::filesystem;
+    const std::string file = dir.createFile("data.txt", "unreadable");
+    dir.createFile("data.txt.bad", "an older one");
+    KeepAsBad(file);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(dir.readFile("data.txt.bad"), "unreadable");
+
+    // A link stays a link, and the file it names is not touched.
+    const std::string other = dir.createFile("other.txt", "someone's file");
+    fs::create_symlink(other, file);
+    KeepAsBad(file);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+    EXPECT_TRUE(fs::is_symlink(file + ".bad"));
+    EXPECT_EQ(dir.readFile("other.txt"), "someone's file");
+
+    KeepAsBad(dir.pathOf("nothing.txt")); // nothing there: nothing to do
+
+    // When it cannot be kept, it stays where it is.
+    dir.createFile("data.txt", "unreadable");
+    fs::remove(file + ".bad");
+    dir.createFile("data.txt.bad/inside", "a folder in the way");
+    EXPECT_EQ(CreateErrorOf([&] {
+                  KeepAsBad(file);
+              }).rfind("Cannot create file \"" + file + ".bad\". ", 0),
+              0u);
+    EXPECT_EQ(dir.readFile("data.txt"), "unreadable");
 }

@@ -1,0 +1,136 @@
+// The folder walks over 100,000 folders in ten levels, each folder holding one shortcut (four
+// folders at the top, then three in each, breadth first until there are 100,000), beside
+// `find -type f | wc -l` over the same folder in the same run. Figures for
+// - the count of the title (CountItems), and
+// - "Expand node full" from the top node through the main window (offscreen), which lists every
+//   folder, opens it and lets the window redraw on the way.
+// Each iteration runs find right after the walk; "find_ratio" is the walk's time over find's.
+#include "app/MainWindow.h"
+#include "bench/WindowBenchMain.h"
+#include "favorites/TreeLoader.h"
+#include "tests/support/FavoritesRegistry.h"
+
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kFolders = 100000;
+
+using TClock = std::chrono::steady_clock;
+
+double Seconds(TClock::duration Span) {
+    return std::chrono::duration<double>(Span).count();
+}
+
+struct TBenchWorld {
+    QTemporaryDir Root;
+    std::string Favorites;
+    std::string Data;
+    int Levels = 0;
+
+    TBenchWorld() {
+        const std::string root = Root.path().toStdString();
+        Favorites = root + "/Favorites";
+        Data = root + "/data";
+        std::filesystem::create_directories(Favorites);
+        std::filesystem::create_directories(Data);
+        mosswick::test::WriteFavoritesRegistry(Favorites);
+
+        const std::string shortcut = "[InternetShortcut]\r\nURL=http://example.org/\r\n";
+        struct TPending {
+            std::string Path;
+            int Level;
+        };
+        std::deque<TPending> pending{{Favorites, 0}};
+        int made = 0;
+        while (made < kFolders) {
+            const TPending parent = pending.front();
+            pending.pop_front();
+            for (int i = 0; i < (parent.Level == 0 ? 4 : 3) && made < kFolders; ++i, ++made) {
+                const std::string path = parent.Path + "/Folder " + std::to_string(i);
+                ::mkdir(path.c_str(), 0755);
+                const int file =
+                    ::open((path + "/Link.url").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                if (file >= 0) {
+                    (void)!::write(file, shortcut.data(), shortcut.size());
+                    ::close(file);
+                }
+                pending.push_back({path, parent.Level + 1});
+                Levels = std::max(Levels, parent.Level + 1);
+            }
+        }
+        RunFind(); // the same warm caches for the first iteration as for the others
+    }
+
+    double RunFind() const {
+        const std::string find = "find '" + Favorites + "' -type f | wc -l > /dev/null";
+        const auto start = TClock::now();
+        if (std::system(find.c_str()) != 0)
+            return 0;
+        return Seconds(TClock::now() - start);
+    }
+};
+
+TBenchWorld& World() {
+    static TBenchWorld world;
+    return world;
+}
+
+// Each iteration runs the walk, then find over the same folder, so that both meet the same
+// load and the same caches; the counters give find's time and the ratio of the two totals.
+template <class TWalk> void WalkBesideFind(benchmark::State& State, TWalk&& Walk) {
+    double walkTotal = 0;
+    double findTotal = 0;
+    for (auto _ : State) {
+        const double seconds = Walk();
+        walkTotal += seconds;
+        findTotal += World().RunFind();
+        State.SetIterationTime(seconds);
+    }
+    State.counters["find_ms"] = 1000 * findTotal / static_cast<double>(State.iterations());
+    State.counters["find_ratio"] = walkTotal / findTotal;
+    State.counters["levels"] = World().Levels;
+}
+
+void BM_CountItems(benchmark::State& State) {
+    int count = 0;
+    WalkBesideFind(State, [&] {
+        const auto start = TClock::now();
+        count = CountItems(World().Favorites);
+        return Seconds(TClock::now() - start);
+    });
+    State.counters["items"] = count;
+}
+
+void BM_ExpandFull(benchmark::State& State) {
+    TForm1 form(nullptr, World().Data);
+    form.show();
+    WalkBesideFind(State, [&] {
+        form.Button1Click(); // back to the top level only
+        form.Store().Counter().Wait(std::chrono::minutes(1));
+        form.TreeView1->SetSelected(form.Store().RootNode());
+        const auto start = TClock::now();
+        form.Pop1_ExpandfullClick();
+        return Seconds(TClock::now() - start);
+    });
+    State.counters["nodes"] = form.TreeView1->Items().Count();
+}
+
+} // namespace
+
+BENCHMARK(BM_CountItems)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_ExpandFull)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+int main(int argc, char** argv) {
+    return RunWindowBenchmarks(argc, argv, [] { World(); });
+}
