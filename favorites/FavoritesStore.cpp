@@ -36,6 +36,15 @@ TTreeLoadContext TFavoritesStore::LoadContext(const TListingState& State) const 
     return context;
 }
 
+bool TFavoritesStore::TreeMissesItems(int Count) const {
+    if (Count > FItems.Count())
+        return true;
+    for (const TMSTreeNode* node = FItems.GetFirstNode(); node; node = node->GetNext())
+        if (IsPlaceholder(node))
+            return true;
+    return false;
+}
+
 TMSTreeNode* TFavoritesStore::Refresh(const TListingState& State) {
     return RefreshTree(FItems, LoadContext(State), FRootNode);
 }

@@ -56,7 +56,9 @@ public:
     TItemCounter& Counter() { return *FCounter; }
     // True when the folder holds more links (Count, from a count) than the tree has items: a
     // listing is incomplete.
-    bool TreeMissesItems(int Count) const { return Count > FItems.Count(); }
+    // Also true while any folder of the tree is still unlisted: its links are not in the tree,
+    // however the numbers compare.
+    bool TreeMissesItems(int Count) const;
 
     // Lists the top level of the folder anew (see RefreshTree) and returns the new top node.
     TMSTreeNode* Refresh(const TListingState& State);

@@ -82,6 +82,21 @@ TEST_F(FavoritesStore, ReadsItemPathsAddressesAndCounts) {
     EXPECT_TRUE(Store.TreeMissesItems(Store.CountItems()));
 }
 
+// "Check all" must reach every link: a tree whose unlisted folders hold fewer links than the
+// tree has items (each folder and its placeholder count) still misses those links.
+TEST_F(FavoritesStore, AnUnlistedFolderMeansTheTreeMissesItems) {
+    for (const char* folder : {"A", "B", "C", "D"})
+        Disk.createDir(std::string("Favorites/") + folder);
+    Shortcut("A/one.url", "http://example.org/1");
+    Shortcut("B/two.url", "http://example.org/2");
+    Store.Refresh({}); // root, four folders, four placeholders: 9 items, 2 links
+    ASSERT_LT(Store.CountItems(), Store.Items().Count());
+    EXPECT_TRUE(Store.TreeMissesItems(Store.CountItems()));
+
+    Store.Refresh({false, true, false}); // listed in full
+    EXPECT_FALSE(Store.TreeMissesItems(Store.CountItems()));
+}
+
 // Each data file is its own step: a snapshot that cannot be written is reported and the status
 // file is still written, without the verdicts of links whose files are gone.
 TEST_F(FavoritesStore, TheCloseWritesEachFileOnItsOwn) {
