@@ -5,7 +5,8 @@
 // - writes "dialog|<title>" for each folder chooser and chooses $MOSSWICK_DRIVER_FOLDER in it,
 //   or cancels it when that is not set;
 // - writes "window|<title>" for each main window that is shown;
-// - closes every window, as a user would, once the file $MOSSWICK_DRIVER_QUIT exists.
+// - closes every window, as a user would, once the file $MOSSWICK_DRIVER_QUIT exists and no box
+//   or chooser waits for an answer.
 // The program itself knows nothing of this.
 #include <QApplication>
 #include <QFile>
@@ -68,8 +69,10 @@ void Tick() {
             Log("window|" + widget->windowTitle());
         }
     }
+    // As a user: a window under a box or a chooser is not closed until that is answered (a
+    // slow start could otherwise see its window closed under the chooser and never end).
     const QString quit = qEnvironmentVariable("MOSSWICK_DRIVER_QUIT");
-    if (!quit.isEmpty() && QFile::exists(quit))
+    if (!quit.isEmpty() && QFile::exists(quit) && !QApplication::activeModalWidget())
         QApplication::closeAllWindows();
 }
 

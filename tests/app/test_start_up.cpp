@@ -144,8 +144,14 @@ TEST_F(StartUp, FirstStartStoresTheChosenFolderAndGoesOn) {
     const std::string favorites = folder_.createDir("My Links");
     folder_.createFile("My Links/a.url", "[InternetShortcut]\r\nURL=http://example.org/\r\n");
     auto program = Start("program.log", {}, favorites);
-    ASSERT_TRUE(PumpUntil([&] { return Log("program.log").find("window|") != std::string::npos; },
-                          kStartLimit))
+    // The window can be up while the chooser is still being opened; once the choice is stored,
+    // the start runs to its end before the close is seen.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return Log("program.log").find("window|") != std::string::npos &&
+                   readBytes(registry_).find(favorites) != std::string::npos;
+        },
+        kStartLimit))
         << Log("program.log");
     CloseAndExpectExitZero(*program);
     EXPECT_NE(Log("program.log").find(kChooser + "\n"), std::string::npos) << Log("program.log");

@@ -130,6 +130,9 @@ def main():
                "XDG_DATA_HOME": home + "/.local/share", "XDG_STATE_HOME": home + "/.local/state",
                "XDG_RUNTIME_DIR": os.path.join(root, "runtime"), "QT_QPA_PLATFORM": "xcb",
                "LANG": "C.UTF-8"}
+        # In the checked build the program runs with the test's sanitizer options.
+        ENV.update({name: os.environ[name] for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS",
+                                                        "LSAN_OPTIONS") if name in os.environ})
         for folder in (ENV["XDG_CONFIG_HOME"] + "/mosswick", ENV["XDG_DATA_HOME"],
                        ENV["XDG_RUNTIME_DIR"]):
             os.makedirs(folder, mode=0o700)
