@@ -3,6 +3,7 @@
 #include "treeview/MSTreeNode.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 TMSTreeNodeTable::TMSTreeNodeTable() = default;
@@ -10,9 +11,12 @@ TMSTreeNodeTable::TMSTreeNodeTable() = default;
 TMSTreeNodeTable::~TMSTreeNodeTable() = default;
 
 std::size_t TMSTreeNodeTable::SlotOf(TItemId Id) const {
-    // Ids are handed out one after the other, so their low bits spread them without a hash, and
-    // nodes made together sit together.
-    return Id & (FSlots.size() - 1);
+    // Ids are handed out one after the other and never reused, so after many deletions the live
+    // ids span far more than the table: their low bits alone would pile ids that differ by the
+    // table's size into one long run. The high bits of a multiplicative hash spread them.
+    constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15ull;
+    const int bits = std::countr_zero(FSlots.size());
+    return bits == 0 ? 0 : static_cast<std::size_t>((Id * kGolden) >> (64 - bits));
 }
 
 std::size_t TMSTreeNodeTable::Distance(std::size_t Slot) const {
