@@ -52,7 +52,9 @@ void TForm1::TreeView1RowHint(void* /*Sender*/, TMSTreeNode* Node, std::string& 
 }
 
 void TForm1::Pop1_SelectbrokenClick() {
-    SelectLinks(GatherBrokenLinks(*FStore, [](TMSTreeNode* Folder) { Folder->Expand(false); }));
+    SelectLinks(GatherBrokenLinks(
+        *FStore, [](TMSTreeNode* Folder) { Folder->Expand(false); },
+        [this] { return ListingState(); }));
 }
 
 void TForm1::SelectLinks(const std::vector<TMSTreeNode*>& Links) {

@@ -184,7 +184,7 @@ void TCheckDispatcher::UpdateNode(const TCheckReport& Report) {
     TMSTreeNode* node =
         ApplyVerdict(FStore.Items(), FStore.CheckResults(), Report.NodeIndex, Report.Path,
                      Report.Image, [this](TMSTreeNode* Node) { return FStore.ItemPath(Node); });
-    FStore.CheckReasons().Record(Report.Path, Report.Reason);
+    FStore.RecordCheck(Report.Path, Report.Image, Report.Reason);
     ++FProgress.Done;
     FProgress.Working += Report.Image == imgLinkOk ? 1 : 0;
     FProgress.Broken += Report.Image == imgLinkBroken ? 1 : 0;

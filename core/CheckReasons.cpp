@@ -192,37 +192,3 @@ std::string VerdictWords(int Image) {
         return {};
     }
 }
-
-void TCheckReasons::Record(const std::string& Key, TCheckReason Reason) {
-    FEntries.insert_or_assign(Key, std::move(Reason));
-}
-
-bool TCheckReasons::Add(const std::string& Key, TCheckReason Reason) {
-    // The reasons file is written in key order: a key after the last one goes to the end with
-    // one comparison, so reading a whole file stays linear.
-    if (FEntries.empty() || FEntries.key_comp()(FEntries.rbegin()->first, Key)) {
-        FEntries.emplace_hint(FEntries.end(), Key, std::move(Reason));
-        return true;
-    }
-    return FEntries.try_emplace(Key, std::move(Reason)).second;
-}
-
-const TCheckReason* TCheckReasons::LookUp(std::string_view Key) const {
-    const auto it = FEntries.find(Key);
-    return it == FEntries.end() ? nullptr : &it->second;
-}
-
-void TCheckReasons::ChangeKey(std::string_view OldKey, const std::string& NewKey) {
-    const auto it = FEntries.find(OldKey);
-    if (it == FEntries.end())
-        return;
-    auto node = FEntries.extract(it);
-    FEntries.erase(NewKey);
-    node.key() = NewKey;
-    FEntries.insert(std::move(node));
-}
-
-void TCheckReasons::Remove(std::string_view Key) {
-    if (const auto it = FEntries.find(Key); it != FEntries.end())
-        FEntries.erase(it);
-}

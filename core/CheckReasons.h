@@ -5,6 +5,7 @@
 // remembered verdicts, under the same keys and the same letter-case rules.
 
 #include "core/CheckResults.h"
+#include "core/KeyedTable.h"
 
 #include <cstdint>
 #include <map>
@@ -79,25 +80,4 @@ std::string ReasonText(const TCheckReason& Reason);
 std::string VerdictWords(int Image);
 
 // The reasons of the remembered verdicts, under the keys of the check results.
-class TCheckReasons {
-public:
-    using TEntries = std::map<std::string, TCheckReason, TCheckKeyLess>;
-
-    void Record(const std::string& Key, TCheckReason Reason);
-    // Adds unless the key is present; true if added.
-    bool Add(const std::string& Key, TCheckReason Reason);
-    const TCheckReason* LookUp(std::string_view Key) const;
-    // As TCheckResults::ChangeKey: an entry already under NewKey gives way.
-    void ChangeKey(std::string_view OldKey, const std::string& NewKey);
-    void Remove(std::string_view Key);
-    void Clear() { FEntries.clear(); }
-    int Count() const { return static_cast<int>(FEntries.size()); }
-    const TEntries& Entries() const { return FEntries; }
-
-    template <class TPredicate> void RemoveIf(TPredicate&& Drop) {
-        std::erase_if(FEntries, [&](const auto& Entry) { return Drop(Entry.first); });
-    }
-
-private:
-    TEntries FEntries;
-};
+class TCheckReasons : public TKeyedTable<TCheckReason> {};

@@ -1,116 +1,46 @@
 #include "datafiles/ReasonsFile.h"
 
+#include "datafiles/TextRecords.h"
 #include "platform/AtomicFile.h"
-#include "platform/DiskPath.h"
-#include "platform/Errors.h"
-#include "platform/Stream.h"
 
-#include <charconv>
 #include <vector>
 
 namespace {
 
-constexpr char kFieldSeparator = '\t';
-constexpr int kFieldCount = 9;
-// Nothing the program writes comes near this; a larger file is not ours.
-constexpr std::uint64_t kMaxFileSize = 256u * 1024 * 1024;
+constexpr std::size_t kFieldCount = 9;
+constexpr const char* kKind = "reasons file";
 
-void AppendEscaped(std::string& Out, std::string_view Text) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    for (const char c : Text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F || c == '%') {
-            Out.push_back('%');
-            Out.push_back(hex[byte >> 4]);
-            Out.push_back(hex[byte & 0x0F]);
-        } else {
-            Out.push_back(c);
-        }
-    }
-}
-
-[[noreturn]] void Invalid(std::size_t Line) {
-    throw EReadError("Invalid reasons file (line " + std::to_string(Line) + ")");
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-std::string Unescaped(std::string_view Text, std::size_t Line) {
-    std::string out;
-    out.reserve(Text.size());
-    for (std::size_t i = 0; i < Text.size(); ++i) {
-        if (Text[i] != '%') {
-            out.push_back(Text[i]);
-            continue;
-        }
-        if (i + 2 >= Text.size())
-            Invalid(Line);
-        const int high = HexDigit(Text[i + 1]);
-        const int low = HexDigit(Text[i + 2]);
-        if (high < 0 || low < 0)
-            Invalid(Line);
-        out.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-    }
-    return out;
-}
-
-template <class T> T Number(std::string_view Text, std::size_t Line) {
-    T value{};
-    const auto [end, error] = std::from_chars(Text.data(), Text.data() + Text.size(), value);
-    if (Text.empty() || error != std::errc() || end != Text.data() + Text.size())
-        Invalid(Line);
-    return value;
-}
-
-std::vector<int> Statuses(std::string_view Text, std::size_t Line) {
+std::vector<int> Statuses(std::string_view Text, const TRecordReader& Records) {
     std::vector<int> statuses;
     while (!Text.empty()) {
         const auto comma = Text.find(',');
-        statuses.push_back(Number<int>(Text.substr(0, comma), Line));
+        statuses.push_back(Records.NumberIn<int>(Text.substr(0, comma)));
         if (comma == std::string_view::npos)
             break;
         Text.remove_prefix(comma + 1);
         if (Text.empty())
-            Invalid(Line);
+            Records.Invalid();
     }
     return statuses;
 }
 
-void ParseRecord(std::string_view Record, std::size_t Line, TCheckReasons& Reasons) {
-    std::string_view fields[kFieldCount];
-    for (int i = 0; i < kFieldCount; ++i) {
-        const auto tab = Record.find(kFieldSeparator);
-        if ((tab == std::string_view::npos) != (i == kFieldCount - 1))
-            Invalid(Line);
-        fields[i] = Record.substr(0, tab);
-        if (tab != std::string_view::npos)
-            Record.remove_prefix(tab + 1);
-    }
-    const std::string key = Unescaped(fields[0], Line);
-    const int kind = Number<int>(fields[1], Line);
+void ParseRecord(const TRecordReader& Records, TCheckReasons& Reasons) {
+    const std::string key = Records.Text(0);
+    const int kind = Records.Number<int>(1);
     if (key.empty() || kind < 0 || kind > kLastReasonKind)
-        Invalid(Line);
+        Records.Invalid();
     TCheckReason reason;
     reason.Kind = static_cast<TReasonKind>(kind);
-    reason.Status = Number<int>(fields[2], Line);
-    reason.Phrase = Unescaped(fields[3], Line);
-    reason.RedirectStatuses = Statuses(fields[4], Line);
-    reason.FinalUrl = Unescaped(fields[5], Line);
-    const int retried = Number<int>(fields[6], Line);
+    reason.Status = Records.Number<int>(2);
+    reason.Phrase = Records.Text(3);
+    reason.RedirectStatuses = Statuses(Records.Field(4), Records);
+    reason.FinalUrl = Records.Text(5);
+    const int retried = Records.Number<int>(6);
     if (retried != 0 && retried != 1)
-        Invalid(Line);
+        Records.Invalid();
     reason.Retried = retried == 1;
-    reason.CheckedAt = Number<std::int64_t>(fields[7], Line);
-    reason.Detail = Unescaped(fields[8], Line);
+    reason.CheckedAt = Records.Number<std::int64_t>(7);
+    reason.Detail = Records.Text(8);
     // Of two records for one key the first wins, as in the status file.
     Reasons.Add(key, std::move(reason));
 }
@@ -118,29 +48,30 @@ void ParseRecord(std::string_view Record, std::size_t Line, TCheckReasons& Reaso
 } // namespace
 
 std::string FormatReasons(const TCheckReasons& Reasons) {
+    constexpr char tab = kRecordFieldSeparator;
     std::string out = ReasonsFileHeader;
     out.push_back('\n');
     for (const auto& [key, reason] : Reasons.Entries()) {
         AppendEscaped(out, key);
-        out.push_back(kFieldSeparator);
+        out.push_back(tab);
         out += std::to_string(static_cast<int>(reason.Kind));
-        out.push_back(kFieldSeparator);
+        out.push_back(tab);
         out += std::to_string(reason.Status);
-        out.push_back(kFieldSeparator);
+        out.push_back(tab);
         AppendEscaped(out, reason.Phrase);
-        out.push_back(kFieldSeparator);
+        out.push_back(tab);
         for (std::size_t i = 0; i < reason.RedirectStatuses.size(); ++i) {
             if (i > 0)
                 out.push_back(',');
             out += std::to_string(reason.RedirectStatuses[i]);
         }
-        out.push_back(kFieldSeparator);
+        out.push_back(tab);
         AppendEscaped(out, reason.FinalUrl);
-        out.push_back(kFieldSeparator);
+        out.push_back(tab);
         out.push_back(reason.Retried ? '1' : '0');
-        out.push_back(kFieldSeparator);
+        out.push_back(tab);
         out += std::to_string(reason.CheckedAt);
-        out.push_back(kFieldSeparator);
+        out.push_back(tab);
         AppendEscaped(out, reason.Detail);
         out.push_back('\n');
     }
@@ -149,25 +80,9 @@ std::string FormatReasons(const TCheckReasons& Reasons) {
 
 TCheckReasons ParseReasons(std::string_view Text) {
     TCheckReasons reasons;
-    std::size_t line = 0;
-    bool headerSeen = false;
-    while (!Text.empty()) {
-        ++line;
-        const auto end = Text.find('\n');
-        if (end == std::string_view::npos)
-            Invalid(line); // every line ends with a line feed: a file cut short is not used
-        const std::string_view record = Text.substr(0, end);
-        Text.remove_prefix(end + 1);
-        if (!headerSeen) {
-            if (record != ReasonsFileHeader)
-                Invalid(line);
-            headerSeen = true;
-            continue;
-        }
-        ParseRecord(record, line, reasons);
-    }
-    if (!headerSeen)
-        Invalid(1);
+    TRecordReader records(Text, ReasonsFileHeader, kKind);
+    while (records.Next(kFieldCount))
+        ParseRecord(records, reasons);
     return reasons;
 }
 
@@ -176,24 +91,9 @@ void SaveReasonsFile(const TCheckReasons& Reasons, const std::string& FileName) 
 }
 
 void LoadReasonsFile(TCheckReasons& Reasons, const std::string& FileName) {
-    if (!FileExists(FileName))
-        return;
-    TFileStream file(FileName);
-    const std::uint64_t size = file.Remaining();
-    if (size > kMaxFileSize)
-        Invalid(0);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    bytes.resize(file.Read(bytes.data(), bytes.size()));
     TCheckReasons loaded;
-    try {
-        loaded = ParseReasons(bytes);
-    } catch (const EReadError& error) {
-        throw EReadError("The reasons file \"" + FileName + "\" is not used: " + error.what());
-    }
-    if (Reasons.Count() == 0) {
-        Reasons = std::move(loaded); // the usual start: nothing known yet
+    if (!ReadTextDataFile(FileName, kKind,
+                          [&](std::string_view Text) { loaded = ParseReasons(Text); }))
         return;
-    }
-    for (const auto& [key, reason] : loaded.Entries())
-        Reasons.Add(key, reason);
+    Reasons.AddUnknown(std::move(loaded));
 }

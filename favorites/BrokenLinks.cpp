@@ -4,49 +4,64 @@
 #include "favorites/FavoritesStore.h"
 #include "favorites/NodePaths.h"
 
-#include <string_view>
+#include <string>
+#include <unordered_set>
 
 namespace {
 
-TMSTreeNode* ChildFolderNamed(TMSTreeNode* Parent, std::string_view Name) {
-    for (TMSTreeNode* child = Parent->GetFirstChild(); child; child = child->GetNextSibling())
-        if (IsFolderNode(child) && child->Text() == Name)
-            return child;
-    return nullptr;
+// The item paths of the folders that hold a link remembered as broken, with every folder above
+// them: "\A\B\link.url" gives "\A" and "\A\B".
+std::unordered_set<std::string> FoldersOfBrokenLinks(const TFavoritesStore& Store) {
+    std::unordered_set<std::string> folders;
+    for (const auto& [key, image] : Store.CheckResults()) {
+        if (image != imgLinkBroken || Store.Exclusions().Covers(key))
+            continue;
+        for (auto slash = key.find('\\', 1); slash != std::string::npos;
+             slash = key.find('\\', slash + 1))
+            folders.insert(key.substr(0, slash));
+    }
+    return folders;
 }
 
-// Opens, from the top down, the folders of an item path ("\A\B\link.url" opens A, then B).
-void OpenFoldersOf(std::string_view ItemPath, TMSTreeNode* Root, const TOpenFolder& OpenFolder) {
-    TMSTreeNode* folder = Root;
-    OpenFolder(folder);
-    if (!ItemPath.empty() && ItemPath.front() == '\\')
-        ItemPath.remove_prefix(1);
-    for (auto slash = ItemPath.find('\\'); slash != std::string_view::npos;
-         slash = ItemPath.find('\\')) {
-        folder = ChildFolderNamed(folder, ItemPath.substr(0, slash));
-        if (!folder)
-            return; // gone from disk or renamed: nothing to list
-        OpenFolder(folder);
-        ItemPath.remove_prefix(slash + 1);
+// Opens Root, then, from the top down, each folder below it whose item path is in Folders. A
+// folder is entered only once it has been opened, so that its children are the listed ones.
+void OpenFolders(const std::unordered_set<std::string>& Folders, TMSTreeNode* Root,
+                 const TOpenFolder& OpenFolder) {
+    struct TLevel {
+        TMSTreeNode* Folder;
+        std::string Path;
+    };
+    OpenFolder(Root);
+    std::vector<TLevel> pending{{Root, std::string()}};
+    while (!pending.empty()) {
+        const TLevel level = std::move(pending.back());
+        pending.pop_back();
+        for (TMSTreeNode* child = level.Folder->GetFirstChild(); child;
+             child = child->GetNextSibling()) {
+            if (!IsFolderNode(child))
+                continue;
+            std::string path = level.Path + "\\" + child->Text();
+            if (!Folders.contains(path))
+                continue;
+            OpenFolder(child);
+            pending.push_back({child, std::move(path)});
+        }
     }
 }
 
 } // namespace
 
-std::vector<TMSTreeNode*> GatherBrokenLinks(TFavoritesStore& Store, const TOpenFolder& OpenFolder) {
+std::vector<TMSTreeNode*> GatherBrokenLinks(TFavoritesStore& Store, const TOpenFolder& OpenFolder,
+                                            const std::function<TListingState()>& CurrentState) {
     if (!Store.RootNode())
         return {};
-    // Copied first: opening a folder may put results back, never changes the list itself, yet
-    // a walk over a copy cannot be upset by it.
-    std::vector<std::string> brokenPaths;
-    for (const auto& [key, image] : Store.CheckResults())
-        if (image == imgLinkBroken)
-            brokenPaths.push_back(key);
-    for (const std::string& path : brokenPaths) {
-        // The root can be replaced by a listing; take it anew for each path.
-        if (TMSTreeNode* root = Store.RootNode())
-            OpenFoldersOf(path, root, OpenFolder);
-    }
+    const std::unordered_set<std::string> folders = FoldersOfBrokenLinks(Store);
+    Store.ListingManyFolders(
+        [&] {
+            if (TMSTreeNode* root = Store.RootNode())
+                OpenFolders(folders, root, OpenFolder);
+        },
+        CurrentState);
 
     std::vector<TMSTreeNode*> broken;
     for (TMSTreeNode* node = Store.Items().GetFirstNode(); node; node = node->GetNext())

@@ -97,7 +97,7 @@ GatherDuplicateLinks(TFavoritesStore& Store, const std::function<void(TMSTreeNod
     OpenFoldersBelow(Store.Scope(), Store.RootNode(), true, OpenFolder);
     // Listed by the walk itself: the remembered verdicts go back once, over the whole tree.
     PutBackCheckResults(Store.Items(), Store.RootNode(),
-                        [&](const std::string& Key) { return Store.CheckResults().LookUp(Key); });
+                        [&](const std::string& Key) { return Store.ShownVerdict(Key); });
     std::vector<TMSTreeNode*> links;
     std::vector<std::string> addresses;
     for (TMSTreeNode* node = Store.Items().GetFirstNode(); node; node = node->GetNext()) {

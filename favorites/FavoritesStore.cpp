@@ -1,5 +1,8 @@
 #include "favorites/FavoritesStore.h"
 
+#include "core/LinkImage.h"
+#include "datafiles/ExclusionsFile.h"
+#include "datafiles/HistoryFile.h"
 #include "datafiles/ReasonsFile.h"
 #include "datafiles/StatusFile.h"
 #include "datafiles/TreeSnapshot.h"
@@ -9,6 +12,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/DiskPath.h"
 
+#include <ctime>
 #include <utility>
 
 TFavoritesStore::TFavoritesStore(TMSTreeNodes& Items) : FItems(Items) {}
@@ -19,6 +23,18 @@ std::string TFavoritesStore::ItemPath(const TMSTreeNode* Node) const {
 
 std::string TFavoritesStore::ReadURL(const TMSTreeNode* Node) const {
     return ::ReadURL(Node, FFavoritesPath, FRootNode);
+}
+
+void TFavoritesStore::RecordCheck(const std::string& ItemPath, int Image,
+                                  const TCheckReason& Reason) {
+    FCheckReasons.Record(ItemPath, Reason);
+    if (const auto outcome = OutcomeOfVerdict(Image, &Reason))
+        FHistory.RecordCheck(ItemPath, *outcome,
+                             Reason.CheckedAt > 0 ? Reason.CheckedAt : std::time(nullptr));
+}
+
+std::optional<std::int32_t> TFavoritesStore::ShownVerdict(std::string_view ItemPath) const {
+    return ::ShownVerdict(FCheckResults, &FExclusions, ItemPath);
 }
 
 int TFavoritesStore::CountItems() const {
@@ -32,7 +48,7 @@ TTreeLoadContext TFavoritesStore::LoadContext(const TListingState& State) const 
     context.StartingUp = State.StartingUp;
     context.CheckAllMarked = State.CheckAllMarked;
     context.CheckSelectedMarked = State.CheckSelectedMarked;
-    context.LookUp = [this](const std::string& ItemPath) { return FCheckResults.LookUp(ItemPath); };
+    context.LookUp = [this](const std::string& ItemPath) { return ShownVerdict(ItemPath); };
     return context;
 }
 
@@ -58,6 +74,17 @@ void TFavoritesStore::ListOnExpanding(TMSTreeNode* Node, const TListingState& St
 
 void TFavoritesStore::ExpandFull(TMSTreeNode* Node, const std::function<void()>& KeepAnswering,
                                  const std::function<TListingState()>& CurrentState) {
+    ListingManyFolders(
+        [&] { ::ExpandFull(Scope(), Node, !CurrentState().CheckAllMarked, KeepAnswering); },
+        CurrentState);
+}
+
+void TFavoritesStore::ListingManyFolders(const std::function<void()>& Work,
+                                         const std::function<TListingState()>& CurrentState) {
+    if (FExpandingFull) {
+        Work(); // the run around it puts the results back
+        return;
+    }
     {
         struct TRunFlag {
             bool& Flag;
@@ -65,7 +92,7 @@ void TFavoritesStore::ExpandFull(TMSTreeNode* Node, const std::function<void()>&
         } running{FExpandingFull};
         FExpandingFull = true;
         FPutBackOwed = false;
-        ::ExpandFull(Scope(), Node, !CurrentState().CheckAllMarked, KeepAnswering);
+        Work();
     }
     if (std::exchange(FPutBackOwed, false))
         PutBackAfterExpanding(FItems, LoadContext(CurrentState()));
@@ -78,6 +105,7 @@ void TFavoritesStore::ReadDataFile(const std::string& FileName, const std::funct
         FUnreadableFiles.insert(FileName);
         throw;
     }
+    FReadFiles.insert(FileName);
 }
 
 bool TFavoritesStore::IsReadable(const std::string& FileName) const {
@@ -105,6 +133,30 @@ void TFavoritesStore::LoadReasons(const std::string& FileName) {
     ReadDataFile(FileName, [&] { LoadReasonsFile(FCheckReasons, FileName); });
 }
 
+void TFavoritesStore::LoadHistory(const std::string& FileName) {
+    ReadDataFile(FileName, [&] { LoadHistoryFile(FHistory, FileName); });
+}
+
+void TFavoritesStore::LoadExclusions(const std::string& FileName) {
+    ReadDataFile(FileName, [&] { LoadExclusionsFile(FExclusions, FileName); });
+}
+
+void TFavoritesStore::CloseOwnFile(const std::string& FileName, const std::function<void()>& Load,
+                                   const std::function<void()>& PruneAndSave,
+                                   const TStepRunner& RunStep) {
+    if (FileName.empty())
+        return;
+    RunStep([&] {
+        // One that could not be read is not tried again: it is kept as it is below.
+        if (!FReadFiles.contains(FileName) && IsReadable(FileName))
+            Load();
+    });
+    RunStep([&] {
+        KeepUnreadable(FileName);
+        PruneAndSave();
+    });
+}
+
 void TFavoritesStore::Close(const TCloseFiles& Files, const TStepRunner& RunStep) {
     RunStep([&] {
         KeepUnreadable(Files.Snapshot);
@@ -122,16 +174,27 @@ void TFavoritesStore::Close(const TCloseFiles& Files, const TStepRunner& RunStep
         KeepUnreadable(Files.Status);
         SaveCheckResults(FCheckResults, Files.Status);
     });
-    if (Files.Reasons.empty())
-        return;
-    RunStep([&] {
-        if (!Files.StatusFileRead && IsReadable(Files.Reasons))
-            LoadReasons(Files.Reasons);
-    });
-    RunStep([&] {
-        // Pruned against the verdicts, which the step before pruned against the disk.
-        PruneCheckReasons(FCheckReasons, FCheckResults);
-        KeepUnreadable(Files.Reasons);
-        SaveReasonsFile(FCheckReasons, Files.Reasons);
-    });
+    // The reasons and the history are pruned against the verdicts, which the step before
+    // pruned against the disk.
+    CloseOwnFile(
+        Files.Reasons, [&] { LoadReasons(Files.Reasons); },
+        [&] {
+            PruneCheckReasons(FCheckReasons, FCheckResults);
+            SaveReasonsFile(FCheckReasons, Files.Reasons);
+        },
+        RunStep);
+    CloseOwnFile(
+        Files.History, [&] { LoadHistory(Files.History); },
+        [&] {
+            PruneLinkHistory(FHistory, FCheckResults);
+            SaveHistoryFile(FHistory, Files.History);
+        },
+        RunStep);
+    CloseOwnFile(
+        Files.Exclusions, [&] { LoadExclusions(Files.Exclusions); },
+        [&] {
+            PruneExclusions(FExclusions, FFavoritesPath);
+            SaveExclusionsFile(FExclusions, Files.Exclusions);
+        },
+        RunStep);
 }

@@ -1,12 +1,15 @@
 #pragma once
 
-// The Favorites store: the folder the tree shows, the tree's top node for it, and the verdicts
-// remembered for its links. Everything that needs all three at once asks the store: the item
-// path and address of a node, counting the folder, listing it into the tree, the two data files
-// at the start, and the close.
+// The Favorites store: the folder the tree shows, the tree's top node for it, the verdicts
+// remembered for its links, with their reasons and history, and the items the user chose not to
+// have checked. Everything that needs them at once asks the store: the item path and address of
+// a node, counting the folder, listing it into the tree, the data files at the start, and the
+// close.
 
 #include "core/CheckReasons.h"
 #include "core/CheckResults.h"
+#include "core/Exclusions.h"
+#include "core/LinkHistory.h"
 #include "favorites/ItemCommands.h"
 #include "favorites/ItemCounter.h"
 #include "favorites/TreeLoader.h"
@@ -14,8 +17,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 // What the tree is doing while a listing runs; the listing's rules depend on it.
 struct TListingState {
@@ -41,9 +46,24 @@ public:
     // Why each remembered verdict was given, under the same keys.
     TCheckReasons& CheckReasons() { return FCheckReasons; }
     const TCheckReasons& CheckReasons() const { return FCheckReasons; }
+    // What the checks of each link gave over time, under the same keys.
+    TLinkHistory& History() { return FHistory; }
+    const TLinkHistory& History() const { return FHistory; }
+    // The links and folders the user chose not to have checked.
+    TExclusions& Exclusions() { return FExclusions; }
+    const TExclusions& Exclusions() const { return FExclusions; }
 
     // The view the on-disk commands work through.
-    TFavoritesScope Scope() { return {FFavoritesPath, FRootNode, FCheckResults, &FCheckReasons}; }
+    TFavoritesScope Scope() {
+        return {FFavoritesPath, FRootNode, FCheckResults, &FCheckReasons, &FHistory, &FExclusions};
+    }
+
+    // A check's verdict Image went on the link at ItemPath: its reason is kept, and its history
+    // counts the check.
+    void RecordCheck(const std::string& ItemPath, int Image, const TCheckReason& Reason);
+    // The verdict the tree shows for the link at ItemPath: "not checkable" when the user chose
+    // not to have it checked, else the remembered one, if any.
+    std::optional<std::int32_t> ShownVerdict(std::string_view ItemPath) const;
 
     // The item path of Node under its own text: the key of its remembered verdict.
     std::string ItemPath(const TMSTreeNode* Node) const;
@@ -70,30 +90,42 @@ public:
     // whole run stays linear in the nodes it opens.
     void ExpandFull(TMSTreeNode* Node, const std::function<void()>& KeepAnswering,
                     const std::function<TListingState()>& CurrentState);
+    // Runs Work, in which the tree lists many folders through ListOnExpanding, with the
+    // remembered results put back once at the end rather than after every folder (see
+    // ExpandFull). CurrentState is asked at the end. Within a run of its own, Work just runs.
+    void ListingManyFolders(const std::function<void()>& Work,
+                            const std::function<TListingState()>& CurrentState);
     // Replaces the tree by the snapshot file's; false when there is no such file.
     bool LoadSnapshot(const std::string& FileName);
     // Adds the status file's verdicts to the remembered ones (those already known win).
     void LoadStatus(const std::string& FileName);
     // Adds the reasons file's reasons to the known ones; a bad file adds nothing and throws.
     void LoadReasons(const std::string& FileName);
+    // The same for the history file and the exclusions file.
+    void LoadHistory(const std::string& FileName);
+    void LoadExclusions(const std::string& FileName);
     // A data file that fails to load is remembered: the close keeps it as "<name>.bad" (see
     // KeepAsBad) before it writes the new one, so that no bytes the program could not read are
     // lost to it.
 
     // The data files the close writes, and whether the start read the status file: when it did
     // not, the verdicts of the file join this run's (which win) instead of being written over.
+    // So do the entries of a file of our own that this run has not read.
     struct TCloseFiles {
         std::string Snapshot;
         std::string Status;
         bool StatusFileRead = false;
-        std::string Reasons; // empty: no reasons file is written
+        std::string Reasons;      // empty: no reasons file is written
+        std::string History{};    // empty: no history file is written
+        std::string Exclusions{}; // empty: no exclusions file is written
     };
     // Runs one step of the close; the window shows what a step throws and goes on.
     using TStepRunner = std::function<void(const std::function<void()>& Step)>;
     // Writes the data files, each through RunStep on its own, so that a file that cannot be
     // written does not keep the others from being written. The verdicts of links whose file is
-    // gone are dropped before the status file is written, and the reasons of verdicts no longer
-    // remembered before the reasons file is. A data file that could not be read is kept as
+    // gone are dropped before the status file is written, the reasons and the history of
+    // verdicts no longer remembered before their files are, and the exclusions of items no
+    // longer there before theirs is. A data file that could not be read is kept as
     // "<name>.bad" first; when that fails, the file is not written.
     void Close(const TCloseFiles& Files, const TStepRunner& RunStep);
 
@@ -104,6 +136,10 @@ private:
     // A data file is there and has not failed to load before.
     bool IsReadable(const std::string& FileName) const;
     void KeepUnreadable(const std::string& FileName);
+    // The two steps of the close for a file of our own: a file this run has not read joins what
+    // is known (Load), then PruneAndSave writes it.
+    void CloseOwnFile(const std::string& FileName, const std::function<void()>& Load,
+                      const std::function<void()>& PruneAndSave, const TStepRunner& RunStep);
 
     TMSTreeNodes& FItems;
     std::string FFavoritesPath;
@@ -113,5 +149,8 @@ private:
     bool FExpandingFull = false;
     bool FPutBackOwed = false;
     std::set<std::string> FUnreadableFiles;
+    std::set<std::string> FReadFiles;
     TCheckReasons FCheckReasons;
+    TLinkHistory FHistory;
+    TExclusions FExclusions;
 };

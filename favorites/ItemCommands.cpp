@@ -40,10 +40,25 @@ void MoveRemembered(const TFavoritesScope& Scope, std::string_view OldItemPath,
     Scope.CheckResults.ChangeKey(OldItemPath, NewItemPath);
     if (Scope.CheckReasons)
         Scope.CheckReasons->ChangeKey(OldItemPath, NewItemPath);
+    if (Scope.History)
+        Scope.History->ChangeKey(OldItemPath, NewItemPath);
+    if (Scope.Exclusions)
+        Scope.Exclusions->Move(OldItemPath, NewItemPath);
+}
+
+std::optional<std::int32_t> ShownVerdict(const TCheckResults& CheckResults,
+                                         const TExclusions* Exclusions, std::string_view ItemPath) {
+    if (Exclusions && Exclusions->Covers(ItemPath))
+        return imgLinkUnsupported;
+    return CheckResults.LookUp(ItemPath);
 }
 
 void ForgetRemembered(const TFavoritesScope& Scope, std::string_view ItemPath) {
     Scope.CheckResults.Remove(ItemPath);
     if (Scope.CheckReasons)
         Scope.CheckReasons->Remove(ItemPath);
+    if (Scope.History)
+        Scope.History->Remove(ItemPath);
+    if (Scope.Exclusions)
+        Scope.Exclusions->Forget(ItemPath);
 }

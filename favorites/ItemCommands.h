@@ -6,10 +6,13 @@
 
 #include "core/CheckReasons.h"
 #include "core/CheckResults.h"
+#include "core/Exclusions.h"
+#include "core/LinkHistory.h"
 #include "favorites/NodePaths.h"
 #include "treeview/MSTreeNode.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,19 +24,27 @@ inline constexpr const char* MsgMoveError = "Error moving Item!";
 inline constexpr const char* MsgConfirmDelete = "Sure to delete this Item ?";
 
 // The Favorites folder as the tree shows it, and the remembered verdicts (with their reasons,
-// when the caller keeps them) kept in step with it.
+// the links' history and the user's exclusions, when the caller keeps them) kept in step with it.
 struct TFavoritesScope {
     const std::string& FavoritesPath;
     const TMSTreeNode* RootNode;
     TCheckResults& CheckResults;
     TCheckReasons* CheckReasons = nullptr;
+    TLinkHistory* History = nullptr;
+    TExclusions* Exclusions = nullptr;
 };
 
-// A shortcut moved from OldItemPath to NewItemPath: its verdict and reason go along.
+// An item moved from OldItemPath to NewItemPath: a shortcut's verdict, reason and history go
+// along; an exclusion goes along too, for a folder with those of everything below it.
 void MoveRemembered(const TFavoritesScope& Scope, std::string_view OldItemPath,
                     const std::string& NewItemPath);
-// A shortcut is gone: its verdict and reason are forgotten.
+// An item is gone: what is remembered of it (and, for a folder, its exclusions below) goes too.
 void ForgetRemembered(const TFavoritesScope& Scope, std::string_view ItemPath);
+
+// The verdict the tree shows for the link at ItemPath: "not checkable" when it is excluded (when
+// Exclusions are kept), else the remembered one, if any.
+std::optional<std::int32_t> ShownVerdict(const TCheckResults& CheckResults,
+                                         const TExclusions* Exclusions, std::string_view ItemPath);
 
 // How a command speaks to the user; the window gives it message boxes, tests answer for the
 // user.

@@ -56,7 +56,8 @@ TMSTreeNode* DropItem(const TFavoritesScope& Scope, TMSTreeNodes& Items, TMSTree
     Item->Delete();
     // The results come from a file; only a verdict may become a link's image (a folder's image
     // would make the commands take the link for a folder).
-    const auto verdict = Scope.CheckResults.LookUp(NodePath(moved, moved->Text(), Scope.RootNode));
+    const auto verdict = ShownVerdict(Scope.CheckResults, Scope.Exclusions,
+                                      NodePath(moved, moved->Text(), Scope.RootNode));
     if (verdict && IsVerdictImage(*verdict)) {
         moved->SetImageIndex(*verdict);
         moved->SetSelectedIndex(*verdict);

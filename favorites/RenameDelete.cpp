@@ -30,7 +30,7 @@ bool RenameItem(const TFavoritesScope& Scope, TMSTreeNode* Node, std::string& S,
         return refuse(MsgRenameError);
 
     // Only a link has a verdict. Links inside a renamed folder keep their old keys, which the
-    // pruning at close drops.
+    // pruning at close drops; the user's exclusions below it go along with the folder.
     MoveRemembered(Scope, oldItemPath, newItemPath);
     return true;
 }

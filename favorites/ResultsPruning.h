@@ -4,6 +4,8 @@
 
 #include "core/CheckReasons.h"
 #include "core/CheckResults.h"
+#include "core/Exclusions.h"
+#include "core/LinkHistory.h"
 
 #include <string>
 
@@ -11,5 +13,11 @@
 // the key (a folder there does not count).
 void PruneCheckResults(TCheckResults& CheckResults, const std::string& FavoritesPath);
 
-// Drops every reason that no remembered verdict stands beside (run after PruneCheckResults).
+// Drop every reason, and every history, that no remembered verdict stands beside (run after
+// PruneCheckResults).
 void PruneCheckReasons(TCheckReasons& CheckReasons, const TCheckResults& CheckResults);
+void PruneLinkHistory(TLinkHistory& History, const TCheckResults& CheckResults);
+
+// Drops the exclusion of every item that is gone: nothing at all (file, folder or link) at
+// FavoritesPath followed by the key.
+void PruneExclusions(TExclusions& Exclusions, const std::string& FavoritesPath);

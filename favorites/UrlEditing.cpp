@@ -38,9 +38,12 @@ bool SaveEditedUrl(const TFavoritesScope& Scope, const TMSTreeNode* Selected,
         return false;
     WriteURL(path, Address);
     // The reason told where the old address led; kept, it would offer to write that old
-    // destination over the address just typed.
+    // destination over the address just typed. The history was the old address's too.
+    const std::string itemPath = NodePath(Selected, Selected->Text(), Scope.RootNode);
     if (Scope.CheckReasons)
-        Scope.CheckReasons->Remove(NodePath(Selected, Selected->Text(), Scope.RootNode));
+        Scope.CheckReasons->Remove(itemPath);
+    if (Scope.History)
+        Scope.History->Remove(itemPath);
     return true;
 }
 

@@ -197,10 +197,13 @@ TEST_F(FavoritesStore, GatheringFindsBrokenLinksInFoldersNotListedYet) {
     Store.Refresh({});                                     // puts the verdict back on Top
 
     std::vector<std::string> opened;
-    const auto broken = GatherBrokenLinks(Store, [&](TMSTreeNode* Folder) {
-        opened.push_back(Folder->Text());
-        Store.ListOnExpanding(Folder, {});
-    });
+    const auto broken = GatherBrokenLinks(
+        Store,
+        [&](TMSTreeNode* Folder) {
+            opened.push_back(Folder->Text());
+            Store.ListOnExpanding(Folder, {});
+        },
+        [] { return TListingState{}; });
     std::vector<std::string> found;
     for (TMSTreeNode* node : broken)
         found.push_back(Store.ItemPath(node));

@@ -1,0 +1,79 @@
+// "Select broken links" over a Favorites folder of 100,000 links (100 folders of 10 folders of
+// 100 links), every tenth remembered as broken: 10,000 broken links to gather. The tree starts
+// as a refresh leaves it, the top level listed, so that every folder on the way to a broken link
+// is listed by the gathering, each through the store as the tree's expanding does it.
+// Aim: under a second.
+
+#include "core/LinkImage.h"
+#include "favorites/BrokenLinks.h"
+#include "favorites/FavoritesStore.h"
+
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kTopFolders = 100;
+constexpr int kSubFolders = 10;
+constexpr int kLinksPerFolder = 100;
+constexpr int kBrokenEvery = 10;
+
+struct TBenchWorld {
+    QTemporaryDir Root;
+    std::string Favorites = Root.path().toStdString() + "/Favorites";
+    TCheckResults Results;
+
+    TBenchWorld() {
+        const std::string shortcut = "[InternetShortcut]\r\nURL=http://example.org/\r\n";
+        int link = 0;
+        for (int top = 0; top < kTopFolders; ++top) {
+            for (int sub = 0; sub < kSubFolders; ++sub) {
+                const std::string folder = "\\Folder " + std::to_string(top) + "\\Sub " +
+                                           std::to_string(sub);
+                std::string disk = Favorites + folder;
+                std::replace(disk.begin(), disk.end(), '\\', '/');
+                std::filesystem::create_directories(disk);
+                for (int i = 0; i < kLinksPerFolder; ++i, ++link) {
+                    const std::string name = "Link " + std::to_string(i);
+                    const int file = ::open((disk + "/" + name + ".url").c_str(),
+                                            O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                    if (file >= 0) {
+                        (void)!::write(file, shortcut.data(), shortcut.size());
+                        ::close(file);
+                    }
+                    Results.Record(folder + "\\" + name + ".url",
+                                   link % kBrokenEvery == 0 ? imgLinkBroken : imgLinkOk);
+                }
+            }
+        }
+    }
+};
+
+void BM_GatherBrokenLinks(benchmark::State& State) {
+    static TBenchWorld world;
+    TMSTreeNodes items;
+    TFavoritesStore store(items);
+    store.SetFavoritesPath(world.Favorites);
+    store.CheckResults() = world.Results;
+    std::size_t found = 0;
+    for (auto _ : State) {
+        State.PauseTiming();
+        store.Refresh({});
+        State.ResumeTiming();
+        found = GatherBrokenLinks(
+                    store, [&](TMSTreeNode* Folder) { store.ListOnExpanding(Folder, {}); })
+                    .size();
+        benchmark::DoNotOptimize(found);
+    }
+    State.counters["broken"] = static_cast<double>(found);
+    State.counters["nodes"] = items.Count();
+}
+BENCHMARK(BM_GatherBrokenLinks)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+BENCHMARK_MAIN();
