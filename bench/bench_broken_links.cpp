@@ -1,23 +1,25 @@
-// "Select broken links" over a Favorites folder of 100,000 links (100 folders of 10 folders of
-// 100 links), every tenth remembered as broken: 10,000 broken links to gather. The tree starts
-// as a refresh leaves it, the top level listed, so that every folder on the way to a broken link
-// is listed by the gathering, each through the store as the tree's expanding does it.
-// Aim: under a second.
+// "Select broken links" over a Favorites folder of N top folders of 10 folders of 100 links,
+// every tenth remembered as broken: for N = 100, 10,000 broken links among 100,000. The tree
+// starts as a refresh leaves it, the top level listed, so that every folder on the way to a
+// broken link is listed by the gathering, each through the store as the tree's expanding does
+// it. The argument is N. Aim: under a second for N = 100.
 
 #include "core/LinkImage.h"
 #include "favorites/BrokenLinks.h"
 #include "favorites/FavoritesStore.h"
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
-constexpr int kTopFolders = 100;
 constexpr int kSubFolders = 10;
 constexpr int kLinksPerFolder = 100;
 constexpr int kBrokenEvery = 10;
@@ -27,13 +29,13 @@ struct TBenchWorld {
     std::string Favorites = Root.path().toStdString() + "/Favorites";
     TCheckResults Results;
 
-    TBenchWorld() {
+    explicit TBenchWorld(int TopFolders) {
         const std::string shortcut = "[InternetShortcut]\r\nURL=http://example.org/\r\n";
         int link = 0;
-        for (int top = 0; top < kTopFolders; ++top) {
+        for (int top = 0; top < TopFolders; ++top) {
             for (int sub = 0; sub < kSubFolders; ++sub) {
-                const std::string folder = "\\Folder " + std::to_string(top) + "\\Sub " +
-                                           std::to_string(sub);
+                const std::string folder =
+                    "\\Folder " + std::to_string(top) + "\\Sub " + std::to_string(sub);
                 std::string disk = Favorites + folder;
                 std::replace(disk.begin(), disk.end(), '\\', '/');
                 std::filesystem::create_directories(disk);
@@ -54,7 +56,7 @@ struct TBenchWorld {
 };
 
 void BM_GatherBrokenLinks(benchmark::State& State) {
-    static TBenchWorld world;
+    const TBenchWorld world(static_cast<int>(State.range(0)));
     TMSTreeNodes items;
     TFavoritesStore store(items);
     store.SetFavoritesPath(world.Favorites);
@@ -65,14 +67,20 @@ void BM_GatherBrokenLinks(benchmark::State& State) {
         store.Refresh({});
         State.ResumeTiming();
         found = GatherBrokenLinks(
-                    store, [&](TMSTreeNode* Folder) { store.ListOnExpanding(Folder, {}); })
+                    store, [&](TMSTreeNode* Folder) { store.ListOnExpanding(Folder, {}); },
+                    [] { return TListingState{}; })
                     .size();
         benchmark::DoNotOptimize(found);
     }
     State.counters["broken"] = static_cast<double>(found);
     State.counters["nodes"] = items.Count();
 }
-BENCHMARK(BM_GatherBrokenLinks)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_GatherBrokenLinks)
+    ->Arg(10)
+    ->Arg(30)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 

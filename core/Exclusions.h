@@ -3,7 +3,7 @@
 // The links and folders the user chose not to have checked ("Don't check"), by item path. A
 // folder's exclusion covers everything below it, links added to it later included.
 
-#include "core/KeyedTable.h"
+#include "core/CheckResults.h"
 
 #include <set>
 #include <string>
@@ -25,11 +25,9 @@ public:
 
     // The item Key moved to NewKey: its exclusion goes along, and for a folder those of
     // everything below it.
-    void Move(std::string_view Key, const std::string& NewKey) {
-        MoveKeysOfFolder(FKeys, Key, NewKey);
-    }
+    void Move(std::string_view Key, const std::string& NewKey);
     // The item Key is gone: its exclusion, and for a folder those below it, go too.
-    void Forget(std::string_view Key) { RemoveKeysOfFolder(FKeys, Key); }
+    void Forget(std::string_view Key);
 
     int Count() const { return static_cast<int>(FKeys.size()); }
     const TKeys& Keys() const { return FKeys; }

@@ -1,65 +1,15 @@
 #pragma once
 
-// What the program remembers per item beside the verdicts (reasons, history, exclusions) is kept
-// under item paths with the letter-case rules of the check results, in key order, so that the
-// files written from it come out sorted and read back in one pass.
+// What the program remembers per link beside the verdicts (reasons, history) is kept under item
+// paths with the letter-case rules of the check results, in key order, so that the files written
+// from it come out sorted and read back in one pass.
 
 #include "core/CheckResults.h"
 
 #include <map>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
-
-// True when Key names an item inside the folder whose item path is Folder, at any depth: it
-// begins with Folder (letter case aside) and a backslash.
-bool IsKeyBelow(std::string_view Key, std::string_view Folder);
-
-// The key of a map's or a set's element, and of a node extracted from either.
-inline const std::string& KeyOf(const std::string& Key) {
-    return Key;
-}
-template <class TValue>
-const std::string& KeyOf(const std::pair<const std::string, TValue>& Entry) {
-    return Entry.first;
-}
-template <class TNode> std::string& NodeKey(TNode& Node) {
-    if constexpr (requires { Node.key(); })
-        return Node.key();
-    else
-        return Node.value();
-}
-
-// The entries of Table (a map or set ordered by TCheckKeyLess) for the folder Folder itself and
-// everything below it move under NewFolder, as a rename of the folder on disk moves its items.
-// Entries already under the new keys (stale ones of items that were there before) give way.
-template <class TTable>
-void MoveKeysOfFolder(TTable& Table, std::string_view Folder, const std::string& NewFolder) {
-    std::vector<typename TTable::node_type> moved;
-    if (const auto self = Table.find(Folder); self != Table.end())
-        moved.push_back(Table.extract(self));
-    const std::string below = std::string(Folder) + "\\";
-    for (auto it = Table.lower_bound(below); it != Table.end() && IsKeyBelow(KeyOf(*it), Folder);)
-        moved.push_back(Table.extract(it++));
-    for (auto& node : moved) {
-        std::string& key = NodeKey(node);
-        key = NewFolder + key.substr(Folder.size());
-        Table.erase(key);
-        Table.insert(std::move(node));
-    }
-}
-
-// Drops the entries of Folder itself and of everything below it.
-template <class TTable> void RemoveKeysOfFolder(TTable& Table, std::string_view Folder) {
-    if (const auto self = Table.find(Folder); self != Table.end())
-        Table.erase(self);
-    const std::string below = std::string(Folder) + "\\";
-    auto it = Table.lower_bound(below);
-    while (it != Table.end() && IsKeyBelow(KeyOf(*it), Folder))
-        it = Table.erase(it);
-}
 
 // A value per item path: at most one entry per key, keys that differ only in letter case being
 // one key.

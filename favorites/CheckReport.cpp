@@ -1,10 +1,12 @@
 #include "favorites/CheckReport.h"
 
 #include "core/CheckReasons.h"
+#include "core/LinkHistory.h"
 #include "core/LinkImage.h"
 #include "datafiles/CsvTable.h"
 #include "favorites/FavoritesStore.h"
 #include "favorites/NodePaths.h"
+#include "favorites/VerdictTexts.h"
 #include "platform/AtomicFile.h"
 #include "platform/DiskPath.h"
 
@@ -22,9 +24,32 @@ std::string ReportTimeText(std::int64_t SecondsSince1970) {
     return text;
 }
 
+namespace {
+
+TCsvRecord LinkRecord(const TFavoritesStore& Store, const std::string& ItemPath, int Image,
+                      const std::string& Address) {
+    if (Store.Exclusions().Covers(ItemPath))
+        return {ItemPath, Address, VerdictWords(imgLinkUnsupported), ReasonExcluded, {}, {}, {},
+                {},       {}};
+    const TCheckReason* reason = Store.CheckReasons().LookUp(ItemPath);
+    const TLinkHistoryEntry* history = Store.History().LookUp(ItemPath);
+    return {ItemPath,
+            Address,
+            VerdictWords(Image),
+            reason ? ReasonText(*reason) : std::string(),
+            reason ? reason->FinalUrl : std::string(),
+            reason ? ReportTimeText(reason->CheckedAt) : std::string(),
+            history ? ReportTimeText(history->Since) : std::string(),
+            history ? std::to_string(history->InARow) : std::string(),
+            history ? ReportTimeText(history->LastWorked) : std::string()};
+}
+
+} // namespace
+
 std::string CheckReportText(const TFavoritesStore& Store) {
-    std::vector<TCsvRecord> records = {
-        {"Item path", "Address", "Verdict", "Reason", "Final address", "Checked"}};
+    std::vector<TCsvRecord> records = {{"Item path", "Address", "Verdict", "Reason",
+                                        "Final address", "Checked", "Verdict since",
+                                        "Checks in a row", "Last worked"}};
     for (const auto& [itemPath, image] : Store.CheckResults()) {
         if (!IsVerdictImage(image) || image == imgLinkUnchecked)
             continue;
@@ -32,11 +57,7 @@ std::string CheckReportText(const TFavoritesStore& Store) {
         // A verdict outlives its file until the close drops it; a report names only what is there.
         if (!FileExists(DiskPath(file)))
             continue;
-        const TCheckReason* reason = Store.CheckReasons().LookUp(itemPath);
-        records.push_back({itemPath, ReadURLFile(file), VerdictWords(image),
-                           reason ? ReasonText(*reason) : std::string(),
-                           reason ? reason->FinalUrl : std::string(),
-                           reason ? ReportTimeText(reason->CheckedAt) : std::string()});
+        records.push_back(LinkRecord(Store, itemPath, image, ReadURLFile(file)));
     }
     return CsvText(records);
 }

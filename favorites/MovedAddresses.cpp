@@ -3,6 +3,7 @@
 #include "core/LinkImage.h"
 #include "favorites/FavoritesStore.h"
 #include "favorites/NodePaths.h"
+#include "favorites/SelectionLinks.h"
 #include "platform/DiskPath.h"
 #include "platform/Errors.h"
 
@@ -22,17 +23,12 @@ std::string MovedAddressesQuestion(int Count) {
                             " moved links into their shortcuts?";
 }
 
-bool IsWritableAddress(std::string_view Address) {
-    return !Address.empty() &&
-           Address.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
-}
-
 std::vector<TMovedLink> FindMovedLinks(TFavoritesStore& Store,
                                        const std::vector<TMSTreeNode*>& Selections) {
     const TFavoritesScope scope = Store.Scope();
     std::vector<TMovedLink> moved;
-    for (TMSTreeNode* node : Selections) {
-        if (!node || IsFolderNode(node) || !ItemPathIsExact(scope, node))
+    for (TMSTreeNode* node : LinksOfSelection(Store, Selections)) {
+        if (!ItemPathIsExact(scope, node))
             continue;
         const std::string key = Store.ItemPath(node);
         const TCheckReason* reason = Store.CheckReasons().LookUp(key);

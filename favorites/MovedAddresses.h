@@ -19,18 +19,14 @@ inline constexpr const char* MsgNoMovedLinks = "None of the selected links has m
 // The question asked once before Count shortcut files change.
 std::string MovedAddressesQuestion(int Count);
 
-// True when Address can be the value of one line of a shortcut file: not empty, and free of CR,
-// LF and NUL, which would end the line and let the rest become entries of their own.
-bool IsWritableAddress(std::string_view Address);
-
 struct TMovedLink {
     TMSTreeNode* Node;
     std::string NewAddress;
 };
 
-// The links among Selections (folders are passed over) that have moved for good: the last
-// verdict is working, every redirection followed was permanent, and the final web address
-// differs from the one in the shortcut file and can be written into it.
+// The links Selections stands for (a folder for every link below it, see LinksOfSelection) that
+// have moved for good: the last verdict is working, every redirection followed was permanent, and
+// the final web address differs from the one in the shortcut file and can be written into it.
 std::vector<TMovedLink> FindMovedLinks(TFavoritesStore& Store,
                                        const std::vector<TMSTreeNode*>& Selections);
 

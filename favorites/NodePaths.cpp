@@ -59,3 +59,8 @@ std::string ReadURLFile(const std::string& Path) {
 void WriteURL(const std::string& Path, const std::string& Address) {
     TIniFile(DiskPath(Path)).WriteString(ShortcutSection, ShortcutKey, Address);
 }
+
+bool IsWritableAddress(std::string_view Address) {
+    return !Address.empty() &&
+           Address.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}

@@ -7,6 +7,7 @@
 #include "treeview/MSTreeNode.h"
 
 #include <string>
+#include <string_view>
 
 // True for a folder node (its image is the closed folder); every other node is a link.
 bool IsFolderNode(const TMSTreeNode* Node);
@@ -28,6 +29,11 @@ std::string ReadURL(const TMSTreeNode* Node, const std::string& FavoritesPath,
 
 // The same for the shortcut file at the full path Path (item path separators kept).
 std::string ReadURLFile(const std::string& Path);
+
+// True when Address can be the value of one line of a shortcut file: not empty, and free of CR,
+// LF and NUL, which would end the line and let the rest become entries of their own. Nor may
+// any other address be handed on with them.
+bool IsWritableAddress(std::string_view Address);
 
 // Stores Address as "URL" in section "InternetShortcut" of the shortcut file at the full path
 // Path, changing nothing else in it; EIniFileException "Unable to write to %s" when it cannot.

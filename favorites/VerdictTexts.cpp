@@ -1,6 +1,7 @@
 #include "favorites/VerdictTexts.h"
 
 #include "core/CheckReasons.h"
+#include "core/LinkHistory.h"
 #include "core/LinkImage.h"
 #include "favorites/FavoritesStore.h"
 #include "favorites/NodePaths.h"
@@ -33,6 +34,24 @@ const TCheckReason* ReasonOf(const TFavoritesStore& Store, const TMSTreeNode* No
     return Store.CheckReasons().LookUp(Store.ItemPath(Node));
 }
 
+bool IsExcludedNode(const TFavoritesStore& Store, const TMSTreeNode* Node) {
+    return Store.Exclusions().Covers(Store.ItemPath(Node));
+}
+
+// The history of a link showing a verdict; empty for one not checked or being checked.
+std::string HistoryOf(const TFavoritesStore& Store, const TMSTreeNode* Node, int Image,
+                      bool WithLastWorked) {
+    const TLinkHistoryEntry* entry = Store.History().LookUp(Store.ItemPath(Node));
+    if (!entry || Image == imgLinkUnchecked || Image == imgLinkChecking)
+        return {};
+    std::string text = HistoryText(*entry);
+    // For a link that fails now, the day it last worked tells how long it has been gone.
+    if (WithLastWorked && !text.empty() && entry->Outcome != TLinkOutcome::loWorking &&
+        entry->LastWorked > 0)
+        text += "\nLast worked " + DayText(entry->LastWorked);
+    return text;
+}
+
 // The image a link shows (images a link cannot carry count as not checked).
 int LinkState(const TMSTreeNode* Node) {
     const int image = Node->ImageIndex();
@@ -42,6 +61,8 @@ int LinkState(const TMSTreeNode* Node) {
 std::string LinkToolTip(const TFavoritesStore& Store, const TMSTreeNode* Node) {
     const int image = LinkState(Node);
     std::string tip = VerdictWords(image) + " (" + IconName(image) + ")";
+    if (IsExcludedNode(Store, Node))
+        return tip + "\n" + ReasonExcluded;
     const TCheckReason* reason = ReasonOf(Store, Node);
     if (!reason || image == imgLinkUnchecked || image == imgLinkChecking)
         return tip;
@@ -52,10 +73,11 @@ std::string LinkToolTip(const TFavoritesStore& Store, const TMSTreeNode* Node) {
                reason->FinalUrl;
     if (reason->CheckedAt > 0)
         tip += "\nChecked " + CheckTimeText(reason->CheckedAt);
-    return tip;
+    const std::string history = HistoryOf(Store, Node, image, true);
+    return history.empty() ? tip : tip + "\n" + history;
 }
 
-std::string FolderToolTip(const TMSTreeNode* Folder) {
+std::string FolderToolTip(const TFavoritesStore& Store, const TMSTreeNode* Folder) {
     std::array<int, imgLinkChecking + 1> counts{};
     for (const TMSTreeNode* node = Folder->GetFirstChild(); node && node->HasAsParent(Folder);
          node = node->GetNext()) {
@@ -68,6 +90,8 @@ std::string FolderToolTip(const TMSTreeNode* Folder) {
                       std::to_string(counts[imgLinkUnchecked]) + " not checked yet";
     if (counts[imgLinkChecking] > 0)
         tip += ", " + std::to_string(counts[imgLinkChecking]) + " being checked";
+    if (Folder != Store.RootNode() && IsExcludedNode(Store, Folder))
+        tip += std::string("\nLinks below: ") + ReasonExcluded;
     return tip + "\n" + IconLegend;
 }
 
@@ -85,15 +109,53 @@ std::string CheckTimeText(std::int64_t SecondsSince1970) {
 std::string RowToolTip(const TFavoritesStore& Store, const TMSTreeNode* Node) {
     if (!Node || IsPlaceholder(Node))
         return {};
-    return IsFolderNode(Node) ? FolderToolTip(Node) : LinkToolTip(Store, Node);
+    return IsFolderNode(Node) ? FolderToolTip(Store, Node) : LinkToolTip(Store, Node);
 }
 
 std::string LinkReasonLine(const TFavoritesStore& Store, const TMSTreeNode* Node) {
     if (!Node || IsFolderNode(Node))
         return {};
+    if (IsExcludedNode(Store, Node))
+        return ReasonExcluded;
     const int image = LinkState(Node);
     const TCheckReason* reason = ReasonOf(Store, Node);
-    if (reason && IsVerdictImage(image) && image != imgLinkUnchecked)
-        return ReasonText(*reason);
-    return VerdictWords(image);
+    if (!reason || !IsVerdictImage(image) || image == imgLinkUnchecked)
+        return VerdictWords(image);
+    const std::string history = HistoryOf(Store, Node, image, false);
+    return history.empty() ? ReasonText(*reason) : ReasonText(*reason) + "; " + history;
+}
+
+std::string DayText(std::int64_t SecondsSince1970) {
+    static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const auto when = static_cast<std::time_t>(SecondsSince1970);
+    std::tm local{};
+    if (SecondsSince1970 <= 0 || !::localtime_r(&when, &local))
+        return {};
+    // Month names of our own, so that the text reads the same whatever the user's locale.
+    return std::to_string(local.tm_mday) + " " + months[local.tm_mon] + " " +
+           std::to_string(local.tm_year + 1900);
+}
+
+std::string HistoryText(const TLinkHistoryEntry& Entry) {
+    const char* words = nullptr;
+    switch (Entry.Outcome) {
+    case TLinkOutcome::loWorking:
+        words = "working";
+        break;
+    case TLinkOutcome::loBroken:
+        words = "broken";
+        break;
+    case TLinkOutcome::loBlocked:
+        words = "blocked";
+        break;
+    case TLinkOutcome::loNotCheckable:
+        return {};
+    }
+    const std::string day = DayText(Entry.Since);
+    if (!words || day.empty() || Entry.InARow < 1)
+        return {};
+    const std::string row = Entry.InARow == 1 ? std::string("1 check")
+                                              : std::to_string(Entry.InARow) + " checks in a row";
+    return std::string(words) + " since " + day + " (" + row + ")";
 }

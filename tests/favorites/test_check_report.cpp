@@ -1,5 +1,6 @@
 // The report of a run, byte for byte, over a small Favorites folder: quoting, formulas made
-// harmless, fields a check did not give left empty, and verdicts of files that are gone left out.
+// harmless, fields a check did not give left empty, the history's columns, an excluded link as
+// the tree shows it, and verdicts of files that are gone left out.
 #include "core/LinkImage.h"
 #include "favorites/CheckReport.h"
 #include "favorites/FavoritesStore.h"
@@ -24,6 +25,7 @@ TEST(CheckReport, ExactBytesForASmallTree) {
     shortcut("Sum.url", "=HYPERLINK(\"http://evil.example/\")");
     shortcut("Caf\xC3\xA9.url", "https://caf\xC3\xA9.example.org/");
     shortcut("Unchecked.url", "http://example.org/later");
+    shortcut("Intranet/Wiki.url", "http://wiki.intranet/");
     TMSTreeNodes items;
     TFavoritesStore store(items);
     store.SetFavoritesPath(disk.pathOf("Favorites"));
@@ -52,17 +54,25 @@ TEST(CheckReport, ExactBytesForASmallTree) {
     store.CheckReasons().Record("\\Sum.url", noScheme);
     store.CheckResults().Record("\\Caf\xC3\xA9.url", imgLinkBroken); // from an older run
     store.CheckResults().Record("\\Deleted.url", imgLinkOk);         // its file is gone
+    store.History().Record("\\News\\Daily.url",
+                           {TLinkOutcome::loWorking, 1699000000, 3, 1700000000, 1700000000});
+    store.CheckResults().Record("\\Intranet\\Wiki.url", imgLinkBroken);
+    store.Exclusions().Add("\\Intranet");
 
     const std::string expected =
-        "Item path,Address,Verdict,Reason,Final address,Checked\r\n"
-        "\\Caf\xC3\xA9.url,https://caf\xC3\xA9.example.org/,Broken,,,\r\n"
+        "Item path,Address,Verdict,Reason,Final address,Checked,Verdict since,Checks in a row,"
+        "Last worked\r\n"
+        "\\Caf\xC3\xA9.url,https://caf\xC3\xA9.example.org/,Broken,,,,,,\r\n"
+        "\\Intranet\\Wiki.url,http://wiki.intranet/,Not checkable,\"not checked, by your "
+        "choice\",,,,,\r\n"
         "\\News\\Daily.url,http://news.example.org/,Working,\"200 OK, after 1 redirection\","
-        "https://news.example.org/,2023-11-14T22:13:20Z\r\n"
+        "https://news.example.org/,2023-11-14T22:13:20Z,2023-11-03T08:26:40Z,3,"
+        "2023-11-14T22:13:20Z\r\n"
         "\"\\Say \"\"hi\"\", world.url\",\"http://example.org/a,b\",Broken,404 Not Found,,"
-        "2023-11-14T22:14:21Z\r\n"
+        "2023-11-14T22:14:21Z,,,\r\n"
         "\\Sum.url,\"'=HYPERLINK(\"\"http://evil.example/\"\")\",Not checkable,"
         "\"not checkable: the address has no file:///, ftp://, http:// or https://\",,"
-        "2023-11-14T22:14:22Z\r\n";
+        "2023-11-14T22:14:22Z,,,\r\n";
     EXPECT_EQ(CheckReportText(store), expected);
 
     const std::string file = disk.pathOf("report.csv");

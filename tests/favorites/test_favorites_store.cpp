@@ -1,5 +1,7 @@
 // The Favorites store over a folder on disk: the item paths and addresses it reads for the
 // checks, counting, and the close, which writes both data files step by step.
+#include "datafiles/ExclusionsFile.h"
+#include "datafiles/HistoryFile.h"
 #include "datafiles/ReasonsFile.h"
 #include "datafiles/StatusFile.h"
 #include "favorites/BrokenLinks.h"
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -40,7 +43,7 @@ protected:
     }
     TFavoritesStore::TCloseFiles Files(bool StatusFileRead) const {
         return {Disk.pathOf("data/sv"), Disk.pathOf("data/st"), StatusFileRead,
-                Disk.pathOf("data/rs")};
+                Disk.pathOf("data/rs"), Disk.pathOf("data/hs"), Disk.pathOf("data/ex")};
     }
     // Runs every step of the close, noting the text of each that failed.
     TFavoritesStore::TStepRunner Runner() {
@@ -226,6 +229,94 @@ TEST(ResultsPruning, DropsWhatIsNoLongerAFile) {
         results.Record(key, 1);
     PruneCheckResults(results, favorites.path());
     EXPECT_EQ(EntriesOf(results), (TEntryList{{"\\Media\\News\\Daily.url", 1}, {"\\Top.url", 1}}));
+}
+
+// The history and the exclusions go through the close into the next start: the history of
+// links whose verdict is gone, and the exclusions of items no longer on disk, are dropped; the
+// entries of a file this run never read join this run's.
+TEST_F(FavoritesStore, HistoryAndExclusionsLastFromOneRunToTheNext) {
+    Shortcut("a.url", "http://a/");
+    Shortcut("Intranet/b.url", "http://b/");
+    Disk.createDir("data");
+    TExclusions earlier;
+    earlier.Add("\\Intranet");
+    earlier.Add("\\Gone");
+    SaveExclusionsFile(earlier, Disk.pathOf("data/ex"));
+    TCheckReason worked = ReasonWithStatus(200);
+    for (const char* key : {"\\a.url", "\\gone.url"}) {
+        Store.CheckResults().Record(key, 1);
+        Store.RecordCheck(key, 1, worked);
+        Store.RecordCheck(key, 1, worked);
+    }
+    Store.Exclusions().Add("\\a.url");
+
+    Store.Close(Files(true), Runner());
+    EXPECT_TRUE(Failures.empty());
+
+    TMSTreeNodes nextItems;
+    TFavoritesStore next{nextItems};
+    next.LoadHistory(Disk.pathOf("data/hs"));
+    next.LoadExclusions(Disk.pathOf("data/ex"));
+    ASSERT_EQ(next.History().Count(), 1);
+    EXPECT_EQ(*next.History().LookUp("\\a.url"),
+              (TLinkHistoryEntry{TLinkOutcome::loWorking, 1700000000, 2, 1700000000, 1700000000}));
+    EXPECT_EQ(next.Exclusions().Keys(), (TExclusions::TKeys{"\\Intranet", "\\a.url"}));
+}
+
+// A history or exclusions file the start could not read is kept as "<name>.bad", links and
+// all, and a good one is written in its place; the other files are written as usual.
+TEST_F(FavoritesStore, AnUnreadableHistoryOrExclusionsFileIsKeptAsBad) {
+    namespace fs = std::filesystem;
+    Shortcut("a.url", "http://a/");
+    const std::string notes = Disk.createFile("notes.txt", "my own notes\n");
+    const struct {
+        const char* What;
+        std::function<void(const std::string& Path)> Spoil;
+    } cases[] = {
+        {"corrupt", [&](const std::string& Path) { Disk.createFile(Path, "\x01\x02junk\n"); }},
+        {"cut short",
+         [&](const std::string& Path) {
+             Disk.createFile(Path, Path.ends_with("hs") ? "Mosswick link history 1\n\\a.url\t1"
+                                                        : "Mosswick exclusions 1\n\\a");
+         }},
+        {"of a later version",
+         [&](const std::string& Path) {
+             Disk.createFile(Path, Path.ends_with("hs") ? "Mosswick link history 2\n"
+                                                        : "Mosswick exclusions 2\n");
+         }},
+        {"a link to another file",
+         [&](const std::string& Path) { fs::create_symlink(notes, Disk.pathOf(Path)); }},
+    };
+    for (const char* file : {"data/hs", "data/ex"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(file) + ", " + c.What);
+            fs::remove_all(Disk.pathOf("data"));
+            Disk.createDir("data");
+            c.Spoil(file);
+            const std::string spoilt = readBytes(Disk.pathOf(file));
+            const bool wasLink = fs::is_symlink(Disk.pathOf(file));
+            TMSTreeNodes items;
+            TFavoritesStore store{items};
+            store.SetFavoritesPath(Disk.pathOf("Favorites"));
+            EXPECT_THROW(std::string(file) == "data/hs" ? store.LoadHistory(Disk.pathOf(file))
+                                                        : store.LoadExclusions(Disk.pathOf(file)),
+                         EReadError);
+            store.Exclusions().Add("\\a.url");
+            Failures.clear();
+            store.Close(Files(true), Runner());
+
+            EXPECT_TRUE(Failures.empty());
+            EXPECT_EQ(readBytes(Disk.pathOf(file) + ".bad"), spoilt);
+            EXPECT_EQ(fs::is_symlink(Disk.pathOf(file) + ".bad"), wasLink);
+            EXPECT_EQ(readBytes(notes), "my own notes\n");
+            EXPECT_FALSE(fs::is_symlink(Disk.pathOf(file)));
+            TLinkHistory history;
+            TExclusions exclusions;
+            EXPECT_NO_THROW(LoadHistoryFile(history, Disk.pathOf("data/hs")));
+            EXPECT_NO_THROW(LoadExclusionsFile(exclusions, Disk.pathOf("data/ex")));
+            EXPECT_EQ(exclusions.Keys(), (TExclusions::TKeys{"\\a.url"}));
+        }
+    }
 }
 
 } // namespace

@@ -377,4 +377,42 @@ TEST_F(MoveCommand, IntoAFolderNotListedYetGoesAfterItsPlaceholder) {
     EXPECT_EQ(Results.LookUp("\\Later\\Daily.url"), imgLinkBroken);
 }
 
+// ---- history and exclusions
+
+// A link's history follows it as its verdict does; an exclusion follows its item, a folder's
+// with those of everything below it, and a delete takes them away.
+TEST_F(FavoritesFixture, HistoryAndExclusionsFollowRenameMoveAndDelete) {
+    TLinkHistory history;
+    TExclusions exclusions;
+    const TFavoritesScope scope{FavoritesPath, Root, Results, nullptr, &history, &exclusions};
+    TMSTreeNode* intranet = Folder(Root, "Intranet");
+    Link(intranet, "Wiki");
+    TMSTreeNode* daily = Link(Folder(Root, "News"), "Daily");
+    TMSTreeNode* shop = Link(Root, "Shop");
+    for (const char* key : {"\\Intranet", "\\Intranet\\Wiki.url", "\\News\\Daily.url"})
+        exclusions.Add(key);
+    history.RecordCheck("\\News\\Daily.url", TLinkOutcome::loBroken, 100);
+    history.RecordCheck("\\Shop.url", TLinkOutcome::loWorking, 100);
+
+    std::string name = "Work";
+    ASSERT_TRUE(RenameItem(scope, intranet, name, Dialogs));
+    intranet->SetText(name);
+    name = "Morning";
+    ASSERT_TRUE(RenameItem(scope, daily, name, Dialogs));
+    daily->SetText(name);
+    EXPECT_EQ(exclusions.Keys(),
+              (TExclusions::TKeys{"\\News\\Morning.url", "\\Work", "\\Work\\Wiki.url"}));
+    EXPECT_NE(history.LookUp("\\News\\Morning.url"), nullptr);
+
+    TMSTreeNode* moved = DropItem(scope, Items, intranet, daily, Dialogs);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->ImageIndex(), imgLinkUnsupported); // now inside an excluded folder
+    EXPECT_TRUE(exclusions.Contains("\\Work\\Morning.url"));
+    EXPECT_EQ(history.LookUp("\\Work\\Morning.url")->Outcome, TLinkOutcome::loBroken);
+
+    ASSERT_EQ(DeleteItems(scope, Items, {intranet, shop}, Dialogs), 2);
+    EXPECT_EQ(exclusions.Count(), 0);
+    EXPECT_EQ(history.LookUp("\\Shop.url"), nullptr);
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "favorites/MovedAddresses.h"
 #include "tests/support/TempFolder.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -141,6 +142,36 @@ TEST_F(MovedAddresses, CancelOrNothingMovedWritesNothing) {
     outcome = ApplyMovedAddresses(Store, AllLinks(), Dialogs);
     EXPECT_EQ(outcome.Found, 0);
     EXPECT_TRUE(Questions.empty());
+}
+
+// A selected folder stands for every link below it, also in folders never opened; the top node
+// for every link there is. A link met twice is written once.
+TEST_F(MovedAddresses, ASelectedFolderStandsForTheLinksBelowIt) {
+    const std::string old = "[InternetShortcut]\r\nURL=http://old.example.org/\r\n";
+    const std::string moved = "[InternetShortcut]\r\nURL=" + NewPlace + "\r\n";
+    for (const std::string name : {"News/Deep/a", "News/b", "c"}) {
+        Disk.createFile("Favorites/" + name + ".url", old);
+        std::string key = "\\" + name + ".url";
+        std::replace(key.begin(), key.end(), '/', '\\');
+        Store.CheckResults().Record(key, imgLinkOk);
+        Store.CheckReasons().Record(key, Moved({301}));
+    }
+    Store.Refresh({}); // News holds its placeholder
+    TMSTreeNode* news = Store.RootNode()->GetFirstChild();
+    while (news && news->Text() != "News")
+        news = news->GetNextSibling();
+    ASSERT_NE(news, nullptr);
+
+    TMovedOutcome outcome = ApplyMovedAddresses(Store, {news, news}, Dialogs);
+    EXPECT_EQ(outcome.Found, 2);
+    EXPECT_EQ(outcome.Written.size(), 2u);
+    EXPECT_EQ(Bytes("News/Deep/a"), moved);
+    EXPECT_EQ(Bytes("News/b"), moved);
+    EXPECT_EQ(Bytes("c"), old);
+
+    outcome = ApplyMovedAddresses(Store, {Store.RootNode()}, Dialogs);
+    EXPECT_EQ(outcome.Found, 1);
+    EXPECT_EQ(Bytes("c"), moved);
 }
 
 } // namespace
