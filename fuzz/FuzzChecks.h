@@ -4,6 +4,8 @@
 // tests run them on every input kept in fuzz/regressions/<target>/. A broken property aborts,
 // which both of them report as a failure.
 
+#include "datafiles/ExclusionsFile.h"
+#include "datafiles/HistoryFile.h"
 #include "datafiles/ReasonsFile.h"
 #include "datafiles/StatusFile.h"
 #include "datafiles/TreeSnapshot.h"
@@ -143,6 +145,40 @@ inline void ReasonsFile(const std::uint8_t* Data, std::size_t Size) {
     Require(static_cast<std::size_t>(std::count(saved.begin(), saved.end(), '\n')) ==
                 static_cast<std::size_t>(reasons.Count()) + 1,
             "a record spans more than one line");
+}
+
+// A text data file of ours is taken whole or not at all: a text that reads writes back to a text
+// that reads to the same entries and writes to the same bytes, one line per entry after the
+// header; any other fails with its own message.
+template <class TParse, class TFormat, class TSame>
+void TextDataFile(const std::uint8_t* Data, std::size_t Size, const char* Kind, TParse&& Parse,
+                  TFormat&& Format, TSame&& Same) {
+    decltype(Parse(std::string_view())) entries;
+    try {
+        entries = Parse(AsString(Data, Size));
+    } catch (const EReadError& e) {
+        Require(std::string(e.what()).rfind(std::string("Invalid ") + Kind + " (line ", 0) == 0,
+                "unexpected read error text");
+        return;
+    }
+    const std::string saved = Format(entries);
+    const auto loaded = Parse(saved);
+    Require(Same(loaded, entries), "entries changed on the round trip");
+    Require(Format(loaded) == saved, "second save differs");
+    Require(static_cast<std::size_t>(std::count(saved.begin(), saved.end(), '\n')) ==
+                static_cast<std::size_t>(entries.Count()) + 1,
+            "an entry spans more than one line");
+}
+
+inline void HistoryFile(const std::uint8_t* Data, std::size_t Size) {
+    TextDataFile(
+        Data, Size, "history file", ParseHistory, FormatHistory,
+        [](const TLinkHistory& A, const TLinkHistory& B) { return A.Entries() == B.Entries(); });
+}
+
+inline void ExclusionsFile(const std::uint8_t* Data, std::size_t Size) {
+    TextDataFile(Data, Size, "exclusions file", ParseExclusions, FormatExclusions,
+                 [](const TExclusions& A, const TExclusions& B) { return A.Keys() == B.Keys(); });
 }
 
 // Whatever loads (in part) saves in a form that loads to the same tree.

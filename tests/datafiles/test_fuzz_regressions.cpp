@@ -49,3 +49,9 @@ TEST(FuzzRegressions, IniFile) {
 TEST(FuzzRegressions, ReasonsFile) {
     Replay("fuzz_reasons_file", fuzzcheck::ReasonsFile);
 }
+TEST(FuzzRegressions, HistoryFile) {
+    Replay("fuzz_history_file", fuzzcheck::HistoryFile);
+}
+TEST(FuzzRegressions, ExclusionsFile) {
+    Replay("fuzz_exclusions_file", fuzzcheck::ExclusionsFile);
+}
