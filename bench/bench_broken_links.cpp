@@ -2,11 +2,13 @@
 // every tenth remembered as broken: for N = 100, 10,000 broken links among 100,000. The tree
 // starts as a refresh leaves it, the top level listed, so that every folder on the way to a
 // broken link is listed by the gathering, each through the store as the tree's expanding does
-// it. The argument is N. Aim: under a second for N = 100.
+// it. The argument is N. Aim: under a second for N = 100. Beside it, the floor: the same folder
+// listed whole in one go.
 
 #include "core/LinkImage.h"
 #include "favorites/BrokenLinks.h"
 #include "favorites/FavoritesStore.h"
+#include "favorites/TreeLoader.h"
 
 #include <QTemporaryDir>
 #include <algorithm>
@@ -55,8 +57,16 @@ struct TBenchWorld {
     }
 };
 
+const TBenchWorld& World(int TopFolders) {
+    static std::map<int, std::unique_ptr<TBenchWorld>> worlds;
+    auto& world = worlds[TopFolders];
+    if (!world)
+        world = std::make_unique<TBenchWorld>(TopFolders);
+    return *world;
+}
+
 void BM_GatherBrokenLinks(benchmark::State& State) {
-    const TBenchWorld world(static_cast<int>(State.range(0)));
+    const TBenchWorld& world = World(static_cast<int>(State.range(0)));
     TMSTreeNodes items;
     TFavoritesStore store(items);
     store.SetFavoritesPath(world.Favorites);
@@ -81,6 +91,24 @@ BENCHMARK(BM_GatherBrokenLinks)
     ->Arg(100)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// For comparison, the least any gathering costs: the whole folder listed at once, as a refresh
+// while checking all links does it, and the verdicts put back once.
+void BM_ListEverythingOnce(benchmark::State& State) {
+    const TBenchWorld& world = World(static_cast<int>(State.range(0)));
+    TMSTreeNodes items;
+    TFavoritesStore store(items);
+    store.SetFavoritesPath(world.Favorites);
+    store.CheckResults() = world.Results;
+    for (auto _ : State) {
+        store.Refresh({false, true, false});
+        PutBackCheckResults(items, store.RootNode(), [&](const std::string& Key) {
+            return store.CheckResults().LookUp(Key);
+        });
+    }
+    State.counters["nodes"] = items.Count();
+}
+BENCHMARK(BM_ListEverythingOnce)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -23,29 +23,33 @@ std::unordered_set<std::string> FoldersOfBrokenLinks(const TFavoritesStore& Stor
     return folders;
 }
 
-// Opens Root, then, from the top down, each folder below it whose item path is in Folders. A
-// folder is entered only once it has been opened, so that its children are the listed ones.
+// Opens Root, then each folder below it whose item path is in Folders, in document order: a
+// folder is opened before the folders inside it, which are entered only once it has been listed,
+// and before the folders that follow it. Listed in this order, a folder's links go in just before
+// folders not yet listed, never before a large part of the tree already listed, which would make
+// the tree number its order keys anew over that part again and again.
 void OpenFolders(const std::unordered_set<std::string>& Folders, TMSTreeNode* Root,
                  const TOpenFolder& OpenFolder) {
     struct TLevel {
-        TMSTreeNode* Folder;
-        std::string Path;
+        TMSTreeNode* Next; // the next child of the folder to look at
+        std::string Path;  // the folder's item path
     };
     OpenFolder(Root);
-    std::vector<TLevel> pending{{Root, std::string()}};
-    while (!pending.empty()) {
-        const TLevel level = std::move(pending.back());
-        pending.pop_back();
-        for (TMSTreeNode* child = level.Folder->GetFirstChild(); child;
-             child = child->GetNextSibling()) {
-            if (!IsFolderNode(child))
-                continue;
-            std::string path = level.Path + "\\" + child->Text();
-            if (!Folders.contains(path))
-                continue;
-            OpenFolder(child);
-            pending.push_back({child, std::move(path)});
+    std::vector<TLevel> levels{{Root->GetFirstChild(), std::string()}};
+    while (!levels.empty()) {
+        TMSTreeNode* child = levels.back().Next;
+        if (!child) {
+            levels.pop_back();
+            continue;
         }
+        levels.back().Next = child->GetNextSibling();
+        if (!IsFolderNode(child))
+            continue;
+        std::string path = levels.back().Path + "\\" + child->Text();
+        if (!Folders.contains(path))
+            continue;
+        OpenFolder(child);
+        levels.push_back({child->GetFirstChild(), std::move(path)});
     }
 }
 
