@@ -59,3 +59,7 @@ std::string ReadURLFile(const std::string& Path) {
 void WriteURL(const std::string& Path, const std::string& Address) {
     TIniFile(DiskPath(Path)).WriteString(ShortcutSection, ShortcutKey, Address);
 }
+
+std::optional<std::string> NewShortcutText(std::string_view Address) {
+    return IniWriteValue("", ShortcutSection, ShortcutKey, Address);
+}

@@ -6,7 +6,9 @@
 
 #include "treeview/MSTreeNode.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 // True for a folder node (its image is the closed folder); every other node is a link.
 bool IsFolderNode(const TMSTreeNode* Node);
@@ -32,3 +34,8 @@ std::string ReadURLFile(const std::string& Path);
 // Stores Address as "URL" in section "InternetShortcut" of the shortcut file at the full path
 // Path, changing nothing else in it; EIniFileException "Unable to write to %s" when it cannot.
 void WriteURL(const std::string& Path, const std::string& Address);
+
+// The bytes of a new shortcut file holding Address, exactly as WriteURL writes them into a file
+// that is not there yet (for writers that make many new files at once); nothing when Address
+// cannot be kept on one line (it holds a line break or NUL).
+std::optional<std::string> NewShortcutText(std::string_view Address);
