@@ -16,6 +16,13 @@ namespace {
 constexpr std::size_t ReadChunk = 1u << 20;
 constexpr std::string_view SqliteMagic("SQLite format 3\0", 16);
 
+[[noreturn]] void TooLarge(const std::string& Path, std::size_t MaxBytes) {
+    const std::string limit = MaxBytes >= (1u << 20) ? std::to_string(MaxBytes >> 20) + " MB"
+                                                     : std::to_string(MaxBytes >> 10) + " KB";
+    throw EBookmarkError("The file " + Path + " is larger than " + limit +
+                         ", too large for a bookmark file.");
+}
+
 [[noreturn]] void CannotRead(const std::string& Path, int ErrorCode) {
     throw EBookmarkError("Cannot read " + Path + ". " + SysErrorMessage(ErrorCode));
 }
@@ -38,9 +45,7 @@ std::string ReadWholeFile(const std::string& Path, const TBookmarkProgress& Prog
         throw EBookmarkError("Cannot read " + Path + ". It is not a file.");
     const auto size = static_cast<std::size_t>(info.st_size);
     if (size > MaxBytes)
-        throw EBookmarkError("The file " + Path + " is larger than " +
-                             std::to_string(MaxBytes >> 20) +
-                             " MB, too large for a bookmark file.");
+        TooLarge(Path, MaxBytes);
     std::string bytes;
     bytes.reserve(size);
     char chunk[65536];
@@ -53,9 +58,7 @@ std::string ReadWholeFile(const std::string& Path, const TBookmarkProgress& Prog
         if (got == 0)
             return bytes;
         if (bytes.size() + static_cast<std::size_t>(got) > MaxBytes)
-            throw EBookmarkError("The file " + Path + " is larger than " +
-                                 std::to_string(MaxBytes >> 20) +
-                                 " MB, too large for a bookmark file.");
+            TooLarge(Path, MaxBytes); // it grew while being read
         const std::size_t before = bytes.size();
         bytes.append(chunk, static_cast<std::size_t>(got));
         if (before / ReadChunk != bytes.size() / ReadChunk) {
@@ -76,12 +79,13 @@ bool StartsWithSqliteMagic(const std::string& Path) {
            std::string_view(head, sizeof head) == SqliteMagic;
 }
 
-// JSON opens with "{" after blanks (and perhaps a byte-order mark); a bookmark file with "<".
+// JSON opens with "{" or "[" after blanks (and perhaps a byte-order mark); a bookmark file
+// with "<".
 bool LooksLikeJson(std::string_view Bytes) {
     if (Bytes.starts_with("\xEF\xBB\xBF"))
         Bytes.remove_prefix(3);
     const std::size_t first = Bytes.find_first_not_of(" \t\r\n");
-    return first != std::string_view::npos && Bytes[first] == '{';
+    return first != std::string_view::npos && (Bytes[first] == '{' || Bytes[first] == '[');
 }
 
 } // namespace

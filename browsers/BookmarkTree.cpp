@@ -60,11 +60,14 @@ void WalkBookmarks(const TBookmarkTree& Tree, std::size_t Root,
     }
 }
 
+std::string TooDeepMessage() {
+    return "The bookmarks are nested more than " + std::to_string(MaxFolderDepth) +
+           " folders deep, deeper than Mosswick takes them.";
+}
+
 std::size_t AddReadFolder(TBookmarkTree& Tree, std::size_t Parent, std::string Title) {
     if (Tree[Parent].Depth >= MaxFolderDepth)
-        throw EBookmarkError("The bookmarks are nested more than " +
-                             std::to_string(MaxFolderDepth) +
-                             " folders deep, deeper than Mosswick takes them.");
+        throw EBookmarkError(TooDeepMessage());
     return Tree.AddFolder(Parent, std::move(Title));
 }
 

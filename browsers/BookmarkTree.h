@@ -73,6 +73,9 @@ void WalkBookmarks(const TBookmarkTree& Tree, std::size_t Root,
 // EBookmarkError) rather than imported, since its path would outgrow what a file system takes.
 inline constexpr int MaxFolderDepth = 100;
 
+// What the user reads about a tree deeper than MaxFolderDepth.
+std::string TooDeepMessage();
+
 // Adds a folder for a reader: EBookmarkError when it would lie deeper than MaxFolderDepth.
 std::size_t AddReadFolder(TBookmarkTree& Tree, std::size_t Parent, std::string Title);
 

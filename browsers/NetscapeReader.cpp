@@ -5,6 +5,7 @@
 #include "browsers/Utf8Text.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 #include <optional>
 #include <strings.h>
 #include <vector>
@@ -188,6 +189,29 @@ private:
     bool FFoundBookmarks = false;
 };
 
+bool IsTagEnd(char C) {
+    return C == '>' || C == '/' || C == ' ' || C == '\t' || C == '\n' || C == '\r' || C == '\f';
+}
+
+// How deep the lists of Text nest, counting "<dl" and "</dl" tags. Only a guard ahead of the
+// parser, whose checks of scope make each level cost as much as all the levels above it: a
+// file nested far deeper than any import takes is refused before it ties the parser up.
+int ListNesting(std::string_view Text) {
+    int depth = 0;
+    int deepest = 0;
+    for (std::size_t at = Text.find('<'); at != std::string_view::npos;
+         at = Text.find('<', at + 1)) {
+        const bool closing = at + 1 < Text.size() && Text[at + 1] == '/';
+        const std::size_t name = at + 1 + (closing ? 1 : 0);
+        if (name + 2 < Text.size() && (Text[name] | 0x20) == 'd' &&
+            (Text[name + 1] | 0x20) == 'l' && IsTagEnd(Text[name + 2])) {
+            depth += closing ? (depth > 0 ? -1 : 0) : 1;
+            deepest = std::max(deepest, depth);
+        }
+    }
+    return deepest;
+}
+
 bool HasBookmarkDoctype(const GumboOutput& Output) {
     const GumboDocument& document = Output.document->v.document;
     return document.has_doctype && document.name &&
@@ -200,6 +224,10 @@ TBookmarkTree ReadNetscapeFile(std::string_view Bytes, const TBookmarkProgress& 
                                std::size_t MemoryBudget) {
     Progress.Tell(TBookmarkStage::Parsing, 0, 0);
     const std::string text = Utf8Bytes(Bytes);
+    // The outermost list is the file's own; a few more may stand open around loose markup.
+    constexpr int Slack = 8;
+    if (ListNesting(text) > MaxFolderDepth + 1 + Slack)
+        throw EBookmarkError(TooDeepMessage());
     const THtmlDocument document(text, MemoryBudget, Progress);
     TBookmarkDocumentReader reader;
     TBookmarkTree tree = reader.Read(document.Output().document);

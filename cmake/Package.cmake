@@ -1,5 +1,6 @@
 # The Debian package (scripts/package): the installed program under /usr, its run-time
-# libraries found by dpkg-shlibdeps, plus what it loads or runs without linking it.
+# libraries (Qt, libcurl, GIO, libgumbo, libsqlite3) found by dpkg-shlibdeps, plus what it loads
+# or runs without linking it.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME mosswick)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
