@@ -9,99 +9,142 @@
 #include "platform/AtomicFile.h"
 #include "platform/DiskPath.h"
 
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
-// The time of the file or folder at the disk path Path; 0 when there is none.
-TBookmarkTime ModifiedTime(const std::string& Path) {
-    struct stat info {};
-    return ::stat(Path.c_str(), &info) == 0 ? static_cast<TBookmarkTime>(info.st_mtime) : 0;
-}
+// Reading many small files costs a system call or three each, most of it waiting on the
+// kernel; a few threads share the folders.
+constexpr unsigned MaxReaders = 8;
 
 bool IsWorking(const TFavoritesStore& Store, const std::string& ItemPath) {
     const std::optional<std::int32_t> verdict = Store.CheckResults().LookUp(ItemPath);
     return verdict && *verdict == imgLinkOk;
 }
 
-// One folder of the walk: its node, its item path, and the bookmark folder it became.
-struct TExportLevel {
-    const TMSTreeNode* Node;
-    std::string ItemPath;
-    std::size_t Bookmark;
+// What is read from one folder on disk: the time of each sub-folder, the address and time of
+// each link, each into its own place of the tree.
+struct TFolderToRead {
+    std::string DiskPath;
+    std::vector<std::pair<std::size_t, std::string>> Folders; // bookmark, name on disk
+    std::vector<std::pair<std::size_t, std::string>> Links;   // bookmark, file name
 };
 
-} // namespace
+class TOpenFolder {
+public:
+    explicit TOpenFolder(const std::string& Path)
+        : FHandle(::open(Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~TOpenFolder() {
+        if (FHandle >= 0)
+            ::close(FHandle);
+    }
+    TOpenFolder(const TOpenFolder&) = delete;
+    TOpenFolder& operator=(const TOpenFolder&) = delete;
+    int Handle() const { return FHandle; }
 
-TBookmarkTree FavoritesAsBookmarks(TFavoritesStore& Store, TMSTreeNode* Folder, bool WorkingOnly) {
+private:
+    int FHandle;
+};
+
+// The shape of the tree below Folder, from the nodes alone, folder by folder; a folder's place
+// among its siblings is taken when its parent is gone through, so the tree keeps the nodes'
+// order. Links are added without their address, which the files give.
+TBookmarkTree TreeShape(const TFavoritesStore& Store, const TMSTreeNode* Folder, bool WorkingOnly,
+                        std::vector<TFolderToRead>& ToRead) {
+    struct TPending {
+        const TMSTreeNode* Node;
+        std::string ItemPath;
+        std::size_t Bookmark;
+    };
     TBookmarkTree tree;
-    if (!Folder)
-        return tree;
-    OpenFoldersBelow(Store.Scope(), Folder, true, [](TMSTreeNode* /*Listed*/) {});
-    PutBackCheckResults(Store.Items(), Store.RootNode(),
-                        [&](const std::string& Key) { return Store.CheckResults().LookUp(Key); });
-    const std::string& favorites = Store.FavoritesPath();
-    std::vector<TExportLevel> levels{
+    std::deque<TPending> pending{
         {Folder, Folder == Store.RootNode() ? std::string() : Store.ItemPath(Folder),
          TBookmarkTree::Root}};
-    const TMSTreeNode* node = Folder->GetFirstChild();
-    while (!levels.empty()) {
-        if (!node) {
-            node = levels.back().Node->GetNextSibling();
-            levels.pop_back();
-            if (levels.size() == 0)
-                break;
-            continue;
+    while (!pending.empty()) {
+        const TPending folder = std::move(pending.front());
+        pending.pop_front();
+        TFolderToRead& read = ToRead.emplace_back();
+        read.DiskPath = DiskPath(Store.FavoritesPath() + folder.ItemPath);
+        for (const TMSTreeNode* node = folder.Node->GetFirstChild(); node;
+             node = node->GetNextSibling()) {
+            if (IsPlaceholder(node) || !IsPlainName(node->Text()))
+                continue;
+            const std::string& name = node->Text();
+            if (IsFolderNode(node)) {
+                const std::size_t added = tree.AddFolder(folder.Bookmark, name);
+                read.Folders.emplace_back(added, name);
+                pending.push_back({node, folder.ItemPath + "\\" + name, added});
+            } else if (!WorkingOnly || IsWorking(Store, folder.ItemPath + "\\" + name + ".url")) {
+                read.Links.emplace_back(tree.AddLink(folder.Bookmark, name, {}), name + ".url");
+            }
         }
-        const TExportLevel& level = levels.back();
-        if (IsPlaceholder(node) || !IsPlainName(node->Text())) {
-            node = node->GetNextSibling();
-            continue;
-        }
-        if (IsFolderNode(node)) {
-            std::string itemPath = level.ItemPath + "\\" + node->Text();
-            const std::size_t added = tree.AddFolder(level.Bookmark, node->Text());
-            tree[added].Added = ModifiedTime(DiskPath(favorites + itemPath));
-            levels.push_back({node, std::move(itemPath), added}); // invalidates level
-            node = node->GetFirstChild();
-            continue;
-        }
-        const std::string itemPath = level.ItemPath + "\\" + node->Text() + ".url";
-        if (!WorkingOnly || IsWorking(Store, itemPath)) {
-            const std::string file = favorites + itemPath;
-            const std::size_t link = tree.AddLink(level.Bookmark, node->Text(), ReadURLFile(file));
-            tree[link].Added = ModifiedTime(DiskPath(file));
-        }
-        node = node->GetNextSibling();
     }
-    return WorkingOnly ? WithoutEmptyFolders(tree) : tree;
+    return tree;
 }
 
-std::size_t ExportBookmarks(TFavoritesStore& Store, TMSTreeNode* Folder,
-                            const TExportChoice& Choice) {
-    const TBookmarkTree tree = FavoritesAsBookmarks(Store, Folder, Choice.WorkingOnly);
-    WriteFileAtomically(Choice.FileName, NetscapeFileText(tree));
-    return tree.LinkCount();
+// Fills in what the files say; Found tells which links still had a readable file.
+void ReadFolder(const TFolderToRead& Folder, TBookmarkTree& Tree, std::vector<char>& Found) {
+    const TOpenFolder disk(Folder.DiskPath);
+    for (const auto& [bookmark, name] : Folder.Folders) {
+        struct stat info {};
+        if (disk.Handle() >= 0 && ::fstatat(disk.Handle(), name.c_str(), &info, 0) == 0)
+            Tree[bookmark].Added = info.st_mtime;
+    }
+    for (const auto& [bookmark, name] : Folder.Links) {
+        const std::optional<TShortcutFile> shortcut = ReadShortcutAt(disk.Handle(), name);
+        if (!shortcut)
+            continue; // gone from disk since it was listed, or not readable
+        Tree[bookmark].Address = shortcut->Address;
+        Tree[bookmark].Added = shortcut->ModifiedTime;
+        Found[bookmark] = true;
+    }
 }
 
-TBookmarkTree WithoutEmptyFolders(const TBookmarkTree& Tree) {
+// Each thread takes the next folder not taken yet; every folder writes only to its own nodes.
+void ReadFolders(const std::vector<TFolderToRead>& Folders, TBookmarkTree& Tree,
+                 std::vector<char>& Found) {
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t at = next++; at < Folders.size(); at = next++)
+            ReadFolder(Folders[at], Tree, Found);
+    };
+    const unsigned helpers =
+        std::min<unsigned>({std::max(1u, std::thread::hardware_concurrency()), MaxReaders,
+                            static_cast<unsigned>(Folders.size())}) -
+        1;
+    std::vector<std::jthread> threads;
+    for (unsigned i = 0; i < helpers; ++i)
+        threads.emplace_back(work);
+    work();
+}
+
+// Tree less the links Keep does not hold and, with DropEmptyFolders, the folders that then hold
+// no link at any depth.
+TBookmarkTree KeptBookmarks(const TBookmarkTree& Tree, const std::vector<char>& Keep,
+                            bool DropEmptyFolders) {
     // Children come after their parents in the table, so one pass from the end tells each
-    // folder whether anything below it is a link.
-    std::vector<bool> holdsLink(Tree.Size(), false);
+    // folder whether anything below it is a link that stays.
+    std::vector<char> holdsLink(Tree.Size(), false);
     for (std::size_t index = Tree.Size(); index-- > 1;)
-        if (Tree[index].Kind == TBookmarkKind::Link || holdsLink[index])
+        if ((Tree[index].Kind == TBookmarkKind::Link && Keep[index]) || holdsLink[index])
             holdsLink[Tree[index].Parent] = true;
     TBookmarkTree kept;
     std::vector<std::size_t> keptAs(Tree.Size(), TBookmarkTree::Root);
     for (std::size_t index = 1; index < Tree.Size(); ++index) {
         const TBookmark& bookmark = Tree[index];
-        if (bookmark.Kind == TBookmarkKind::Folder && !holdsLink[index])
+        const bool folder = bookmark.Kind == TBookmarkKind::Folder;
+        if (folder ? DropEmptyFolders && !holdsLink[index] : !Keep[index])
             continue;
         const std::size_t parent = keptAs[bookmark.Parent];
-        const std::size_t added = bookmark.Kind == TBookmarkKind::Folder
-                                      ? kept.AddFolder(parent, bookmark.Title)
-                                      : kept.AddLink(parent, bookmark.Title, bookmark.Address);
+        const std::size_t added = folder ? kept.AddFolder(parent, bookmark.Title)
+                                         : kept.AddLink(parent, bookmark.Title, bookmark.Address);
         TBookmark& copy = kept[added];
         copy.Added = bookmark.Added;
         copy.Modified = bookmark.Modified;
@@ -110,4 +153,26 @@ TBookmarkTree WithoutEmptyFolders(const TBookmarkTree& Tree) {
         keptAs[index] = added;
     }
     return kept;
+}
+
+} // namespace
+
+TBookmarkTree FavoritesAsBookmarks(TFavoritesStore& Store, TMSTreeNode* Folder, bool WorkingOnly) {
+    if (!Folder)
+        return {};
+    OpenFoldersBelow(Store.Scope(), Folder, true, [](TMSTreeNode* /*Listed*/) {});
+    PutBackCheckResults(Store.Items(), Store.RootNode(),
+                        [&](const std::string& Key) { return Store.CheckResults().LookUp(Key); });
+    std::vector<TFolderToRead> toRead;
+    TBookmarkTree tree = TreeShape(Store, Folder, WorkingOnly, toRead);
+    std::vector<char> found(tree.Size(), false);
+    ReadFolders(toRead, tree, found);
+    return KeptBookmarks(tree, found, WorkingOnly);
+}
+
+std::size_t ExportBookmarks(TFavoritesStore& Store, TMSTreeNode* Folder,
+                            const TExportChoice& Choice) {
+    const TBookmarkTree tree = FavoritesAsBookmarks(Store, Folder, Choice.WorkingOnly);
+    WriteFileAtomically(Choice.FileName, NetscapeFileText(tree));
+    return tree.LinkCount();
 }

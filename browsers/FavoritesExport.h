@@ -17,14 +17,12 @@ struct TExportChoice {
 
 // The links and folders below Folder (the top node or a folder node of Store's tree) as a
 // bookmark tree, Folder's content at its top. Folders not listed yet are listed first (each
-// folder on disk once), so the whole folder counts, not only what is open. With WorkingOnly only
-// links remembered as working go in, and only the folders that hold any of them.
+// folder on disk once), so the whole folder counts, not only what is open; a link whose file
+// cannot be read is left out. With WorkingOnly only links remembered as working go in, and only
+// the folders that hold any of them.
 TBookmarkTree FavoritesAsBookmarks(TFavoritesStore& Store, TMSTreeNode* Folder, bool WorkingOnly);
 
 // Writes what FavoritesAsBookmarks gives as a bookmark file to FileName, as a whole or not at
 // all (EFCreateError when it cannot). Returns how many links it holds.
 std::size_t ExportBookmarks(TFavoritesStore& Store, TMSTreeNode* Folder,
                             const TExportChoice& Choice);
-
-// The tree without the folders that hold no link at any depth.
-TBookmarkTree WithoutEmptyFolders(const TBookmarkTree& Tree);

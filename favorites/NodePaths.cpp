@@ -56,6 +56,16 @@ std::string ReadURLFile(const std::string& Path) {
     return TIniFile(file).ReadString(ShortcutSection, ShortcutKey, "");
 }
 
+std::optional<TShortcutFile> ReadShortcutAt(int FolderHandle, const std::string& Name) {
+    struct stat info {};
+    const std::optional<std::string> contents = ReadProfileFileAt(FolderHandle, Name, &info);
+    if (!contents)
+        return std::nullopt;
+    return TShortcutFile{
+        IniReadValue(*contents, ShortcutSection, ShortcutKey, "", TIniFile::ReadBufferSize),
+        static_cast<std::int64_t>(info.st_mtime)};
+}
+
 void WriteURL(const std::string& Path, const std::string& Address) {
     TIniFile(DiskPath(Path)).WriteString(ShortcutSection, ShortcutKey, Address);
 }

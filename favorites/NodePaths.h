@@ -6,6 +6,7 @@
 
 #include "treeview/MSTreeNode.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,17 @@ std::string ReadURL(const TMSTreeNode* Node, const std::string& FavoritesPath,
 
 // The same for the shortcut file at the full path Path (item path separators kept).
 std::string ReadURLFile(const std::string& Path);
+
+// A shortcut file as an export reads it: its address (as ReadURLFile gives it) and the time it
+// was last changed, in seconds since 1970.
+struct TShortcutFile {
+    std::string Address;
+    std::int64_t ModifiedTime = 0;
+};
+
+// The shortcut file Name in the open folder FolderHandle; nothing when no regular file can be
+// read there.
+std::optional<TShortcutFile> ReadShortcutAt(int FolderHandle, const std::string& Name);
 
 // Stores Address as "URL" in section "InternetShortcut" of the shortcut file at the full path
 // Path, changing nothing else in it; EIniFileException "Unable to write to %s" when it cannot.
