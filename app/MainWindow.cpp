@@ -118,16 +118,6 @@ QFrame* FloatingPanel(QWidget* Parent) {
     return panel;
 }
 
-// Counts the Favorites folder into the window's title. An ordinary folder is counted at once;
-// a large or odd one goes on behind the window, whose title gets the number when it ends.
-void CountIntoTitle(TForm1& Form) {
-    TItemCounter& counter = Form.Store().Counter();
-    counter.Start(Form.Store().FavoritesPath(), [&Form](int Count) {
-        Form.setWindowTitle(QString::fromStdString(BookmarksCaption(Count)));
-    });
-    counter.Wait(QuickCount);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -164,6 +154,14 @@ void TForm1::SetSizeLimits() {
 }
 
 TForm1::~TForm1() = default;
+
+void TForm1::CountIntoTitle() {
+    TItemCounter& counter = FStore->Counter();
+    counter.Start(FStore->FavoritesPath(), [this](int Count) {
+        setWindowTitle(QString::fromStdString(BookmarksCaption(Count)));
+    });
+    counter.Wait(QuickCount);
+}
 
 namespace {
 
@@ -315,6 +313,8 @@ void TForm1::CreateMenus() {
     Pop1_Help = PopupMenu1->addAction("&Help ...");
     Pop1_About = PopupMenu1->addAction("&About ...");
     Pop1_Exit = PopupMenu1->addAction("E&xit");
+    PopupMenu1->addSeparator();
+    AddBookmarkMenu(PopupMenu1);
     // Their check marks are the busy marks of the two kinds of check run.
     Pop1_Checklink->setCheckable(true);
     Pop1_Checkall->setCheckable(true);
@@ -522,7 +522,7 @@ void TForm1::FormShow() {
         FStatusFileRead = true;
         // A reasons file that cannot be read is reported and left out; the start goes on.
         RunHandler([this] { FStore->LoadReasons(ReasonsPath()); });
-        CountIntoTitle(*this);
+        CountIntoTitle();
     } else {
         Button1Click();
     }
@@ -673,7 +673,7 @@ void TForm1::Button1Click() {
         TreeView1->SetSelected(top);
         top->SetExpanded(true);
     }
-    CountIntoTitle(*this);
+    CountIntoTitle();
 }
 
 void TForm1::TreeView1Expanding(void* /*Sender*/, TMSTreeNode* Node, bool& /*AllowExpansion*/) {

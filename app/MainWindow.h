@@ -15,6 +15,7 @@
 // its CheckDispatcher, whose signals the window follows: the check marks of "&Check link(s)" and
 // "Chec&k all links" show its busy marks and are never read back as state.
 
+#include "browsers/FavoritesExport.h"
 #include "checker/CheckDispatcher.h"
 #include "favorites/DuplicateLinks.h"
 #include "favorites/FavoritesLocation.h"
@@ -79,6 +80,12 @@ public:
     // Where "Save report..." writes: the file the user picks, empty when cancelled. An empty
     // function keeps the save dialog.
     void SetReportFileChoice(std::function<std::string()> ChooseFile);
+    // Where "&Import bookmarks..." reads (the file the user picks, empty when cancelled), and
+    // where "E&xport bookmarks..." writes and whether only working links go (SuggestedName: the
+    // file name the dialog offers). Not set: the file dialogs.
+    void SetImportFileChoice(std::function<std::string()> ChooseFile);
+    void
+    SetExportFileChoice(std::function<TExportChoice(const std::string& SuggestedName)> ChooseFile);
 
     std::string SnapshotPath() const;
     std::string StatusPath() const;
@@ -220,6 +227,15 @@ public:
     // Writes every remembered verdict with its reason to a CSV file the user picks.
     void Pop1_SavereportClick();
 
+    // ---- Bringing bookmarks in and out (MainWindowBookmarks.cpp) ----
+    // The submenu "Browser b&ookmarks ..." at the end of Menu, with its two entries wired.
+    void AddBookmarkMenu(QMenu* Menu);
+    // Imports the bookmark file or store the user picks into a new folder, with a progress
+    // dialog that can cancel, lists that folder and tells what came in.
+    void ImportBookmarksClick();
+    // Exports the selected folder, or the whole tree, as a bookmark file the user picks.
+    void ExportBookmarksClick();
+
     // Moving a floating panel by its caption strip: follows the pointer, inside the window,
     // until the button is released. For the mouse-down handlers of the two strips.
     void BeginPanelDrag(QWidget* Panel);
@@ -243,12 +259,17 @@ private:
     void CreateCheckDispatcher(TProbeParams Probe);
     // What the tree is doing, for the listing rules.
     TListingState ListingState() const;
+    // Counts the Favorites folder into the window's title: at once for an ordinary folder, behind
+    // the window for a large one.
+    void CountIntoTitle();
     // Makes Links the multi-selection, opening the folders they are in; the caret on the first.
     void SelectLinks(const std::vector<TMSTreeNode*>& Links);
 
     std::string FDataFolder;
     TFavoritesChoice FFavoritesChoice;
     std::function<std::string()> FChooseReportFile;
+    std::function<std::string()> FChooseImportFile;
+    std::function<TExportChoice(const std::string&)> FChooseExportFile;
     // What "Select duplicates" found last, for the tooltips.
     TDuplicateNotes FDuplicateNotes;
     std::unique_ptr<TFavoritesStore> FStore;

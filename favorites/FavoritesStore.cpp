@@ -49,6 +49,16 @@ TMSTreeNode* TFavoritesStore::Refresh(const TListingState& State) {
     return RefreshTree(FItems, LoadContext(State), FRootNode);
 }
 
+TMSTreeNode* TFavoritesStore::ListNewTopEntry(const std::string& Name) {
+    if (!FRootNode || IsPlaceholder(FRootNode->GetFirstChild()) ||
+        Name.find_first_of("*?[\\") != std::string::npos)
+        return nullptr;
+    TMSTreeNode* last = FRootNode->GetLastChild();
+    ScanFolder(FItems, FFavoritesPath + "\\" + Name, FRootNode, false);
+    TMSTreeNode* added = FRootNode->GetLastChild();
+    return added != last ? added : nullptr;
+}
+
 void TFavoritesStore::ListOnExpanding(TMSTreeNode* Node, const TListingState& State) {
     TTreeLoadContext context = LoadContext(State);
     context.PutBackLater = FExpandingFull;

@@ -62,6 +62,10 @@ public:
 
     // Lists the top level of the folder anew (see RefreshTree) and returns the new top node.
     TMSTreeNode* Refresh(const TListingState& State);
+    // An entry Name just made in the Favorites folder's top level, added at the end of the top
+    // node's children as a listing shows it; nil when the top level is not listed yet (its
+    // listing will show it) or nothing of that name is there. Name holds no wildcard (*, ?, [).
+    TMSTreeNode* ListNewTopEntry(const std::string& Name);
     // The tree is about to expand Node (see ListOnExpanding).
     void ListOnExpanding(TMSTreeNode* Node, const TListingState& State);
     // "Expand node full" over Node (see ExpandFull in UrlEditing.h); CurrentState tells what the

@@ -581,7 +581,7 @@ TEST_F(MainWindowChecks, MenuEntriesKeepTheirOrderAndUniqueAccelerators) {
     EXPECT_EQ(captions.join('|').toStdString(),
               "&Item ...|&Check link(s)|&Browse url|Ex&pand ...|Chec&k all links|&Stop checking|"
               "Select broken &links|Select &duplicates|Apply &moved addresses|Save report...|"
-              "&Help ...|&About ...|E&xit");
+              "&Help ...|&About ...|E&xit|Browser b&ookmarks ...");
     for (const QChar letter : letters)
         EXPECT_EQ(letters.count(letter), 1) << QString(letter).toStdString();
 }
