@@ -326,3 +326,18 @@ TEST_F(BookmarkExport, WorkingLinksOnlyAndOneFolder) {
         fileOrder.push_back(dead[child].Title);
     EXPECT_EQ(fileOrder, treeOrder);
 }
+
+// The store lists a folder that an import just made without listing the rest anew.
+TEST_F(BookmarkExport, NewFolderJoinsTheListedTree) {
+    Shortcut("Old.url", "http://old/", 1600000001);
+    Store.SetFavoritesPath(Favorites);
+    Store.Refresh({});
+    const TImportResult result = Import(ReadBookmarkSource(FixturePath("safari.html")).Tree);
+    TMSTreeNode* added = Store.ListNewTopEntry(result.FolderName);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added, Store.RootNode()->GetLastChild());
+    EXPECT_EQ(added->Text(), "Imported");
+    EXPECT_TRUE(IsFolderNode(added));
+    EXPECT_EQ(Store.ListNewTopEntry("not there"), nullptr);
+    EXPECT_EQ(Store.ListNewTopEntry("Imp*"), nullptr);
+}
