@@ -1,6 +1,7 @@
 #include "browsers/BookmarkSource.h"
 
 #include "browsers/ChromiumBookmarks.h"
+#include "browsers/FileHandle.h"
 #include "browsers/FirefoxPlaces.h"
 #include "browsers/NetscapeFile.h"
 #include "platform/DiskPath.h"
@@ -31,13 +32,10 @@ constexpr std::string_view SqliteMagic("SQLite format 3\0", 16);
 // cancelled.
 std::string ReadWholeFile(const std::string& Path, const TBookmarkProgress& Progress,
                           std::size_t MaxBytes) {
-    const int handle = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const TFileHandle file(::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const int handle = file.Get();
     if (handle < 0)
         CannotRead(Path, errno);
-    struct TCloser {
-        int Handle;
-        ~TCloser() { ::close(Handle); }
-    } closer{handle};
     struct stat info {};
     if (::fstat(handle, &info) != 0)
         CannotRead(Path, errno);
@@ -69,12 +67,9 @@ std::string ReadWholeFile(const std::string& Path, const TBookmarkProgress& Prog
 }
 
 bool StartsWithSqliteMagic(const std::string& Path) {
-    const int handle = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (handle < 0)
-        return false;
+    const TFileHandle file(::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     char head[16] = {};
-    const ssize_t got = ::read(handle, head, sizeof head);
-    ::close(handle);
+    const ssize_t got = file.Get() < 0 ? -1 : ::read(file.Get(), head, sizeof head);
     return got == static_cast<ssize_t>(sizeof head) &&
            std::string_view(head, sizeof head) == SqliteMagic;
 }

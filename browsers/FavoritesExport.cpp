@@ -1,5 +1,6 @@
 #include "browsers/FavoritesExport.h"
 
+#include "browsers/FileHandle.h"
 #include "browsers/NetscapeFile.h"
 #include "core/LinkImage.h"
 #include "favorites/FavoritesStore.h"
@@ -35,22 +36,6 @@ struct TFolderToRead {
     std::string DiskPath;
     std::vector<std::pair<std::size_t, std::string>> Folders; // bookmark, name on disk
     std::vector<std::pair<std::size_t, std::string>> Links;   // bookmark, file name
-};
-
-class TOpenFolder {
-public:
-    explicit TOpenFolder(const std::string& Path)
-        : FHandle(::open(Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
-    ~TOpenFolder() {
-        if (FHandle >= 0)
-            ::close(FHandle);
-    }
-    TOpenFolder(const TOpenFolder&) = delete;
-    TOpenFolder& operator=(const TOpenFolder&) = delete;
-    int Handle() const { return FHandle; }
-
-private:
-    int FHandle;
 };
 
 // The shape of the tree below Folder, from the nodes alone, folder by folder; a folder's place
@@ -91,14 +76,14 @@ TBookmarkTree TreeShape(const TFavoritesStore& Store, const TMSTreeNode* Folder,
 
 // Fills in what the files say; Found tells which links still had a readable file.
 void ReadFolder(const TFolderToRead& Folder, TBookmarkTree& Tree, std::vector<char>& Found) {
-    const TOpenFolder disk(Folder.DiskPath);
+    const TFileHandle disk(::open(Folder.DiskPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     for (const auto& [bookmark, name] : Folder.Folders) {
         struct stat info {};
-        if (disk.Handle() >= 0 && ::fstatat(disk.Handle(), name.c_str(), &info, 0) == 0)
+        if (disk.Get() >= 0 && ::fstatat(disk.Get(), name.c_str(), &info, 0) == 0)
             Tree[bookmark].Added = info.st_mtime;
     }
     for (const auto& [bookmark, name] : Folder.Links) {
-        const std::optional<TShortcutFile> shortcut = ReadShortcutAt(disk.Handle(), name);
+        const std::optional<TShortcutFile> shortcut = ReadShortcutAt(disk.Get(), name);
         if (!shortcut)
             continue; // gone from disk since it was listed, or not readable
         Tree[bookmark].Address = shortcut->Address;

@@ -1,5 +1,6 @@
 #include "browsers/FavoritesImport.h"
 
+#include "browsers/FileHandle.h"
 #include "browsers/SafeFileNames.h"
 #include "browsers/ScratchFolder.h"
 #include "favorites/ItemCommands.h"
@@ -61,24 +62,6 @@ std::string_view HostOf(std::string_view Address) {
     return authority;
 }
 
-class THandle {
-public:
-    explicit THandle(int Handle = -1) : FHandle(Handle) {}
-    THandle(THandle&& Other) noexcept : FHandle(std::exchange(Other.FHandle, -1)) {}
-    THandle& operator=(THandle&& Other) noexcept {
-        std::swap(FHandle, Other.FHandle);
-        return *this;
-    }
-    ~THandle() {
-        if (FHandle >= 0)
-            ::close(FHandle);
-    }
-    int Get() const { return FHandle; }
-
-private:
-    int FHandle;
-};
-
 [[noreturn]] void CannotCreate(const std::string& Name, int ErrorCode) {
     throw EBookmarkError("Cannot create file \"" + Name + "\". " + SysErrorMessage(ErrorCode));
 }
@@ -105,7 +88,7 @@ void WriteAll(int Handle, std::string_view Bytes, const std::string& Name) {
 // One folder being written: its open handle, the length of the path it will have once in
 // place, and the names given out in it.
 struct TLevel {
-    THandle Handle;
+    TFileHandle Handle;
     std::size_t PathBytes = 0;
     TFolderNames Names;
 };
@@ -117,7 +100,7 @@ public:
 
     TImportCounts Write(const std::string& Top, std::size_t TopPathBytes) {
         TLevel top;
-        top.Handle = THandle(::open(Top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        top.Handle = TFileHandle(::open(Top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (top.Handle.Get() < 0)
             CannotCreate(Top, errno);
         top.PathBytes = TopPathBytes;
@@ -163,9 +146,9 @@ private:
     // the file system refuses is made portable; one it takes for another (letter case) is
     // numbered further.
     template <class TCreate>
-    std::pair<THandle, std::size_t> CreateEntry(const TBookmark& Bookmark,
-                                                std::string_view Extension,
-                                                std::string_view Fallback, TCreate&& Create) {
+    std::pair<TFileHandle, std::size_t> CreateEntry(const TBookmark& Bookmark,
+                                                    std::string_view Extension,
+                                                    std::string_view Fallback, TCreate&& Create) {
         TLevel& level = FLevels.back();
         const std::size_t room = NameRoom();
         TNameStrictness strictness = TNameStrictness::Faithful;
@@ -174,7 +157,7 @@ private:
                 level.Names.Claim(Bookmark.Title, Extension, room, Fallback, strictness);
             const int handle = Create(level.Handle.Get(), name);
             if (handle >= 0)
-                return {THandle(handle), level.PathBytes + 1 + name.size()};
+                return {TFileHandle(handle), level.PathBytes + 1 + name.size()};
             if ((errno == EINVAL || errno == EILSEQ) && strictness == TNameStrictness::Faithful)
                 strictness = TNameStrictness::Portable;
             else if (errno != EEXIST)

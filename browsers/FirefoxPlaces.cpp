@@ -1,5 +1,6 @@
 #include "browsers/FirefoxPlaces.h"
 
+#include "browsers/FileHandle.h"
 #include "browsers/ScratchFolder.h"
 #include "browsers/Utf8Text.h"
 #include "platform/DiskPath.h"
@@ -26,21 +27,6 @@ enum TItemType { BookmarkType = 1, FolderType = 2 };
 [[noreturn]] void CannotRead(const std::string& Path, int ErrorCode) {
     throw EBookmarkError("Cannot read " + Path + ". " + SysErrorMessage(ErrorCode));
 }
-
-class TFileHandle {
-public:
-    explicit TFileHandle(int Handle) : FHandle(Handle) {}
-    ~TFileHandle() {
-        if (FHandle >= 0)
-            ::close(FHandle);
-    }
-    TFileHandle(const TFileHandle&) = delete;
-    TFileHandle& operator=(const TFileHandle&) = delete;
-    int Get() const { return FHandle; }
-
-private:
-    int FHandle;
-};
 
 // Copies the regular file From to the new file To, telling the bytes copied so far (after
 // Done bytes of Total).

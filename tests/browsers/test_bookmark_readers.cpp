@@ -60,6 +60,17 @@ std::string ManyLinks(int Count) {
            "</DL><p>\n";
 }
 
+// places.sql as read: the separator and the tag folders left out, the tags on their link.
+const char* const PlacesOutline =
+    "+ Bookmarks Menu @1700000000\n"
+    "  + Reading @1700000000\n"
+    "    - Article & <comments> <https://news.example.org/article?id=7&page=2> "
+    "@1700000010 #news,later\n"
+    "    - Most Visited <place:sort=8&maxResults=10> @1700000030\n"
+    "    - Café „Zur Post“ <https://www.example.org/caf%C3%A9> @1700000040\n"
+    "+ Bookmarks Toolbar @1700000100\n"
+    "  - Example <https://www.example.com/> @1700000120\n";
+
 } // namespace
 
 struct TFixtureCase {
@@ -127,15 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "@1700000005\n"
                      "+ Other bookmarks @1700000000\n"
                      "  - Other one <https://other.example.net/> @1700000006\n"},
-        TFixtureCase{"places.sql", TBookmarkFormat::Firefox,
-                     "+ Bookmarks Menu @1700000000\n"
-                     "  + Reading @1700000000\n"
-                     "    - Article & <comments> <https://news.example.org/article?id=7&page=2> "
-                     "@1700000010 #news,later\n"
-                     "    - Most Visited <place:sort=8&maxResults=10> @1700000030\n"
-                     "    - Café „Zur Post“ <https://www.example.org/caf%C3%A9> @1700000040\n"
-                     "+ Bookmarks Toolbar @1700000100\n"
-                     "  - Example <https://www.example.com/> @1700000120\n"}));
+        TFixtureCase{"places.sql", TBookmarkFormat::Firefox, PlacesOutline}));
 
 // The loose forms real files have: what a browser makes of them, the reader makes of them too.
 TEST(NetscapeFile, LooseMarkup) {
@@ -340,13 +343,5 @@ TEST_F(FirefoxPlaces, RowsThatPointInCirclesAreLeftOut) {
                                "'self00000052'), (53, 1, 999, 0, 'orphan', 'orphan000053');"
                                "UPDATE moz_bookmarks SET parent = 10 WHERE id = 2;"));
     // The menu now hangs below its own child too: it is read once, as a root.
-    EXPECT_EQ(Outline(ReadBookmarkSource(Places).Tree),
-              "+ Bookmarks Menu @1700000000\n"
-              "  + Reading @1700000000\n"
-              "    - Article & <comments> <https://news.example.org/article?id=7&page=2> "
-              "@1700000010 #news,later\n"
-              "    - Most Visited <place:sort=8&maxResults=10> @1700000030\n"
-              "    - Café „Zur Post“ <https://www.example.org/caf%C3%A9> @1700000040\n"
-              "+ Bookmarks Toolbar @1700000100\n"
-              "  - Example <https://www.example.com/> @1700000120\n");
+    EXPECT_EQ(Outline(ReadBookmarkSource(Places).Tree), PlacesOutline);
 }
