@@ -8,13 +8,19 @@
 #include "platform/DiskPath.h"
 #include "platform/FileOps.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <ctime>
+#include <deque>
 #include <dirent.h>
+#include <exception>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -24,6 +30,8 @@ namespace {
 constexpr const char* HiddenPrefix = ".mosswick-import-";
 constexpr const char* ShortcutExtension = ".url";
 constexpr const char* Untitled = "Untitled";
+// Threads that write the links, a folder each at a time.
+constexpr unsigned MaxWriters = 4;
 // Items between two reports of progress (and looks at the stop request).
 constexpr std::size_t ReportInterval = 256;
 // Room kept in every path for the numbering of the new folder's name.
@@ -66,12 +74,12 @@ std::string_view HostOf(std::string_view Address) {
     throw EBookmarkError("Cannot create file \"" + Name + "\". " + SysErrorMessage(ErrorCode));
 }
 
-// Dates a file or folder with Time (when known), its last change and last access alike.
-void SetTime(int Handle, TBookmarkTime Time) {
+// Dates the folder at Path with Time (when known), its last change and last access alike.
+void SetTime(const std::string& Path, TBookmarkTime Time) {
     if (Time <= 0)
         return;
     const timespec times[2] = {{static_cast<time_t>(Time), 0}, {static_cast<time_t>(Time), 0}};
-    ::futimens(Handle, times);
+    ::utimensat(AT_FDCWD, Path.c_str(), times, 0);
 }
 
 void WriteAll(int Handle, std::string_view Bytes, const std::string& Name) {
@@ -85,79 +93,131 @@ void WriteAll(int Handle, std::string_view Bytes, const std::string& Name) {
     }
 }
 
-// One folder being written: its open handle, the length of the path it will have once in
-// place, and the names given out in it.
-struct TLevel {
-    TFileHandle Handle;
+// One folder of the new tree: where it is while being built, how long its path will be once in
+// place, the names given out in it, and what became of its links.
+struct TFolderJob {
+    std::size_t Node; // the bookmark folder; the root for the new folder itself
+    std::string Path;
     std::size_t PathBytes = 0;
     TFolderNames Names;
+    TImportCounts Counts;
 };
 
+// Writes in three steps: the folders, one after the other in tree order; then their links, a few
+// folders at a time, each folder's in its order (making many small files is mostly waiting on
+// the file system, which serves several folders at once); then the folders' dates, which making
+// their content changed.
 class TImportWriter {
 public:
     TImportWriter(const TBookmarkTree& Tree, const TBookmarkProgress& Progress)
-        : FTree(Tree), FProgress(Progress) {}
+        : FTree(Tree), FProgress(Progress), FTotal(Tree.Size() - 1) {}
 
     TImportCounts Write(const std::string& Top, std::size_t TopPathBytes) {
-        TLevel top;
-        top.Handle = TFileHandle(::open(Top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (top.Handle.Get() < 0)
-            CannotCreate(Top, errno);
-        top.PathBytes = TopPathBytes;
-        FLevels.push_back(std::move(top));
-        FTotal = FTree.Size() - 1;
-        WalkBookmarks(
-            FTree, TBookmarkTree::Root, [this](std::size_t Node) { Enter(Node); },
-            [this](std::size_t Folder) { Leave(Folder); });
-        return FCounts;
+        MakeFolders(Top, TopPathBytes);
+        WriteLinks();
+        TImportCounts counts;
+        for (const TFolderJob& folder : FFolders) {
+            SetTime(folder.Path, FTree[folder.Node].Added);
+            counts.Links += folder.Counts.Links;
+            for (std::size_t reason = 0; reason < PassOverReasonCount; ++reason)
+                counts.PassedOver[reason] += folder.Counts.PassedOver[reason];
+        }
+        counts.Folders = FFolders.size() - 1;
+        return counts;
     }
 
 private:
-    void Enter(std::size_t Node) {
-        if (++FDone % ReportInterval == 0) {
-            FProgress.ThrowIfCancelled();
-            FProgress.Tell(TBookmarkStage::Writing, FDone, FTotal);
+    void MakeFolders(const std::string& Top, std::size_t TopPathBytes) {
+        FFolders.push_back({TBookmarkTree::Root, Top, TopPathBytes, {}, {}});
+        for (std::size_t at = 0; at < FFolders.size(); ++at) {
+            for (const std::size_t child : FTree[FFolders[at].Node].Children) {
+                if (FTree[child].Kind != TBookmarkKind::Folder)
+                    continue;
+                Step();
+                TFolderJob& parent = FFolders[at];
+                const std::string name =
+                    CreateEntry(parent, FTree[child], "", Untitled, [&](const std::string& Name) {
+                        return ::mkdir((parent.Path + "/" + Name).c_str(), 0777);
+                    });
+                std::string path = parent.Path + "/" + name;
+                const std::size_t pathBytes = parent.PathBytes + 1 + name.size();
+                FFolders.push_back({child, std::move(path), pathBytes, {}, {}}); // parent stays put
+            }
         }
-        const TBookmark& bookmark = FTree[Node];
-        if (bookmark.Kind == TBookmarkKind::Folder)
-            EnterFolder(bookmark);
-        else
-            WriteLink(bookmark);
     }
 
-    void Leave(std::size_t Folder) {
-        if (Folder == TBookmarkTree::Root)
-            return; // the new folder itself keeps the time of the import
-        SetTime(FLevels.back().Handle.Get(), FTree[Folder].Added);
-        FLevels.pop_back();
+    void WriteLinks() {
+        std::atomic<std::size_t> next{0};
+        std::mutex failureLock;
+        std::exception_ptr failure;
+        const auto work = [&] {
+            try {
+                for (std::size_t at = next++; at < FFolders.size() && !FFailed; at = next++)
+                    WriteLinksOf(FFolders[at]);
+            } catch (...) {
+                const std::lock_guard lock(failureLock);
+                if (!failure)
+                    failure = std::current_exception();
+                FFailed = true;
+            }
+        };
+        const unsigned helpers =
+            std::min<unsigned>({std::max(1u, std::thread::hardware_concurrency()), MaxWriters,
+                                static_cast<unsigned>(FFolders.size())}) -
+            1;
+        {
+            std::vector<std::jthread> threads;
+            for (unsigned i = 0; i < helpers; ++i)
+                threads.emplace_back(work);
+            work();
+        }
+        if (failure)
+            std::rethrow_exception(failure);
     }
 
-    // How many bytes a name in the current folder may take.
-    std::size_t NameRoom() const {
-        const std::size_t used = FLevels.back().PathBytes + 1;
+    void WriteLinksOf(TFolderJob& Folder) {
+        const TFileHandle handle(::open(Folder.Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (handle.Get() < 0)
+            CannotCreate(Folder.Path, errno);
+        for (const std::size_t child : FTree[Folder.Node].Children) {
+            if (FTree[child].Kind != TBookmarkKind::Link)
+                continue;
+            if (FFailed)
+                return;
+            Step();
+            WriteLink(Folder, handle.Get(), FTree[child]);
+        }
+    }
+
+    // One more item done: now and then the progress is told and the stop request looked at.
+    void Step() {
+        const std::size_t done = ++FDone;
+        if (done % ReportInterval != 0)
+            return;
+        FProgress.ThrowIfCancelled();
+        const std::lock_guard lock(FReportLock); // one report at a time, whichever thread
+        FProgress.Tell(TBookmarkStage::Writing, done, FTotal);
+    }
+
+    // Creates an entry of Folder under a free name for Bookmark: Create makes it and returns -1
+    // with errno set when it cannot. A name the file system refuses is made portable; one it
+    // takes for another (letter case) is numbered further. Returns the name.
+    template <class TCreate>
+    std::string CreateEntry(TFolderJob& Folder, const TBookmark& Bookmark,
+                            std::string_view Extension, std::string_view Fallback,
+                            TCreate&& Create) {
+        const std::size_t used = Folder.PathBytes + 1;
         const std::size_t room = used < PATH_MAX - 1 ? PATH_MAX - 1 - used : 0;
         if (room < SmallestNameRoom)
             throw EBookmarkError("The bookmark folders nest too deep, with names too long, for "
                                  "the file system to hold their paths.");
-        return std::min<std::size_t>(room, NAME_MAX);
-    }
-
-    // Creates an entry under a free name: Create returns a handle, or -1 with errno set. A name
-    // the file system refuses is made portable; one it takes for another (letter case) is
-    // numbered further.
-    template <class TCreate>
-    std::pair<TFileHandle, std::size_t> CreateEntry(const TBookmark& Bookmark,
-                                                    std::string_view Extension,
-                                                    std::string_view Fallback, TCreate&& Create) {
-        TLevel& level = FLevels.back();
-        const std::size_t room = NameRoom();
         TNameStrictness strictness = TNameStrictness::Faithful;
         for (int attempt = 0; attempt < CreateAttempts; ++attempt) {
-            const std::string name =
-                level.Names.Claim(Bookmark.Title, Extension, room, Fallback, strictness);
-            const int handle = Create(level.Handle.Get(), name);
-            if (handle >= 0)
-                return {TFileHandle(handle), level.PathBytes + 1 + name.size()};
+            std::string name =
+                Folder.Names.Claim(Bookmark.Title, Extension, std::min<std::size_t>(room, NAME_MAX),
+                                   Fallback, strictness);
+            if (Create(name) >= 0)
+                return name;
             if ((errno == EINVAL || errno == EILSEQ) && strictness == TNameStrictness::Faithful)
                 strictness = TNameStrictness::Portable;
             else if (errno != EEXIST)
@@ -166,48 +226,40 @@ private:
         CannotCreate(Bookmark.Title, EEXIST);
     }
 
-    void EnterFolder(const TBookmark& Folder) {
-        auto [handle, pathBytes] =
-            CreateEntry(Folder, "", Untitled, [](int Parent, const std::string& Name) {
-                if (::mkdirat(Parent, Name.c_str(), 0777) != 0)
-                    return -1;
-                return ::openat(Parent, Name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            });
-        TLevel level;
-        level.Handle = std::move(handle);
-        level.PathBytes = pathBytes;
-        FLevels.push_back(std::move(level));
-        ++FCounts.Folders;
-    }
-
-    void WriteLink(const TBookmark& Link) {
+    void WriteLink(TFolderJob& Folder, int Handle, const TBookmark& Link) {
         const std::string_view address = Trimmed(Link.Address);
         std::optional<TPassOverReason> reason = PassOverReasonOf(address);
         std::optional<std::string> text;
         if (!reason && !(text = NewShortcutText(address)))
             reason = TPassOverReason::LineBreak;
         if (reason) {
-            ++FCounts.PassedOver[static_cast<std::size_t>(*reason)];
+            ++Folder.Counts.PassedOver[static_cast<std::size_t>(*reason)];
             return;
         }
         const std::string_view host = HostOf(address);
-        const auto [file, pathBytes] =
-            CreateEntry(Link, ShortcutExtension, host.empty() ? Untitled : host,
-                        [](int Parent, const std::string& Name) {
-                            return ::openat(Parent, Name.c_str(),
-                                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-                        });
+        TFileHandle file;
+        CreateEntry(Folder, Link, ShortcutExtension, host.empty() ? Untitled : host,
+                    [&](const std::string& Name) {
+                        file = TFileHandle(::openat(Handle, Name.c_str(),
+                                                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+                        return file.Get();
+                    });
         WriteAll(file.Get(), *text, Link.Title);
-        SetTime(file.Get(), Link.Added);
-        ++FCounts.Links;
+        if (Link.Added > 0) {
+            const timespec times[2] = {{static_cast<time_t>(Link.Added), 0},
+                                       {static_cast<time_t>(Link.Added), 0}};
+            ::futimens(file.Get(), times);
+        }
+        ++Folder.Counts.Links;
     }
 
     const TBookmarkTree& FTree;
     const TBookmarkProgress& FProgress;
-    std::vector<TLevel> FLevels;
-    TImportCounts FCounts;
-    std::size_t FDone = 0;
-    std::size_t FTotal = 0;
+    const std::size_t FTotal;
+    std::deque<TFolderJob> FFolders;
+    std::atomic<std::size_t> FDone{0};
+    std::atomic<bool> FFailed{false};
+    std::mutex FReportLock;
 };
 
 // Hidden folders of imports that were cut short long ago; an import running now in another
@@ -286,7 +338,9 @@ TImportResult ImportBookmarks(const TBookmarkTree& Tree, const std::string& Favo
     RemoveStaleImports(FavoritesFolder);
     TScratchFolder building(FavoritesFolder, HiddenPrefix, 0777);
     TImportResult result;
-    const std::size_t topPathBytes = FavoritesFolder.size() + 1 + FolderName.size() + NumberRoom;
+    // Every path must fit both while it is being built and once the folder is in place.
+    const std::size_t topPathBytes = std::max(
+        building.Path().size(), FavoritesFolder.size() + 1 + FolderName.size() + NumberRoom);
     result.Counts = TImportWriter(Tree, Progress).Write(building.Path(), topPathBytes);
     Progress.ThrowIfCancelled();
     result.FolderName = MoveIntoPlace(building.Path(), FavoritesFolder, FolderName);

@@ -83,6 +83,8 @@ def shortcut(address):
 def main():
     global ENV
     root = tempfile.mkdtemp(prefix="mosswick-bookmarks-")
+    if os.path.exists(EXPORT):
+        os.remove(EXPORT)  # else the save dialog asks whether to replace it
     xvfb = None
     program = None
     try:
