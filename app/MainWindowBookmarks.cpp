@@ -68,16 +68,16 @@ TMSTreeNode* FolderToExport(TMSTreeNode* Selected, TMSTreeNode* Top) {
 
 } // namespace
 
-void TForm1::SetImportFileChoice(std::function<std::string()> ChooseFile) {
+void TMainWindow::SetImportFileChoice(std::function<std::string()> ChooseFile) {
     FChooseImportFile = std::move(ChooseFile);
 }
 
-void TForm1::SetExportFileChoice(
+void TMainWindow::SetExportFileChoice(
     std::function<TExportChoice(const std::string& SuggestedName)> ChooseFile) {
     FChooseExportFile = std::move(ChooseFile);
 }
 
-void TForm1::AddBookmarkMenu(QMenu* Menu) {
+void TMainWindow::AddBookmarkMenu(QMenu* Menu) {
     QMenu* bookmarks = Menu->addMenu("Browser b&ookmarks ...");
     QAction* importEntry = bookmarks->addAction("&Import bookmarks...");
     QAction* exportEntry = bookmarks->addAction("E&xport bookmarks...");
@@ -87,7 +87,7 @@ void TForm1::AddBookmarkMenu(QMenu* Menu) {
             [this] { RunHandler([this] { ExportBookmarksClick(); }); });
 }
 
-void TForm1::ImportBookmarksClick() {
+void TMainWindow::ImportBookmarksClick() {
     // The new folder joins the tree at once, which a check handing out its links must not see.
     if (FCheckDispatcher->CheckAllMarked() || FCheckDispatcher->CheckLinkMarked()) {
         ::ShowMessage(MsgStillChecking);
@@ -116,8 +116,8 @@ void TForm1::ImportBookmarksClick() {
     ShowPlainText(this, QMessageBox::Information, ImportSummary(result));
 }
 
-void TForm1::ExportBookmarksClick() {
-    TMSTreeNode* folder = FolderToExport(TreeView1->Selected(), FStore->RootNode());
+void TMainWindow::ExportBookmarksClick() {
+    TMSTreeNode* folder = FolderToExport(Tree->Selected(), FStore->RootNode());
     if (!folder)
         return;
     const std::string suggested =

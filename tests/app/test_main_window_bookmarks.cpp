@@ -45,7 +45,7 @@ std::string Today() {
 class MainWindowBookmarks : public TFavoritesFixture {
 protected:
     void Show() {
-        Form = std::make_unique<TForm1>(nullptr, Data);
+        Form = std::make_unique<TMainWindow>(nullptr, Data);
         Form->show();
         Form->SetImportFileChoice([this] { return ImportFile; });
         Form->SetExportFileChoice([this](const std::string& Suggested) {
@@ -54,7 +54,7 @@ protected:
         });
     }
     void Trigger(const char* Caption) {
-        QAction* entry = Entry(Form->PopupMenu1, Caption);
+        QAction* entry = Entry(Form->ContextMenu, Caption);
         ASSERT_TRUE(entry) << Caption;
         entry->trigger();
     }
@@ -66,7 +66,7 @@ protected:
         return texts;
     }
 
-    std::unique_ptr<TForm1> Form;
+    std::unique_ptr<TMainWindow> Form;
     TModalWatcher Boxes;
     std::string ImportFile;
     TExportChoice ExportChoice;
@@ -77,7 +77,7 @@ protected:
 
 TEST_F(MainWindowBookmarks, MenuHasTheTwoEntriesAfterTheOriginalOnes) {
     Show();
-    const QList<QAction*> top = Form->PopupMenu1->actions();
+    const QList<QAction*> top = Form->ContextMenu->actions();
     ASSERT_FALSE(top.isEmpty());
     QMenu* bookmarks = top.back()->menu();
     ASSERT_TRUE(bookmarks);
@@ -97,8 +97,8 @@ TEST_F(MainWindowBookmarks, ImportListsTheNewFolderAndTellsWhatCameIn) {
     const std::string folder = "Imported " + Today() + " (HTML file)";
     ASSERT_TRUE(fs::is_directory(Favorites + "/" + folder));
     EXPECT_EQ(TopTexts(), (std::vector<std::string>{"Old", folder}));
-    ASSERT_TRUE(Form->TreeView1->Selected());
-    EXPECT_EQ(Form->TreeView1->Selected()->Text(), folder);
+    ASSERT_TRUE(Form->Tree->Selected());
+    EXPECT_EQ(Form->Tree->Selected()->Text(), folder);
     ASSERT_EQ(Boxes.Seen.size(), 1u);
     EXPECT_EQ(Boxes.Seen[0], "Mosswick|1|Imported 3 links in 3 folders into \"" + folder +
                                  "\".\nPassed over 2 links:\n"
@@ -108,7 +108,7 @@ TEST_F(MainWindowBookmarks, ImportListsTheNewFolderAndTellsWhatCameIn) {
         << Form->windowTitle().toStdString();
 
     // Its content lists on opening, as any folder's does.
-    TMSTreeNode* imported = Form->TreeView1->Selected();
+    TMSTreeNode* imported = Form->Tree->Selected();
     imported->Expand(false);
     TMSTreeNode* reading = Child(imported, "Reading");
     ASSERT_TRUE(reading);
@@ -139,13 +139,13 @@ TEST_F(MainWindowBookmarks, ExportsTheTreeOrTheSelectedFolder) {
     const std::string file = Data + "/out.html";
     ExportChoice = {file, false};
 
-    Form->TreeView1->SetSelected(Child(Form->Store().RootNode(), "Top"));
+    Form->Tree->SetSelected(Child(Form->Store().RootNode(), "Top"));
     Trigger("E&xport bookmarks...");
     const std::string whole = Outline(ReadNetscapeFile(readBytes(file)));
     EXPECT_NE(whole.find("- Top <http://top.example/>"), std::string::npos) << whole;
     EXPECT_NE(whole.find("+ News"), std::string::npos) << whole;
 
-    Form->TreeView1->SetSelected(Child(Form->Store().RootNode(), "News"));
+    Form->Tree->SetSelected(Child(Form->Store().RootNode(), "News"));
     ExportChoice = {file, true};
     Trigger("E&xport bookmarks...");
     const std::string working = Outline(ReadNetscapeFile(readBytes(file)));
