@@ -246,8 +246,11 @@ std::vector<std::string> TitleParts(const std::string& Folded) {
     return parts;
 }
 
+// True when the bookmark's path or query speaks of 404 or "not found" itself.
 bool MentionsNotFound(std::string_view Url) {
-    const std::string folded = FoldedText(Url);
+    const QUrl url = ParsedUrl(Url);
+    const std::string folded = FoldedText(
+        (url.path(QUrl::FullyDecoded) + "?" + url.query(QUrl::FullyDecoded)).toStdString());
     static constexpr std::string_view kMentions[] = {"404", "not-found", "notfound", "not_found",
                                                      "not found"};
     return ContainsAny(folded, kMentions);

@@ -1,5 +1,7 @@
 #include "checker/ProbeReason.h"
 
+#include "checker/AnswerMeaning.h"
+
 #include <algorithm>
 #include <cctype>
 #include <curl/curl.h>
@@ -92,6 +94,11 @@ TCheckReason ReasonForTransfer(const TTransferFacts& Facts, const std::string& U
         reason.Kind = TReasonKind::rkWebStatus;
         reason.Status = static_cast<int>(Facts.Status);
         reason.Phrase = SafeServerText(Facts.Phrase);
+        reason.FetchedIssuer = Facts.FetchedIssuer;
+        reason.Signal =
+            MeaningOfAnswer({Url, Facts.EffectiveUrl.empty() ? Url : Facts.EffectiveUrl,
+                             Facts.Status, static_cast<int>(Facts.RedirectStatuses.size()),
+                             Facts.Mitigated, Facts.ContentType, Facts.Body});
         return reason;
     }
     reason.Kind = FailureKind(Facts);

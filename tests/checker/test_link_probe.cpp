@@ -90,12 +90,13 @@ TEST_F(LinkProbeWeb, NamesItselfInTheCrawlerForm) {
     const TProbeParams params;
     EXPECT_EQ(params.Agent, "Mozilla/5.0 (compatible; test_link_probe/" MOSSWICK_VERSION
                             "; +https://www.example.org/software/freeware.shtml)");
-    for (const char* wall : {"/botwall/403", "/botwall/404"}) {
+    for (const auto& [wall, refused] :
+         {std::pair{"/botwall/403", imgLinkBlocked}, std::pair{"/botwall/404", imgLinkBroken}}) {
         SCOPED_TRACE(wall);
         EXPECT_EQ(CheckLink(server_->Url(wall), params).Image(), imgLinkOk);
         TProbeParams bare = params;
         bare.Agent = "test_link_probe";
-        EXPECT_EQ(CheckLink(server_->Url(wall), bare).Image(), imgLinkBroken);
+        EXPECT_EQ(CheckLink(server_->Url(wall), bare).Image(), refused);
     }
 }
 
@@ -381,7 +382,7 @@ TEST_F(LinkProbeWeb, WebAnswersAndRedirections) {
         {"/status/404", K::rkWebStatus, "404 Not Found", false},
         {"/redirect", K::rkWebStatus, "200 OK, after 1 redirection", false},
         {"/status/403", K::rkWebStatus,
-         "the site refused the check (403 Forbidden); it may still open in a browser", false},
+         "blocked: the site refused an automated check (403 Forbidden); open it to see", false},
         {"/status/503", K::rkWebStatus,
          "the site refused the check (503 Service Unavailable); it may still open in a browser "
          "(retried once)",
