@@ -188,6 +188,7 @@ void TCheckDispatcher::UpdateNode(const TCheckReport& Report) {
     ++FProgress.Done;
     FProgress.Working += Report.Image == imgLinkOk ? 1 : 0;
     FProgress.Broken += Report.Image == imgLinkBroken ? 1 : 0;
+    FProgress.Blocked += Report.Image == imgLinkBlocked ? 1 : 0;
     FProgress.Unsupported += Report.Image == imgLinkUnsupported ? 1 : 0;
     emit VerdictApplied(node);
     ReportProgress(false);

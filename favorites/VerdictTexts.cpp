@@ -9,8 +9,9 @@
 #include <array>
 #include <ctime>
 
-const char* const IconLegend = "Icons: tick = working, red X = broken, plus = not checkable,\n"
-                               "empty frame = not checked yet, hourglass = being checked";
+const char* const IconLegend =
+    "Icons: tick = working, red X = broken, orange bar = blocked, plus = not checkable,\n"
+    "empty frame = not checked yet, hourglass = being checked";
 
 namespace {
 
@@ -24,6 +25,8 @@ const char* IconName(int Image) {
         return "plus";
     case imgLinkChecking:
         return "hourglass";
+    case imgLinkBlocked:
+        return "orange bar";
     default:
         return "empty frame";
     }
@@ -56,7 +59,7 @@ std::string LinkToolTip(const TFavoritesStore& Store, const TMSTreeNode* Node) {
 }
 
 std::string FolderToolTip(const TMSTreeNode* Folder) {
-    std::array<int, imgLinkChecking + 1> counts{};
+    std::array<int, imgLinkBlocked + 1> counts{};
     for (const TMSTreeNode* node = Folder->GetFirstChild(); node && node->HasAsParent(Folder);
          node = node->GetNext()) {
         if (!IsFolderNode(node) && !IsPlaceholder(node))
@@ -64,6 +67,7 @@ std::string FolderToolTip(const TMSTreeNode* Folder) {
     }
     std::string tip = "Links listed below: " + std::to_string(counts[imgLinkOk]) + " working, " +
                       std::to_string(counts[imgLinkBroken]) + " broken, " +
+                      std::to_string(counts[imgLinkBlocked]) + " blocked, " +
                       std::to_string(counts[imgLinkUnsupported]) + " not checkable, " +
                       std::to_string(counts[imgLinkUnchecked]) + " not checked yet";
     if (counts[imgLinkChecking] > 0)

@@ -19,7 +19,7 @@ std::string CheckTimeText(std::int64_t SecondsSince1970);
 // The tooltip of a tree row. A link: its verdict in words (naming its icon), the reason, the
 // final address when redirections led elsewhere (said as a move when every one was permanent),
 // when it was checked. A folder: how many of the links listed below it (at any depth) are
-// working, broken, not checkable and not checked yet, and the legend of the icons.
+// working, broken, blocked, not checkable and not checked yet, and the legend of the icons.
 std::string RowToolTip(const TFavoritesStore& Store, const TMSTreeNode* Node);
 
 // One line for the status bar about a link: the reason of its last check, or its verdict in

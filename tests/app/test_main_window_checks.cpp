@@ -255,7 +255,7 @@ TEST_F(MainWindowChecks, ReasonsShowInTooltipsAndTheStatusBar) {
     ASSERT_TRUE(RunOver());
     EXPECT_EQ(Boxes.Seen, std::vector<std::string>{AllChecked});
     EXPECT_EQ(Form->StatusBar1->currentMessage().toStdString(),
-              "2 working \u00B7 1 broken \u00B7 1 not checkable");
+              "2 working \u00B7 1 broken \u00B7 0 blocked \u00B7 1 not checkable");
 
     const std::string tip = RowTip(*Form, Child(sites, "gone"));
     EXPECT_EQ(tip.rfind("Broken (red X)\n404 Not Found\nChecked 20", 0), 0u) << tip;
@@ -263,9 +263,10 @@ TEST_F(MainWindowChecks, ReasonsShowInTooltipsAndTheStatusBar) {
         RowTip(*Form, Child(sites, "moved"))
             .find("200 OK, after 1 redirection\nMoved permanently to: " + Web->Url("/status/200")),
         std::string::npos);
-    EXPECT_EQ(RowTip(*Form, sites),
-              "Links listed below: 1 working, 1 broken, 1 not checkable, 0 not checked yet\n" +
-                  std::string(IconLegend));
+    EXPECT_EQ(
+        RowTip(*Form, sites),
+        "Links listed below: 1 working, 1 broken, 0 blocked, 1 not checkable, 0 not checked yet\n" +
+            std::string(IconLegend));
 
     Click(Child(sites, "mail"));
     EXPECT_EQ(Form->StatusPanels[1]->text().toStdString(),
@@ -307,7 +308,7 @@ TEST_F(MainWindowChecks, SelectBrokenGathersAcrossFoldersNotListed) {
     Form->Pop1_Checklink->trigger();
     ASSERT_TRUE(RunOver());
     EXPECT_EQ(Form->StatusBar1->currentMessage().toStdString(),
-              "0 working \u00B7 2 broken \u00B7 0 not checkable");
+              "0 working \u00B7 2 broken \u00B7 0 blocked \u00B7 0 not checkable");
 }
 
 // "&Stop checking" is offered while a run hands out links; given while the seventh link waits

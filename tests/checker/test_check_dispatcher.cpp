@@ -326,7 +326,7 @@ TEST_F(CheckDispatcherTest, ProgressAndTotalsOfARun) {
 
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "Checked 0 of 5 \u00B7 0 broken");
-    EXPECT_EQ(lines.back(), "2 working \u00B7 1 broken \u00B7 1 not checkable");
+    EXPECT_EQ(lines.back(), "2 working \u00B7 1 broken \u00B7 0 blocked \u00B7 1 not checkable");
     EXPECT_EQ(messagesAtTotals, 0u); // out before the box
     EXPECT_EQ(messages_, std::vector<std::string>{"All links checked !!"});
     const TCheckReason* gone = store_.CheckReasons().LookUp("\\F\\gone.url");
@@ -344,13 +344,14 @@ TEST_F(CheckDispatcherTest, TotalsAfterAStop) {
     ASSERT_TRUE(AllEnded());
     EXPECT_TRUE(dispatcher_->Progress().Finished);
     EXPECT_EQ(ProgressText(dispatcher_->Progress()),
-              "Stopped: 9 left unchecked \u00B7 7 working \u00B7 0 broken \u00B7 0 not checkable");
+              "Stopped: 9 left unchecked \u00B7 7 working \u00B7 0 broken \u00B7 0 blocked \u00B7 "
+              "0 not checkable");
 
     // The next run counts afresh.
     dispatcher_->CheckSelected({links[10]});
     ASSERT_TRUE(AllEnded());
     EXPECT_EQ(ProgressText(dispatcher_->Progress()),
-              "1 working \u00B7 0 broken \u00B7 0 not checkable");
+              "1 working \u00B7 0 broken \u00B7 0 blocked \u00B7 0 not checkable");
 }
 
 // The window closes while a run waits for a free worker: the run ends, the six workers are told
