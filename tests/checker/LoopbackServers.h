@@ -34,6 +34,7 @@ namespace mosswick::test {
 //   /endless          200 with a body that never ends
 //   /stall            200 whose body does not come until the server stops
 //   /slow/MS          200 after MS milliseconds
+//   /slowpage/MS      the same with a page of 32 KB, as a real site's page starts
 //   /flaky/KEY        503 the first time KEY is asked for, 200 afterwards
 //   /busy/S           429 with "Retry-After: S" the first time, 200 afterwards
 //   /botwall/CODE     CODE unless the User-Agent holds "Mozilla/", as many sites answer
@@ -81,17 +82,26 @@ public:
                 return false;
             });
         });
-        server_.Get(R"(/slow/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
-            {
-                std::unique_lock lock(mutex_);
-                ++inFlight_;
-                peak_ = std::max(peak_, inFlight_);
-                wake_.wait_for(lock, std::chrono::milliseconds(std::stoi(req.matches[1])),
-                               [this] { return stopping_; });
-                --inFlight_;
-            }
+        const auto slowly = [this](const httplib::Request& req) {
+            std::unique_lock lock(mutex_);
+            ++inFlight_;
+            peak_ = std::max(peak_, inFlight_);
+            wake_.wait_for(lock, std::chrono::milliseconds(std::stoi(req.matches[1])),
+                           [this] { return stopping_; });
+            --inFlight_;
+        };
+        server_.Get(R"(/slow/(\d+))", [slowly](const httplib::Request& req, httplib::Response& res) {
+            slowly(req);
             res.set_content("ok", "text/plain");
         });
+        server_.Get(R"(/slowpage/(\d+))",
+                    [slowly](const httplib::Request& req, httplib::Response& res) {
+                        slowly(req);
+                        static const std::string page =
+                            "<!DOCTYPE html><html><head><title>A page</title></head><body>" +
+                            std::string(32 * 1024, 'x') + "</body></html>";
+                        res.set_content(page, "text/html; charset=utf-8");
+                    });
         // Answers Status (with Retry-After, when given) the first time a path is asked for.
         const auto onceThen200 = [this](const std::string& Path, int Status,
                                         const std::string& RetryAfter, httplib::Response& res) {
