@@ -78,7 +78,8 @@ double CurlSeconds(TBenchWorld& World, int Links) {
     }
     const auto start = std::chrono::steady_clock::now();
     const std::string command =
-        "/usr/bin/curl --silent --parallel --parallel-max 6 --config '" + config + "'";
+        "/usr/bin/curl --silent --parallel --parallel-immediate --parallel-max 6 --config '" +
+        config + "'";
     if (std::system(command.c_str()) != 0)
         return 0;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -36,6 +36,11 @@ bool IsRawTextElement(std::string_view Name) {
     return Contains({"script", "style", "textarea", "title", "xmp", "noembed", "noframes"}, Name);
 }
 
+// Raw-text elements whose content is code, never read.
+bool IsCodeElement(std::string_view Name) {
+    return Contains({"script", "style", "xmp", "noembed", "noframes"}, Name);
+}
+
 // Elements that a new one of their kind ends when the page leaves out the end tag.
 bool IsImplicitlyEnded(std::string_view Name) {
     return Contains({"p", "li", "dt", "dd", "option", "optgroup", "tr", "td", "th"}, Name);
@@ -172,42 +177,76 @@ void ReadElement(const GumboNode* Node, TPageFacts& Facts) {
 
 } // namespace
 
-std::string_view WithinNestingLimit(std::string_view Html, int MaxDepth) {
+std::string ReducedPage(std::string_view Html, int MaxDepth) {
     Html = Html.substr(0, kMaxPageBytes);
+    std::string out;
+    out.reserve(Html.size());
     std::vector<std::string> open;
+    std::size_t run = 0; // bytes of the current text run given so far
+    const auto text = [&](std::string_view Text) {
+        std::size_t take = std::min(Text.size(), kMaxTextRun - std::min(run, kMaxTextRun));
+        // Back to the first byte of the character the cut falls in.
+        while (take < Text.size() && take > 0 &&
+               (static_cast<unsigned char>(Text[take]) & 0xC0) == 0x80)
+            --take;
+        out.append(Text.substr(0, take));
+        run += Text.size();
+    };
+    const auto tag = [&](std::size_t From, std::size_t To) {
+        out.append(Html.substr(From, To - From));
+        run = 0;
+    };
     std::size_t at = 0;
-    while ((at = Html.find('<', at)) != std::string_view::npos) {
+    while (at < Html.size()) {
+        const std::size_t lt = Html.find('<', at);
+        text(Html.substr(at, lt == std::string_view::npos ? std::string_view::npos : lt - at));
+        if (lt == std::string_view::npos)
+            break;
+        at = lt;
         const std::string_view rest = Html.substr(at);
+        const auto tagEnd = [&](std::size_t From) {
+            const auto end = Html.find('>', From);
+            return end == std::string_view::npos ? Html.size() : end + 1;
+        };
         if (rest.starts_with("<!--")) {
             const auto end = Html.find("-->", at + 4);
             at = end == std::string_view::npos ? Html.size() : end + 3;
         } else if (rest.starts_with("<!") || rest.starts_with("<?")) {
-            const auto end = Html.find('>', at);
-            at = end == std::string_view::npos ? Html.size() : end + 1;
+            const std::size_t end = tagEnd(at);
+            tag(at, end);
+            at = end;
         } else if (rest.starts_with("</")) {
             CloseUpTo(open, TagName(Html, at + 2));
-            at += 2;
+            const std::size_t end = tagEnd(at);
+            tag(at, end);
+            at = end;
         } else if (rest.size() > 1 && IsAsciiLetter(rest[1])) {
             const std::string name = TagName(Html, at + 1);
-            const auto end = Html.find('>', at);
-            const bool selfClosing = end != std::string_view::npos && Html[end - 1] == '/';
+            const std::size_t end = tagEnd(at);
+            const bool selfClosing = Html[end - 1] == '>' && end >= 2 && Html[end - 2] == '/';
             if (IsImplicitlyEnded(name))
                 CloseUpTo(open, name);
             if (!IsVoidElement(name) && !selfClosing) {
                 if (static_cast<int>(open.size()) >= MaxDepth)
-                    return Html.substr(0, at);
+                    return out;
                 open.push_back(name);
             }
-            at = end == std::string_view::npos ? Html.size() : end + 1;
+            tag(at, end);
+            at = end;
             if (IsRawTextElement(name) && !selfClosing) {
                 const auto close = FindEndTag(Html, name, at);
-                at = close == std::string_view::npos ? Html.size() : close;
+                const std::size_t stop = close == std::string_view::npos ? Html.size() : close;
+                // A title or a text area is text the reader may need; code is not.
+                if (!IsCodeElement(name))
+                    text(Html.substr(at, stop - at));
+                at = stop;
             }
         } else {
+            text("<");
             ++at;
         }
     }
-    return Html;
+    return out;
 }
 
 std::string FoldedText(std::string_view Text) {
@@ -220,7 +259,7 @@ std::string FoldedText(std::string_view Text) {
 
 TPageFacts ReadPage(std::string_view Html) {
     TPageFacts facts;
-    const std::string_view part = WithinNestingLimit(Html);
+    const std::string part = ReducedPage(Html);
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0; // the errors of a hostile page would only take memory
     std::unique_ptr<GumboOutput, TOutputDeleter> output(

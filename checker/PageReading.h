@@ -18,6 +18,9 @@ inline constexpr int kMaxPageDepth = 256;
 inline constexpr std::size_t kMaxPageText = 1024;
 // The most script and frame addresses kept.
 inline constexpr std::size_t kMaxPageSources = 64;
+// The longest run of text between two tags that the parser is given: no title or heading needs
+// more, and the parser's time grows with every byte.
+inline constexpr std::size_t kMaxTextRun = 2 * kMaxPageText;
 
 struct TPageFacts {
     std::string Title;                    // the first title, blanks run together
@@ -29,10 +32,11 @@ struct TPageFacts {
     std::vector<std::string> FormActions; // where the page's forms send, as written
 };
 
-// The part of Html that the reader takes: at most kMaxPageBytes, ended before the first
-// element that would lie deeper than MaxDepth. The depth is judged by a light scan of tags
-// that skips comments, scripts and styles; it never decides what the page says.
-std::string_view WithinNestingLimit(std::string_view Html, int MaxDepth = kMaxPageDepth);
+// What the parser is given of Html: at most kMaxPageBytes, ended before the first element that
+// would lie deeper than MaxDepth, without comments and the code of scripts and styles, each run
+// of text cut to kMaxTextRun bytes. Tags stay as they are. The depth is judged by a light scan
+// of the tags; the scan never decides what the page says, the parser does.
+std::string ReducedPage(std::string_view Html, int MaxDepth = kMaxPageDepth);
 
 // The facts of a page's start. Any bytes at all are accepted: invalid UTF-8 is replaced, and
 // nothing is ever thrown for what the page holds.

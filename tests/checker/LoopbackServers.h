@@ -90,10 +90,11 @@ public:
                            [this] { return stopping_; });
             --inFlight_;
         };
-        server_.Get(R"(/slow/(\d+))", [slowly](const httplib::Request& req, httplib::Response& res) {
-            slowly(req);
-            res.set_content("ok", "text/plain");
-        });
+        server_.Get(R"(/slow/(\d+))",
+                    [slowly](const httplib::Request& req, httplib::Response& res) {
+                        slowly(req);
+                        res.set_content("ok", "text/plain");
+                    });
         server_.Get(R"(/slowpage/(\d+))",
                     [slowly](const httplib::Request& req, httplib::Response& res) {
                         slowly(req);

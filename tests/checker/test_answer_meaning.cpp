@@ -5,6 +5,7 @@
 #include "checker/AnswerMeaning.h"
 #include "checker/PageReading.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -77,17 +78,26 @@ TEST(PageReading, HostilePagesAreReadSafely) {
     EXPECT_EQ(ReadPage(longTitle).Title, std::string(kMaxPageText, 'x'));
 }
 
-TEST(PageReading, DeepNestingEndsTheReadPart) {
-    std::string deep = "<title>Kept</title>";
-    for (int i = 0; i < 1000; ++i)
-        deep += "<div>";
-    const std::string_view part = WithinNestingLimit(deep, 100);
-    EXPECT_EQ(part.size(), std::string("<title>Kept</title>").size() + 100 * 5);
+TEST(PageReading, TheParserIsGivenTagsAndShortTexts) {
+    std::string divs;
+    for (int i = 0; i < 100; ++i)
+        divs += "<div>";
+    const std::string deep = "<title>Kept</title>" + divs + divs + divs;
+    EXPECT_EQ(ReducedPage(deep, 100), "<title>Kept</title>" + divs);
     // Closed elements, void elements, unclosed list items, scripts and comments do not add up.
     std::string flat;
     for (int i = 0; i < 500; ++i)
         flat += "<div><br><img src=x><li>item<p>text</div><!-- <b><b> --><script>a<b</script>";
-    EXPECT_EQ(WithinNestingLimit(flat, 100).size(), flat.size());
+    const std::string reduced = ReducedPage(flat, 100);
+    EXPECT_EQ(std::count(reduced.begin(), reduced.end(), '<'), 500 * 8);
+    EXPECT_EQ(reduced.find("<!--"), std::string::npos);
+    EXPECT_EQ(reduced.find("a<b"), std::string::npos);
+    // Long text is cut, without splitting a character; a title keeps what the reader needs.
+    const std::string text(10000, 'x');
+    EXPECT_EQ(ReducedPage("<p>" + text + "</p>"), "<p>" + std::string(kMaxTextRun, 'x') + "</p>");
+    const std::string wide = "<p>" + std::string(kMaxTextRun - 1, 'x') + "\u00e9</p>";
+    EXPECT_EQ(ReducedPage(wide), "<p>" + std::string(kMaxTextRun - 1, 'x') + "</p>");
+    EXPECT_EQ(ReadPage("<title>a <b> c</title>").Title, "a <b> c");
 }
 
 TEST(AnswerMeaning, SaysNotFound) {
