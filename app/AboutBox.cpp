@@ -142,8 +142,10 @@ TAboutBox::TAboutBox(QWidget* Owner)
     DonateLink = MakeLabel(this, "donating", 0, 76);
     FreewareLine = MakeLabel(this, "check my other freeware here: <", 6, 90);
     FreewareLine->setFixedHeight(13);
-    FreewareLink = MakeLabel(this, "freeware", 6 + metrics.horizontalAdvance(FreewareLine->text()), 90);
-    FreewareTail = MakeLabel(this, "> ", FreewareLink->x() + metrics.horizontalAdvance("freeware"), 90);
+    FreewareLink =
+        MakeLabel(this, "freeware", 6 + metrics.horizontalAdvance(FreewareLine->text()), 90);
+    FreewareTail =
+        MakeLabel(this, "> ", FreewareLink->x() + metrics.horizontalAdvance("freeware"), 90);
     for (TClickLabel* link : {MailLink, DonateLink, FreewareLink})
         MakeLink(link);
     // "donating" covers the blank line left for it; in a font where the word is longer than the
@@ -162,8 +164,8 @@ TAboutBox::TAboutBox(QWidget* Owner)
     // InviteLine is as wide as the box's widest line, 198 at least; the box takes its width from
     // it, so a font wider than the one the box was laid out for cuts off no text.
     int widest = 198;
-    for (const TClickLabel* line :
-         {ByLabel, MakerLabel, InviteLine, DonateLine, MailLink, DonateLink, FreewareLine, FreewareLink, FreewareTail})
+    for (const TClickLabel* line : {ByLabel, MakerLabel, InviteLine, DonateLine, MailLink,
+                                    DonateLink, FreewareLine, FreewareLink, FreewareTail})
         widest = std::max(widest, line->x() + line->width() - InviteLine->x());
     InviteLine->setFixedWidth(widest);
 
@@ -178,7 +180,8 @@ TAboutBox::TAboutBox(QWidget* Owner)
 
 void TAboutBox::SetUpControls() {
     setWindowTitle(QString(ApplicationTitle) + QString::fromStdString(GetVersionText()));
-    setFixedSize(InviteLine->x() + InviteLine->width() + 8, FreewareLine->y() + FreewareLine->height() + 4);
+    setFixedSize(InviteLine->x() + InviteLine->width() + 8,
+                 FreewareLine->y() + FreewareLine->height() + 4);
 }
 
 void TAboutBox::CloseByClick() {

@@ -355,10 +355,10 @@ void TMainWindow::ConnectEvents() {
     connect(GoButton, &QToolButton::clicked, this, handler(&TMainWindow::GoToAddress));
     connect(AddressBar, &QLineEdit::textChanged, this, handler(&TMainWindow::AddressBarChanged));
     connect(SaveDataButton, &QPushButton::clicked, this, handler(&TMainWindow::SaveSnapshot));
-    connect(LoadDataButton, &QPushButton::clicked, this, handler(&TMainWindow::LoadSnapshotIntoTree));
+    connect(LoadDataButton, &QPushButton::clicked, this,
+            handler(&TMainWindow::LoadSnapshotIntoTree));
     connect(UrlEditOkButton, &QToolButton::clicked, this, handler(&TMainWindow::AcceptUrlEdit));
-    connect(UrlEditCancelButton, &QToolButton::clicked, this,
-            handler(&TMainWindow::CancelUrlEdit));
+    connect(UrlEditCancelButton, &QToolButton::clicked, this, handler(&TMainWindow::CancelUrlEdit));
     connect(HelpCloseButton, &QToolButton::clicked, this, handler(&TMainWindow::CloseHelp));
 
     const std::pair<QAction*, void (TMainWindow::*)()> entries[] = {
@@ -401,22 +401,19 @@ void TMainWindow::ConnectEvents() {
         RunHandler([&] { TreeNodeRenamed(Sender, Node, S); });
     };
     Tree->OnDragOver = [this](void* Sender, QObject* Source, int X, int Y, TDragState State,
-                                   bool& Accept) {
+                              bool& Accept) {
         RunHandler([&] { TreeDragOver(Sender, Source, X, Y, State, Accept); });
     };
     Tree->OnDragDrop = [this](void* Sender, QObject* Source, int X, int Y) {
         RunHandler([&] { TreeDragDrop(Sender, Source, X, Y); });
     };
-    Tree->OnMouseDown = [this](void* Sender, TMouseButton Button, TShiftState Shift, int X,
-                                    int Y) {
+    Tree->OnMouseDown = [this](void* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
         RunHandler([&] { TreeMouseDown(Sender, Button, Shift, X, Y); });
     };
     Tree->OnMouseMove = [this](void* Sender, TShiftState Shift, int X, int Y) {
         RunHandler([&] { TreeMouseMove(Sender, Shift, X, Y); });
     };
-    Tree->OnDblClick = [this](void* Sender) {
-        RunHandler([&] { TreeDoubleClicked(Sender); });
-    };
+    Tree->OnDblClick = [this](void* Sender) { RunHandler([&] { TreeDoubleClicked(Sender); }); };
     Tree->OnRowHint = [this](void* Sender, TMSTreeNode* Node, std::string& Hint) {
         RunHandler([&] { TreeRowHint(Sender, Node, Hint); });
     };
@@ -435,12 +432,10 @@ void TMainWindow::ConnectEvents() {
     cancelKey->setContext(Qt::WidgetShortcut);
     connect(cancelKey, &QShortcut::activated, this, handler(&TMainWindow::CancelUrlEdit));
 
-    FPanelDrag->Watch(
-        HelpCaption, [this](TMouseButton Button, TShiftState Shift, int X, int Y) {
-            RunHandler([&] { HelpCaptionMouseDown(HelpCaption, Button, Shift, X, Y); });
-        });
-    FPanelDrag->Watch(UrlEditCaption, [this](TMouseButton Button, TShiftState Shift, int X,
-                                                  int Y) {
+    FPanelDrag->Watch(HelpCaption, [this](TMouseButton Button, TShiftState Shift, int X, int Y) {
+        RunHandler([&] { HelpCaptionMouseDown(HelpCaption, Button, Shift, X, Y); });
+    });
+    FPanelDrag->Watch(UrlEditCaption, [this](TMouseButton Button, TShiftState Shift, int X, int Y) {
         RunHandler([&] { UrlEditCaptionMouseDown(UrlEditCaption, Button, Shift, X, Y); });
     });
 
@@ -476,8 +471,8 @@ void TMainWindow::SetUpControls() {
 
     const int editHeight = UrlEditField->height();
     UrlEditPanel->resize(UrlEditCaption->width() + UrlEditField->width() +
-                               UrlEditOkButton->width() + UrlEditCancelButton->width() + 4,
-                           editHeight + 5);
+                             UrlEditOkButton->width() + UrlEditCancelButton->width() + 4,
+                         editHeight + 5);
     UrlEditCaption->resize(UrlEditCaption->width(), editHeight + 1);
     UrlEditPanel->move(ParkedLeft(), UrlEditPanel->y());
     HelpPanel->move(ParkedLeft(), HelpPanel->y());
@@ -539,11 +534,9 @@ bool TMainWindow::eventFilter(QObject* Watched, QEvent* Event) {
 void TMainWindow::AlignControls() {
     const int width = ClientArea->width();
     Toolbar->setGeometry(0, 0, width, ToolbarHeight);
-    Tree->setGeometry(0, ToolbarHeight, width,
-                           std::max(0, ClientArea->height() - ToolbarHeight));
+    Tree->setGeometry(0, ToolbarHeight, width, std::max(0, ClientArea->height() - ToolbarHeight));
     // The floating panels and the hidden buttons lie above the tree.
-    for (QWidget* above :
-         {static_cast<QWidget*>(UrlEditPanel), static_cast<QWidget*>(HelpPanel)})
+    for (QWidget* above : {static_cast<QWidget*>(UrlEditPanel), static_cast<QWidget*>(HelpPanel)})
         above->raise();
 }
 
@@ -646,11 +639,12 @@ void TMainWindow::TreeSelectionChanged(void* /*Sender*/, TMSTreeNode* Node) {
     if (!IsFolderNode(Node))
         Node->SetImageIndex(Node->SelectedIndex());
     const bool link = !IsFolderNode(Node);
-    for (QAction* linkEntry : {OpenInBrowserAction, EditAddressAction, CopyAddressAction, CheckLinksAction})
+    for (QAction* linkEntry :
+         {OpenInBrowserAction, EditAddressAction, CopyAddressAction, CheckLinksAction})
         linkEntry->setEnabled(link);
     ExpandAction->setEnabled(!link);
     StopChecksAction->setEnabled(FCheckDispatcher->CheckAllMarked() ||
-                               FCheckDispatcher->CheckLinkMarked());
+                                 FCheckDispatcher->CheckLinkMarked());
     CancelUrlEdit();
     UrlEditPanel->move(UrlEditPanel->x(), QCursor::pos().y() - y() - Toolbar->height() / 2);
     ShowSelectedReason();
@@ -720,7 +714,7 @@ void TMainWindow::CloseHelp() {
 }
 
 void TMainWindow::HelpCaptionMouseDown(void* /*Sender*/, TMouseButton Button, TShiftState /*Shift*/,
-                                      int /*X*/, int Y) {
+                                       int /*X*/, int Y) {
     if (Button == mbLeft && Y <= HelpCaption->height())
         BeginPanelDrag(HelpPanel);
 }

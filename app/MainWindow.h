@@ -70,7 +70,7 @@ public:
     // DataFolder: where the data files are; empty for DataFolder() (tests give
     // a folder of their own). Probe: how the checks test a link (tests shorten its time-outs).
     explicit TMainWindow(QWidget* Parent = nullptr, std::string DataFolder = {},
-                    TProbeParams Probe = {});
+                         TProbeParams Probe = {});
     ~TMainWindow() override;
 
     // Where the first show finds the Favorites folder when the registry names none: a folder
@@ -95,9 +95,9 @@ public:
     // ---- Controls ----
     QWidget* ClientArea;
     QFrame* Toolbar;
-    QToolButton* RefreshButton; // "refresh"
+    QToolButton* RefreshButton;  // "refresh"
     QToolButton* CheckAllButton; // "chk all"
-    QToolButton* ExitButton; // "exit"
+    QToolButton* ExitButton;     // "exit"
     QLineEdit* AddressBar;
     QToolButton* GoButton; // "go"
     TMSTreeView* Tree;
@@ -176,16 +176,14 @@ public:
     // Help and About (MainWindow.cpp).
     void ShowHelp();
     void CloseHelp();
-    void HelpCaptionMouseDown(void* Sender, TMouseButton Button, TShiftState Shift, int X,
-                                  int Y);
+    void HelpCaptionMouseDown(void* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void ShowAbout();
 
     // ---- Rename, delete, moving, the address commands (MainWindowTidy.cpp) ----
     void RenameSelected();
     void TreeNodeRenamed(void* Sender, TMSTreeNode* Node, std::string& S);
     void DeleteSelected();
-    void TreeDragOver(void* Sender, QObject* Source, int X, int Y, TDragState State,
-                           bool& Accept);
+    void TreeDragOver(void* Sender, QObject* Source, int X, int Y, TDragState State, bool& Accept);
     void TreeDragDrop(void* Sender, QObject* Source, int X, int Y);
     void TreeMouseDown(void* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void TreeMouseMove(void* Sender, TShiftState Shift, int X, int Y);
@@ -193,7 +191,7 @@ public:
     void AcceptUrlEdit();
     void CancelUrlEdit();
     void UrlEditCaptionMouseDown(void* Sender, TMouseButton Button, TShiftState Shift, int X,
-                                      int Y);
+                                 int Y);
     void CopyAddress();
     void TreeDoubleClicked(void* Sender);
     void GoToAddress();

@@ -52,8 +52,7 @@ void TMainWindow::TreeDragDrop(void* /*Sender*/, QObject* /*Source*/, int X, int
     // The dragged node is the one that was pressed to start the drag, the caret; the rest of the
     // multi-selection stays where it is.
     if (TMSTreeNode* target = Tree->GetNodeAt(X, Y))
-        DropItem(FStore->Scope(), Tree->Items(), target, Tree->Selected(),
-                 MessageBoxDialogs(this));
+        DropItem(FStore->Scope(), Tree->Items(), target, Tree->Selected(), MessageBoxDialogs(this));
 }
 
 void TMainWindow::TreeMouseDown(void* /*Sender*/, TMouseButton /*Button*/, TShiftState /*Shift*/,

@@ -27,7 +27,7 @@ void WarnAboutCurrentException(const char* Where, const std::string& Path) noexc
 } // namespace
 
 TCheckWorker::TCheckWorker(std::string Url, std::string Path, std::int32_t NodeIndex,
-                         TProbeParams Params)
+                           TProbeParams Params)
     : FUrl(std::move(Url)), FPath(std::move(Path)), FNodeIndex(NodeIndex),
       FParams(std::move(Params)) {}
 

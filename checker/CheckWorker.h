@@ -27,7 +27,7 @@ public:
     // tells to stop ends without a verdict. Throws std::system_error when no thread can be
     // made; the worker is then already freed and reports nothing.
     static void Start(std::unique_ptr<TCheckWorker> Thread, std::shared_ptr<TCheckChannel> Channel,
-                       TWorkerGroup& Group);
+                      TWorkerGroup& Group);
 
 private:
     // The thread body: test, then report the verdict.

@@ -102,8 +102,8 @@ TEST_F(MainWindow, TheSelectionSetsTheAddressBarAndTheMenus) {
     File("Folder/a.url");
     auto form = Show();
     TMSTreeNode* root = form->Store().RootNode();
-    QAction* linkEntries[] = {form->OpenInBrowserAction, form->EditAddressAction, form->CopyAddressAction,
-                              form->CheckLinksAction};
+    QAction* linkEntries[] = {form->OpenInBrowserAction, form->EditAddressAction,
+                              form->CopyAddressAction, form->CheckLinksAction};
 
     form->Tree->SetSelected(Child(root, "top"));
     EXPECT_EQ(form->AddressBar->text(), "http://example.org/");
@@ -277,8 +277,7 @@ TEST_F(MainWindow, ResizingKeepsTheToolbarAndTheHiddenButtonsInPlace) {
         EXPECT_EQ(form->StatusPanels[0]->width(), form->frameGeometry().width() - 90);
         EXPECT_EQ(form->SaveDataButton->x(), client + 102);
         EXPECT_EQ(form->LoadDataButton->x(), client + 102);
-        EXPECT_EQ(form->Tree->geometry(),
-                  QRect(0, 27, client, form->ClientArea->height() - 27));
+        EXPECT_EQ(form->Tree->geometry(), QRect(0, 27, client, form->ClientArea->height() - 27));
     }
     // Out of sight, yet in the Tab chain: Space runs "save data".
     EXPECT_TRUE(form->SaveDataButton->isVisible());

@@ -125,7 +125,8 @@ TEST_F(AboutAndWindowMenu, TheContextMenuAndTheWindowMenuOpenTheSameAboutBox) {
     Boxes.OnDialog = [&](QWidget* Dialog) {
         captions.push_back(Dialog->windowTitle().toStdString());
         // Sized from its labels, and no label is cut off by the edge.
-        EXPECT_EQ(Dialog->height(), AboutBox->FreewareLine->y() + AboutBox->FreewareLine->height() + 4);
+        EXPECT_EQ(Dialog->height(),
+                  AboutBox->FreewareLine->y() + AboutBox->FreewareLine->height() + 4);
         EXPECT_EQ(Dialog->width(), AboutBox->InviteLine->x() + AboutBox->InviteLine->width() + 8);
         EXPECT_GE(AboutBox->InviteLine->width(), 198);
         for (const QLabel* label : Dialog->findChildren<QLabel*>())

@@ -293,7 +293,8 @@ TEST_F(MainWindowChecks, SelectBrokenGathersAcrossFoldersNotListed) {
     Show();
     Form->CheckAllButton->click();
     ASSERT_TRUE(RunOver());
-    Form->RefreshButton->click(); // a fresh listing: the top level, every folder with its placeholder
+    Form->RefreshButton
+        ->click(); // a fresh listing: the top level, every folder with its placeholder
     ASSERT_EQ(Child(Child(Root(), "Deep"), "Inner"), nullptr);
 
     Form->SelectBrokenAction->trigger();

@@ -195,8 +195,9 @@ TEST(CheckWorkerStop, HeldWorkersEndWithoutAVerdictWhenToldToStop) {
     probe.ConnectTimeout = 30s;
     probe.TotalTimeout = 60s;
     for (int index = 0; index < 3; ++index)
-        TCheckWorker::Start(std::make_unique<TCheckWorker>(silent.Url(), "\\Held.url", index, probe),
-                            relay.Channel(), *workers);
+        TCheckWorker::Start(
+            std::make_unique<TCheckWorker>(silent.Url(), "\\Held.url", index, probe),
+            relay.Channel(), *workers);
     ASSERT_TRUE(PumpUntil([&] { return silent.Accepted() == 3; }));
 
     std::thread stopper([&] { EXPECT_TRUE(workers->AbortAndJoin(5s)); });
@@ -236,7 +237,7 @@ TEST(CheckWorkerExit, DISABLED_HeldWorkersChild) {
     probe.Agent = "mosswick";
     for (int index = 1; index <= 6; ++index) {
         auto worker = std::make_unique<TCheckWorker>(std::string("http://127.0.0.1:") + port + "/",
-                                                    "\\Held.url", index, probe);
+                                                     "\\Held.url", index, probe);
         TCheckWorker::Start(std::move(worker), relay->Channel(), *workers);
     }
     std::string line;
