@@ -57,7 +57,12 @@ protected:
     }
     static void TearDownTestSuite() { Web.reset(); }
 
+    void SetUp() override {
+        TFavoritesFixture::SetUp();
+        Web->Hold();
+    }
     void TearDown() override {
+        Web->Release(); // no held answer keeps a server thread from the next test
         // No worker of this test may outlive it.
         if (Form) {
             EXPECT_TRUE(PumpUntil([this] { return Dispatcher().RunningWorkers() == 0; }));
@@ -316,7 +321,7 @@ TEST_F(MainWindowChecks, SelectBrokenGathersAcrossFoldersNotListed) {
 // mark when its entry is chosen, leaves the run's mark as it is.
 TEST_F(MainWindowChecks, StopWhileTheSeventhWaits) {
     for (int i = 0; i < 10; ++i)
-        Link("L" + std::to_string(i) + ".url", Web->Url("/slow/800"));
+        Link("L" + std::to_string(i) + ".url", Web->Url("/held/stop"));
     Show();
     bool offered = false;
     bool markKept = false;
@@ -326,6 +331,7 @@ TEST_F(MainWindowChecks, StopWhileTheSeventhWaits) {
                    markKept = Form->Pop1_Checkall->isChecked() && Dispatcher().CheckAllMarked();
                    offered = Form->Pop1_Stopcheck->isEnabled();
                    Form->Pop1_Stopcheck->trigger();
+                   Web->Release();
                });
 
     Form->Button2->click();
@@ -355,9 +361,14 @@ TEST_F(MainWindowChecks, StopWhileTheSeventhWaits) {
 // The window closes at once while checks hang on a server that never answers: from the idle
 // loop with six selected links running, and from inside the wait of a check-all run with two
 // links still to hand out. Both data files are written at the close and nothing after it: the
-// six workers are told to give up and have ended when the close is over, no message is shown,
-// nothing crashes.
+// six workers are told to give up and end long before their own time-outs, no message is
+// shown, nothing crashes.
 TEST_F(MainWindowChecks, ClosingWhileChecksHangEndsAtOnceAndDropsLateVerdicts) {
+    // The user relies on the window going at once however the checks hang: the close waits
+    // kCloseJoinLimit (a second) at most for the workers. The bound adds room for writing the
+    // data files in a checked build on a loaded machine, and lies far below the minute that
+    // only the close may cut short here.
+    constexpr auto kCloseLimit = TCheckDispatcher::kCloseJoinLimit + 4s;
     for (const bool insideTheWait : {false, true}) {
         SCOPED_TRACE(insideTheWait ? "inside the check-all wait" : "six selected links");
         fs::remove_all(Favorites);
@@ -370,25 +381,32 @@ TEST_F(MainWindowChecks, ClosingWhileChecksHangEndsAtOnceAndDropsLateVerdicts) {
             Link("L" + std::to_string(i) + ".url", silent->Url("/" + std::to_string(i)));
         Show(30s, 60s); // only the close may end these checks
 
+        std::chrono::steady_clock::duration closing{};
+        const auto timed = [&](const std::function<void()>& Close) {
+            const auto begun = std::chrono::steady_clock::now();
+            Close();
+            closing = std::chrono::steady_clock::now() - begun;
+        };
         if (insideTheWait) {
             TWhen close([this] { return Dispatcher().ActiveChecks() == 6; },
-                        [this] { Form->Button3->click(); });
+                        [&] { timed([this] { Form->Button3->click(); }); });
             Form->Button2->click();
             EXPECT_TRUE(close.Done());
         } else {
             for (TMSTreeNode* node = Root()->GetFirstChild(); node; node = node->GetNextSibling())
                 Click(node, Qt::ControlModifier);
             Form->Pop1_Checklink->trigger();
-            Form->close();
+            timed([this] { Form->close(); });
         }
 
         EXPECT_FALSE(Form->isVisible());
-        // None of the six is left inside the network library.
-        EXPECT_EQ(Dispatcher().RunningWorkers(), 0);
+        EXPECT_LT(closing, kCloseLimit);
         ASSERT_TRUE(fs::is_regular_file(DataFile(SnapshotFileName)));
         ASSERT_TRUE(fs::is_regular_file(DataFile(StatusFileName)));
         const std::string snapshot = readBytes(DataFile(SnapshotFileName));
         const std::string status = readBytes(DataFile(StatusFileName));
+        // None of the six is left inside the network library.
+        EXPECT_TRUE(PumpUntil([this] { return Dispatcher().RunningWorkers() == 0; }));
 
         // Nothing that comes after the close changes a file or shows a box.
         silent.reset();

@@ -34,6 +34,8 @@ namespace mosswick::test {
 //   /endless          200 with a body that never ends
 //   /stall            200 whose body does not come until the server stops
 //   /slow/MS          200 after MS milliseconds
+//   /held/KEY         200 once the test lets held answers go (Release) or the server stops: a
+//                     check that is surely still out, however slow or quick the machine is
 //   /flaky/KEY        503 the first time KEY is asked for, 200 afterwards
 //   /busy/S           429 with "Retry-After: S" the first time, 200 afterwards
 //   /botwall/CODE     CODE unless the User-Agent holds "Mozilla/", as many sites answer
@@ -88,6 +90,17 @@ public:
                 peak_ = std::max(peak_, inFlight_);
                 wake_.wait_for(lock, std::chrono::milliseconds(std::stoi(req.matches[1])),
                                [this] { return stopping_; });
+                --inFlight_;
+            }
+            res.set_content("ok", "text/plain");
+        });
+        server_.Get(R"(/held/(\w+))", [this](const httplib::Request&, httplib::Response& res) {
+            {
+                std::unique_lock lock(mutex_);
+                const int arrived = holdEpoch_;
+                ++inFlight_;
+                peak_ = std::max(peak_, inFlight_);
+                wake_.wait(lock, [&] { return releasedEpoch_ >= arrived || stopping_; });
                 --inFlight_;
             }
             res.set_content("ok", "text/plain");
@@ -147,10 +160,24 @@ public:
         std::lock_guard lock(mutex_);
         return requests_;
     }
-    // Most /slow requests that were being answered at one time.
+    // Most /slow and /held requests that were being answered at one time.
     int PeakSlow() {
         std::lock_guard lock(mutex_);
         return peak_;
+    }
+    // Release: the /held requests answer, those waiting and those still to come, until Hold
+    // makes the ones that come later wait again. A server starts holding.
+    void Release() {
+        {
+            std::lock_guard lock(mutex_);
+            releasedEpoch_ = holdEpoch_;
+        }
+        wake_.notify_all();
+    }
+    void Hold() {
+        std::lock_guard lock(mutex_);
+        if (releasedEpoch_ == holdEpoch_)
+            ++holdEpoch_;
     }
 
 private:
@@ -160,6 +187,8 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
+    int holdEpoch_ = 0;
+    int releasedEpoch_ = -1;
     int requests_ = 0;
     int inFlight_ = 0;
     int peak_ = 0;
