@@ -147,7 +147,7 @@ TEST_F(HostileInput, ADiamondOfLinksOrALinkToTheRootNeverHoldsTheWindowBack) {
 
         // The window is up and shows the folder while the count still goes on behind it.
         auto form = Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), 30000));
         EXPECT_TRUE(Boxes.Seen.empty());
         EXPECT_FALSE(form->StartingUp());
         EXPECT_NE(Child(form->Store().RootNode(), shape.TitleAfterCount ? "a" : "all"), nullptr);

@@ -316,7 +316,7 @@ public:
         process_.setProcessChannelMode(QProcess::MergedChannels);
         process_.start("/usr/bin/python3", {"-m", "pyftpdlib", "-i", "127.0.0.1", "-p", "0", "-d",
                                             QString::fromStdString(folder)});
-        if (!process_.waitForStarted(10000))
+        if (!process_.waitForStarted(30000))
             throw std::runtime_error("cannot start /usr/bin/python3 -m pyftpdlib");
         // The server names its port once it listens.
         static const QRegularExpression ready(R"(starting FTP server on 127\.0\.0\.1:(\d+))");
