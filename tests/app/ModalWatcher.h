@@ -3,12 +3,14 @@
 // Plays the user for the modal boxes and dialogs that a handler opens while the test waits in
 // it: each message box is written down as "title|icon|text|buttons" and answered with its first
 // button, or with the one named Press when it has one; any other modal dialog goes to OnDialog
-// (closed when there is none).
+// (closed when there is none). Shown keeps each box's text as the box draws it: a text the box
+// takes for markup is rendered, so a tag in it does not come back as written.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
+#include <QTextDocument>
 #include <QTimer>
 #include <functional>
 #include <string>
@@ -24,6 +26,7 @@ public:
     }
 
     std::vector<std::string> Seen;
+    std::vector<std::string> Shown;
     QString Press;
     std::function<void(QWidget*)> OnDialog;
 
@@ -46,6 +49,7 @@ private:
                                .arg(static_cast<int>(box->icon()))
                                .arg(box->text(), buttons.join(','))
                                .toStdString());
+            Shown.push_back(AsShown(*box));
             QTimer::singleShot(0, box, [choice] {
                 if (choice)
                     choice->click();
@@ -61,6 +65,15 @@ private:
             else
                 dialog->close();
         });
+    }
+
+    static std::string AsShown(const QMessageBox& Box) {
+        const Qt::TextFormat format = Box.textFormat();
+        if (format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(Box.text())))
+            return Box.text().toStdString();
+        QTextDocument drawn;
+        drawn.setHtml(Box.text());
+        return drawn.toPlainText().toStdString();
     }
 
     QTimer FTimer;
