@@ -55,6 +55,9 @@ int LinkState(const TMSTreeNode* Node) {
 std::string LinkToolTip(const TFavoritesStore& Store, const TMSTreeNode* Node) {
     const int image = LinkState(Node);
     std::string tip = VerdictWords(image) + " (" + IconName(image) + ")";
+    // The reasons under its path are another item's.
+    if (const std::string unkeepable = UnkeepableLinkReason(Store, Node); !unkeepable.empty())
+        return tip + "\n" + unkeepable;
     const TCheckReason* reason = ReasonOf(Store, Node);
     if (!reason || image == imgLinkUnchecked || image == imgLinkChecking)
         return tip;
@@ -108,9 +111,24 @@ std::string RowToolTip(const TFavoritesStore& Store, const TMSTreeNode* Node) {
 std::string LinkReasonLine(const TFavoritesStore& Store, const TMSTreeNode* Node) {
     if (!Node || IsFolderNode(Node))
         return {};
+    if (const std::string unkeepable = UnkeepableLinkReason(Store, Node); !unkeepable.empty())
+        return unkeepable;
     const int image = LinkState(Node);
     const TCheckReason* reason = ReasonOf(Store, Node);
     if (reason && IsVerdictImage(image) && image != imgLinkUnchecked)
         return ReasonText(*reason);
     return VerdictWords(image);
+}
+
+std::string UnkeepableLinkReason(const TFavoritesStore& Store, const TMSTreeNode* Node) {
+    const TMSTreeNode* root = Store.RootNode();
+    if (!Node || !root || Node == root || IsFolderNode(Node) || IsPlaceholder(Node) ||
+        ItemPathIsExact(root, Node))
+        return {};
+    for (const TMSTreeNode* name = Node; name && (name == Node || !EndsItemPath(name, root));
+         name = name->Parent()) {
+        if (name->Text().find('\\') != std::string::npos)
+            return "not checkable: a backslash in the name";
+    }
+    return "not checkable: a name that no file can have";
 }
