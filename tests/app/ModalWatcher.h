@@ -5,12 +5,13 @@
 // button, or with the one named Press when it has one; any other modal dialog goes to OnDialog
 // (closed when there is none). Shown keeps each box's text as the box draws it: a text the box
 // takes for markup is rendered, so a tag in it does not come back as written.
+#include "tests/support/ShownText.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
-#include <QTextDocument>
 #include <QTimer>
 #include <functional>
 #include <string>
@@ -49,7 +50,7 @@ private:
                                .arg(static_cast<int>(box->icon()))
                                .arg(box->text(), buttons.join(','))
                                .toStdString());
-            Shown.push_back(AsShown(*box));
+            Shown.push_back(AsDrawn(box->text(), box->textFormat()));
             QTimer::singleShot(0, box, [choice] {
                 if (choice)
                     choice->click();
@@ -65,15 +66,6 @@ private:
             else
                 dialog->close();
         });
-    }
-
-    static std::string AsShown(const QMessageBox& Box) {
-        const Qt::TextFormat format = Box.textFormat();
-        if (format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(Box.text())))
-            return Box.text().toStdString();
-        QTextDocument drawn;
-        drawn.setHtml(Box.text());
-        return drawn.toPlainText().toStdString();
     }
 
     QTimer FTimer;

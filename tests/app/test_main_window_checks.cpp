@@ -12,6 +12,7 @@
 #include "tests/app/ModalWatcher.h"
 #include "tests/checker/LoopbackServers.h"
 #include "tests/support/PumpUntil.h"
+#include "tests/support/ShownText.h"
 #include "tests/support/When.h"
 
 #include <QAction>
@@ -33,6 +34,7 @@
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using mosswick::test::AsDrawn;
 using mosswick::test::Child;
 using mosswick::test::readBytes;
 using mosswick::test::Shortcut;
@@ -238,15 +240,6 @@ std::string RowTip(TForm1& Form, TMSTreeNode* Node) {
     shown.setHtml(QToolTip::text());
     QToolTip::hideText();
     return shown.toPlainText().toStdString();
-}
-
-// A tooltip's text as the tooltip draws it: a text Qt takes for markup is rendered.
-std::string AsDrawn(const QString& Tip) {
-    if (!Qt::mightBeRichText(Tip))
-        return Tip.toStdString();
-    QTextDocument drawn;
-    drawn.setHtml(Tip);
-    return drawn.toPlainText().toStdString();
 }
 
 // A server's phrase is text, never markup: the reason panel, the tooltip it shows when the

@@ -5,18 +5,19 @@
 #include "app/TidyDialogs.h"
 #include "tests/app/ModalWatcher.h"
 #include "tests/support/PumpUntil.h"
+#include "tests/support/ShownText.h"
 #include "treeview/MSTreeView.h"
 #include "treeview/PlainText.h"
 
 #include <QHelpEvent>
 #include <QLabel>
-#include <QTextDocument>
 #include <QToolTip>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
+using mosswick::test::AsDrawn;
 using mosswick::test::PumpUntil;
 using mosswick::test::TModalWatcher;
 
@@ -29,15 +30,6 @@ const std::vector<std::string> Hostile = {
     "<p style='color:red'>two\nlines</p>",
     "<a href=\"file:///etc/passwd\">click</a>",
 };
-
-// A tooltip's text as the tooltip draws it.
-std::string AsDrawn(const QString& Tip) {
-    if (!Qt::mightBeRichText(Tip))
-        return Tip.toStdString();
-    QTextDocument drawn;
-    drawn.setHtml(Tip);
-    return drawn.toPlainText().toStdString();
-}
 
 TEST(PlainText, MessageBoxesShowTheirTextAsWritten) {
     QWidget owner;
