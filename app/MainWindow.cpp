@@ -221,8 +221,7 @@ void TForm1::CreateControls() {
     setStatusBar(StatusBar1);
     for (QLabel*& panel : StatusPanels) {
         panel = new QLabel(StatusBar1);
-        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        panel->setTextFormat(Qt::PlainText); // addresses and server texts, never markup
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken); // texts go in by SetPlainText
     }
     StatusPanels[0]->setFixedWidth(380);
     StatusBar1->addWidget(StatusPanels[0]);

@@ -7,6 +7,7 @@
 #include "favorites/MoveItem.h"
 #include "favorites/RenameDelete.h"
 #include "favorites/UrlEditing.h"
+#include "treeview/PlainText.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -64,8 +65,9 @@ void TForm1::TreeView1MouseDown(void* /*Sender*/, TMouseButton /*Button*/, TShif
 
 void TForm1::TreeView1MouseMove(void* /*Sender*/, TShiftState /*Shift*/, int X, int Y) {
     if (TMSTreeNode* node = TreeView1->GetNodeAt(X, Y))
-        StatusPanels[0]->setText(QString::fromStdString(
-            LinkAddress(FStore->Scope(), node, TreeView1->Selected() != nullptr)));
+        SetPlainText(StatusPanels[0],
+                     QString::fromStdString(
+                         LinkAddress(FStore->Scope(), node, TreeView1->Selected() != nullptr)));
 }
 
 void TForm1::Pop1_EditurlClick() {

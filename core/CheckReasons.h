@@ -41,6 +41,10 @@ inline constexpr int kLastReasonKind = static_cast<int>(TReasonKind::rkOtherFail
 
 // Longest reason phrase kept from a server; longer ones are cut.
 inline constexpr std::size_t kMaxPhraseLength = 200;
+// Longest final address kept as the server gave it: far more than a shortcut gives back, so that
+// the report and the tooltips show a long one whole. A longer one is kept cut to exactly this
+// many bytes, which marks it as cut: nothing may take it for the address itself.
+inline constexpr std::size_t kMaxFinalUrlLength = 8192;
 
 struct TCheckReason {
     TReasonKind Kind = TReasonKind::rkUnknown;
@@ -56,6 +60,8 @@ struct TCheckReason {
     // True when at least one redirection was followed and every one was permanent (301, 308):
     // the bookmark's address itself has moved.
     bool AllPermanent() const;
+    // True when FinalUrl is only the start of a longer address (see kMaxFinalUrlLength).
+    bool FinalUrlCut() const { return FinalUrl.size() >= kMaxFinalUrlLength; }
     bool operator==(const TCheckReason&) const = default;
 };
 

@@ -12,6 +12,7 @@
 #include "tests/app/ModalWatcher.h"
 #include "tests/checker/LoopbackServers.h"
 #include "tests/support/PumpUntil.h"
+#include "tests/support/ShownText.h"
 #include "tests/support/When.h"
 
 #include <QAction>
@@ -33,6 +34,7 @@
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using mosswick::test::AsDrawn;
 using mosswick::test::Child;
 using mosswick::test::readBytes;
 using mosswick::test::Shortcut;
@@ -243,6 +245,27 @@ std::string RowTip(TForm1& Form, TMSTreeNode* Node) {
     shown.setHtml(QToolTip::text());
     QToolTip::hideText();
     return shown.toPlainText().toStdString();
+}
+
+// A server's phrase is text, never markup: the reason panel, the tooltip it shows when the
+// pointer rests on it, and the row's tooltip all show the phrase as the server sent it.
+TEST_F(MainWindowChecks, MarkupInAServersPhraseShowsAsText) {
+    const std::string phrase =
+        "<img src=/usr/share/pixmaps/debian-logo.png width=300> <b>bold</b> <i>it</i>";
+    TRawServer server("HTTP/1.1 404 " + phrase +
+                      "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    Link("markup.url", server.Url());
+    Show();
+    TMSTreeNode* link = Child(Root(), "markup");
+    Click(link);
+    Form->Pop1_Checklink->trigger();
+    ASSERT_TRUE(RunOver());
+    Click(link);
+
+    const std::string line = "404 " + phrase;
+    EXPECT_EQ(Form->StatusPanels[1]->text().toStdString(), line);
+    EXPECT_EQ(AsDrawn(Form->StatusPanels[1]->toolTip()), line);
+    EXPECT_NE(RowTip(*Form, link).find("\n" + line + "\n"), std::string::npos);
 }
 
 // After a run: the totals in the status bar, each link's verdict and reason in its tooltip, a
@@ -496,6 +519,42 @@ TEST_F(MainWindowChecks, MovedAddressesFollowOnlyPermanentRedirections) {
     ASSERT_TRUE(PumpUntil([this] { return !Boxes.Seen.empty(); }));
     EXPECT_EQ(Boxes.Seen,
               std::vector<std::string>{"Mosswick|0|" + std::string(MsgNoMovedLinks) + "|OK"});
+}
+
+// A page moved to an address longer than a shortcut gives back (2,047 characters) is never
+// written: the bookmark would read back cut and lead nowhere. Its tooltip says where it moved
+// and why that is not written; a short move beside it is written as usual.
+TEST_F(MainWindowChecks, MovesToAddressesTooLongForAShortcutAreRefusedWithTheirReason) {
+    Link("long2129.url", Web->Url("/moveto/2129"));
+    Link("long5000.url", Web->Url("/moveto/5000"));
+    Link("short.url", Web->Url("/redirect"));
+    Show();
+    Form->Button2->click();
+    ASSERT_TRUE(RunOver());
+    for (const char* name : {"long2129", "long5000"}) {
+        const std::string length = std::string(name).substr(4, 1) + "," + (name + 5);
+        const std::string tip = RowTip(*Form, Child(Root(), name));
+        EXPECT_NE(tip.find("Moved permanently to: " + Web->Url("/status/200?pad=xxx")),
+                  std::string::npos)
+            << tip;
+        EXPECT_NE(tip.find("\nNot written into the shortcut: it is " + length +
+                           " characters long; a shortcut gives back 2,047 at most\n"),
+                  std::string::npos)
+            << tip;
+    }
+
+    Boxes.Seen.clear();
+    Boxes.Press = "&Yes";
+    SelectAllLinks(*Form);
+    Form->Pop1_Applymoved->trigger();
+    ASSERT_TRUE(RunOver());
+    EXPECT_EQ(Boxes.Seen,
+              (std::vector<std::string>{"Confirm|4|Write the new address of 1 moved link into its "
+                                        "shortcut?|Cancel,&Yes",
+                                        AllChecked}));
+    EXPECT_EQ(readBytes(Favorites + "/long2129.url"), Shortcut(Web->Url("/moveto/2129")));
+    EXPECT_EQ(readBytes(Favorites + "/long5000.url"), Shortcut(Web->Url("/moveto/5000")));
+    EXPECT_EQ(readBytes(Favorites + "/short.url"), Shortcut(Web->Url("/status/200")));
 }
 
 // "Select &duplicates" lists every folder, selects each link that repeats an earlier one's

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -40,6 +41,7 @@ namespace mosswick::test {
 //   /busy/S           429 with "Retry-After: S" the first time, 200 afterwards
 //   /botwall/CODE     CODE unless the User-Agent holds "Mozilla/", as many sites answer
 //                     clients that do not name themselves in the usual crawler form
+//   /moveto/N         301 to a working page whose address (see LongAddress) is N bytes long
 //   anything          records the request's headers (see Seen)
 class TWebServer {
 public:
@@ -124,6 +126,10 @@ public:
                     [onceThen200](const httplib::Request& req, httplib::Response& res) {
                         onceThen200(req.path, 429, req.matches[1], res);
                     });
+        server_.Get(R"(/moveto/(\d+))",
+                    [this](const httplib::Request& req, httplib::Response& res) {
+                        res.set_redirect(LongAddress(std::stoul(req.matches[1])), 301);
+                    });
         server_.set_logger([this](const httplib::Request& req, const httplib::Response&) {
             std::lock_guard lock(mutex_);
             ++requests_;
@@ -148,6 +154,14 @@ public:
     int Port() const { return port_; }
     std::string Url(const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+
+    // An address of this server, Length bytes long (at least that of /status/200?pad=), that
+    // answers 200.
+    std::string LongAddress(std::size_t Length) const {
+        std::string address = Url("/status/200?pad=");
+        address.resize(std::max(Length, address.size()), 'x');
+        return address;
     }
 
     // A header of the last request served ("" when absent), and how many were served.

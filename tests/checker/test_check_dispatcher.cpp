@@ -8,6 +8,7 @@
 #include "core/LinkImage.h"
 #include "favorites/FavoritesStore.h"
 #include "favorites/NodePaths.h"
+#include "favorites/VerdictTexts.h"
 #include "platform/Errors.h"
 #include "tests/checker/LoopbackServers.h"
 #include "tests/support/PumpUntil.h"
@@ -220,6 +221,42 @@ TEST_F(CheckDispatcherTest, OnlyItemsWithAnAddressAreChecked) {
     EXPECT_EQ(link->ImageIndex(), imgLinkBroken);
     EXPECT_EQ(store_.CheckResults().Count(), 1);
     EXPECT_EQ(ended.count(), 1);
+}
+
+// A link whose name holds a backslash (a snapshot brings one in) has no item path of its own:
+// "\\back\\slash.url" is also the path of "slash" in the folder "back". It ends as not
+// checkable with its reason, reads no other file's address, and its verdict goes to no key, so
+// the link that does own that path keeps its own.
+TEST_F(CheckDispatcherTest, ALinkWithABackslashInItsNameEndsNotCheckable) {
+    Shortcut("back/slash", server_->Url("/status/404"));
+    disk_.createFile("back\\slash.url", "[InternetShortcut]\r\nURL=" + server_->Url("/") + "\r\n");
+    List();
+    TMSTreeNode* owner = Node("back/slash");
+    store_.CheckResults().Record("\\back\\slash.url", imgLinkBroken);
+    TMSTreeNode* odd = items_.AddChild(store_.RootNode(), "back\\slash");
+    TMSTreeNode* oddFolder = items_.AddChild(store_.RootNode(), "odd\\folder");
+    oddFolder->SetImageIndex(imgFolderClosed);
+    oddFolder->SetSelectedIndex(imgFolderOpen);
+    TMSTreeNode* inOddFolder = items_.AddChild(oddFolder, "x");
+
+    dispatcher_->CheckSelected({odd, inOddFolder});
+    ASSERT_TRUE(AllEnded());
+    EXPECT_EQ(dispatcher_->RunningWorkers(), 0);
+    EXPECT_EQ(odd->ImageIndex(), imgLinkUnsupported);
+    EXPECT_EQ(odd->SelectedIndex(), imgLinkUnsupported);
+    EXPECT_EQ(inOddFolder->ImageIndex(), imgLinkUnsupported);
+    EXPECT_EQ(LinkReasonLine(store_, odd), "not checkable: a backslash in the name");
+    EXPECT_EQ(LinkReasonLine(store_, inOddFolder), "not checkable: a backslash in the name");
+    EXPECT_NE(RowToolTip(store_, odd)
+                  .find("Not checkable (plus)\nnot checkable: a backslash in "
+                        "the name"),
+              std::string::npos);
+    EXPECT_EQ(owner->ImageIndex(), imgLinkUnchecked);
+    const TCheckResults::TEntries remembered{{"\\back\\slash.url", imgLinkBroken}};
+    EXPECT_EQ(store_.CheckResults().Entries(), remembered);
+    EXPECT_EQ(store_.CheckReasons().Count(), 0);
+    EXPECT_EQ(dispatcher_->Progress().Done, 2);
+    EXPECT_EQ(dispatcher_->Progress().Unsupported, 2);
 }
 
 // A run that starts no worker, or ends through an error, does not leave the command refused.

@@ -409,6 +409,27 @@ TEST_F(LinkProbeWeb, WebAnswersAndRedirections) {
     EXPECT_EQ(CheckLink(server_->Url("/status/200"), QuickParams()).Reason.FinalUrl, "");
 }
 
+// Where a page moved is kept exactly as the server gave it, however long, up to a limit far
+// above what a shortcut holds; beyond that it is kept cut to the limit, which marks it as cut.
+TEST_F(LinkProbeWeb, LongMovedAddressesAreKeptWholeOrMarkedCut) {
+    for (const std::size_t length : {std::size_t{2129}, std::size_t{5000}}) {
+        SCOPED_TRACE(length);
+        const TCheckReason reason =
+            CheckLink(server_->Url("/moveto/" + std::to_string(length)), QuickParams()).Reason;
+        EXPECT_EQ(ReasonText(reason), "200 OK, after 1 redirection");
+        EXPECT_EQ(reason.FinalUrl, server_->LongAddress(length));
+        EXPECT_FALSE(reason.FinalUrlCut());
+    }
+    TTransferFacts facts;
+    facts.Code = CURLE_OK;
+    facts.Status = 200;
+    facts.RedirectStatuses = {301};
+    facts.EffectiveUrl = "http://example.org/" + std::string(3 * kMaxFinalUrlLength, 'x');
+    const TCheckReason cut = ReasonForTransfer(facts, "http://example.org/");
+    EXPECT_EQ(cut.FinalUrl, facts.EffectiveUrl.substr(0, kMaxFinalUrlLength));
+    EXPECT_TRUE(cut.FinalUrlCut());
+}
+
 // A busy server is asked once more: after the 2 s default (shortened here), or after the wait
 // it names itself, and the second answer decides.
 TEST_F(LinkProbeWeb, BusyServerIsTriedOnceMore) {
