@@ -411,7 +411,7 @@ TEST_F(LinkProbeWeb, WebAnswersAndRedirections) {
 
 // Where a page moved is kept exactly as the server gave it, however long, up to a limit far
 // above what a shortcut holds; beyond that it is kept cut to the limit, which marks it as cut.
-TEST_F(LinkProbeWeb, LongMovedAddressesAreKeptWholeOrMarkedCut) {
+TEST_F(LinkProbeWeb, LongMovedAddressesAreKeptAsTheServerGaveThem) {
     for (const std::size_t length : {std::size_t{2129}, std::size_t{5000}}) {
         SCOPED_TRACE(length);
         const TCheckReason reason =
