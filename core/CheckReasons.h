@@ -60,8 +60,6 @@ struct TCheckReason {
     // True when at least one redirection was followed and every one was permanent (301, 308):
     // the bookmark's address itself has moved.
     bool AllPermanent() const;
-    // True when FinalUrl is only the start of a longer address (see kMaxFinalUrlLength).
-    bool FinalUrlCut() const { return FinalUrl.size() >= kMaxFinalUrlLength; }
     bool operator==(const TCheckReason&) const = default;
 };
 
