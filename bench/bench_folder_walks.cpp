@@ -113,17 +113,17 @@ void BM_CountItems(benchmark::State& State) {
 }
 
 void BM_ExpandFull(benchmark::State& State) {
-    TForm1 form(nullptr, World().Data);
+    TMainWindow form(nullptr, World().Data);
     form.show();
     WalkBesideFind(State, [&] {
-        form.Button1Click(); // back to the top level only
+        form.RefreshTree(); // back to the top level only
         form.Store().Counter().Wait(std::chrono::minutes(1));
-        form.TreeView1->SetSelected(form.Store().RootNode());
+        form.Tree->SetSelected(form.Store().RootNode());
         const auto start = TClock::now();
-        form.Pop1_ExpandfullClick();
+        form.ExpandNodeFull();
         return Seconds(TClock::now() - start);
     });
-    State.counters["nodes"] = form.TreeView1->Items().Count();
+    State.counters["nodes"] = form.Tree->Items().Count();
 }
 
 } // namespace

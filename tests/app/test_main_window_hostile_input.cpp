@@ -35,13 +35,13 @@ using TClock = std::chrono::steady_clock;
 
 class HostileInput : public TFavoritesFixture {
 protected:
-    std::unique_ptr<TForm1> Show() {
-        auto form = std::make_unique<TForm1>(nullptr, Data);
+    std::unique_ptr<TMainWindow> Show() {
+        auto form = std::make_unique<TMainWindow>(nullptr, Data);
         form->show();
         return form;
     }
     std::string DataFile(const std::string& Name) const { return Data + "/" + Name; }
-    std::string Title(const TForm1& Form) const { return Form.windowTitle().toStdString(); }
+    std::string Title(const TMainWindow& Form) const { return Form.windowTitle().toStdString(); }
 
     TModalWatcher Boxes;
 };
@@ -90,7 +90,7 @@ TEST_F(HostileInput, ADiamondOfLinksOrALinkToTheRootStillShowsTheWindowWithinASe
 
         // A refresh meanwhile begins the count again, and does not wait for it either.
         const auto refreshed = TClock::now();
-        form->Button1->click();
+        form->RefreshButton->click();
         EXPECT_LT(TClock::now() - refreshed, 1s);
 
         if (shape.TitleAfterCount) {
@@ -110,10 +110,10 @@ TEST_F(HostileInput, ExpandFullOverTwoThousandNestedFoldersKeepsTheWindowAnsweri
     ASSERT_LT(Favorites.size() + 2 * depth + 10, 4096u);
     ASSERT_TRUE(mosswick::test::MakeNestedFolders(Favorites, depth));
     auto form = Show();
-    form->TreeView1->SetSelected(form->Store().RootNode());
+    form->Tree->SetSelected(form->Store().RootNode());
 
     const auto begun = TClock::now();
-    const TClock::duration silence = LongestSilence([&] { form->Pop1_Expandfull->trigger(); });
+    const TClock::duration silence = LongestSilence([&] { form->ExpandFullAction->trigger(); });
     EXPECT_LT(TClock::now() - begun, 2s);
     EXPECT_LT(silence, 100ms);
 
@@ -129,9 +129,9 @@ TEST_F(HostileInput, ExpandFullOverTwoThousandNestedFoldersKeepsTheWindowAnsweri
 TEST_F(HostileInput, ExpandFullOpensEachFolderOnDiskOnce) {
     mosswick::test::MakeDiamond(Favorites, Disk.pathOf("levels"), 24);
     auto form = Show();
-    form->TreeView1->SetSelected(form->Store().RootNode());
+    form->Tree->SetSelected(form->Store().RootNode());
 
-    form->Pop1_Expandfull->trigger();
+    form->ExpandFullAction->trigger();
 
     int files = 0;
     for (TMSTreeNode* node = form->Store().RootNode(); node; node = node->GetNext())
@@ -214,7 +214,7 @@ TEST_F(HostileInput, ALinkToAGoodDataFileIsStillWrittenThrough) {
     fs::create_symlink(target, DataFile(SnapshotFileName));
 
     auto form = Show();
-    form->Button1->click(); // the folder's tree, not the snapshot's empty one
+    form->RefreshButton->click(); // the folder's tree, not the snapshot's empty one
     form->close();
 
     EXPECT_TRUE(Boxes.Seen.empty());
