@@ -123,17 +123,17 @@ void BM_CountItems(benchmark::State& State) {
 
 void BM_ExpandFull(benchmark::State& State) {
     mosswick::test::WriteFavoritesRegistry(World().Favorites);
-    TForm1 form(nullptr, World().Data);
+    TMainWindow form(nullptr, World().Data);
     form.show();
     WalkBesideFind(State, [&] {
-        form.Button1Click(); // back to the top level only
+        form.RefreshTree(); // back to the top level only
         form.Store().Counter().Wait(std::chrono::minutes(1));
-        form.TreeView1->SetSelected(form.Store().RootNode());
+        form.Tree->SetSelected(form.Store().RootNode());
         const auto start = TClock::now();
-        form.Pop1_ExpandfullClick();
+        form.ExpandNodeFull();
         return Seconds(TClock::now() - start);
     });
-    State.counters["nodes"] = form.TreeView1->Items().Count();
+    State.counters["nodes"] = form.Tree->Items().Count();
 }
 
 // The longest stretch in which the event loop did not run while Work ran, as a timer ticking
@@ -163,20 +163,20 @@ void BM_ExpandFullNested(benchmark::State& State) {
         return;
     }
     mosswick::test::WriteFavoritesRegistry(favorites);
-    TForm1 form(nullptr, data);
+    TMainWindow form(nullptr, data);
     form.show();
     double stall = 0;
     for (auto _ : State) {
-        form.Button1Click(); // back to the top level only
+        form.RefreshTree(); // back to the top level only
         form.Store().Counter().Wait(std::chrono::minutes(1));
-        form.TreeView1->SetSelected(form.Store().RootNode());
+        form.Tree->SetSelected(form.Store().RootNode());
         const auto start = TClock::now();
-        const TClock::duration silence = LongestSilence([&] { form.Pop1_ExpandfullClick(); });
+        const TClock::duration silence = LongestSilence([&] { form.ExpandNodeFull(); });
         State.SetIterationTime(Seconds(TClock::now() - start));
         stall = std::max(stall, 1000 * Seconds(silence));
     }
     State.counters["stall_ms"] = stall;
-    State.counters["nodes"] = form.TreeView1->Items().Count();
+    State.counters["nodes"] = form.Tree->Items().Count();
 }
 
 } // namespace

@@ -76,7 +76,7 @@ void BM_WindowCheckAll(benchmark::State& State) {
 
     for (auto _ : State) {
         QTemporaryDir data;
-        auto form = std::make_unique<TForm1>(nullptr, data.path().toStdString());
+        auto form = std::make_unique<TMainWindow>(nullptr, data.path().toStdString());
         form->show();
         const TCheckDispatcher& dispatcher = form->Dispatcher();
 
@@ -106,7 +106,7 @@ void BM_WindowCheckAll(benchmark::State& State) {
 
         const auto start = std::chrono::steady_clock::now();
         ticker.start();
-        form->Button2->click();
+        form->CheckAllButton->click();
         while (dispatcher.ActiveChecks() > 0 || QApplication::activeModalWidget())
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         ticker.stop();

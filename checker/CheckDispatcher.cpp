@@ -1,6 +1,6 @@
 #include "checker/CheckDispatcher.h"
 
-#include "checker/DownThread.h"
+#include "checker/CheckWorker.h"
 #include "checker/VerdictStep.h"
 #include "core/LinkImage.h"
 #include "favorites/FavoritesStore.h"
@@ -143,7 +143,7 @@ TCheckDispatcher::TStep TCheckDispatcher::DispatchStep(TMSTreeNode* Node, int Po
 
     ++FActiveChecks;
     try {
-        TDownThread::Resume(std::make_unique<TDownThread>(url, path, Position, FProbe),
+        TCheckWorker::Start(std::make_unique<TCheckWorker>(url, path, Position, FProbe),
                             FRelay.Channel(), *FWorkers);
     } catch (...) {
         // No thread: the worker is gone and will never be counted out.
@@ -192,7 +192,7 @@ void TCheckDispatcher::Close() {
     FWorkers->AbortAndJoin(kCloseJoinLimit);
 }
 
-void TCheckDispatcher::UpdateNode(const TCheckReport& Report) {
+void TCheckDispatcher::VerdictReady(const TCheckReport& Report) {
     TMSTreeNode* node =
         ApplyVerdict(FStore.Items(), FStore.CheckResults(), Report.NodeIndex, Report.Path,
                      Report.Image, [this](TMSTreeNode* Node) { return FStore.ItemPath(Node); });
@@ -209,7 +209,7 @@ void TCheckDispatcher::CountVerdict(TMSTreeNode* Node, int Image) {
     ReportProgress(false);
 }
 
-void TCheckDispatcher::DownThreadDone(const TCheckReport& Report) {
+void TCheckDispatcher::WorkerEnded(const TCheckReport& Report) {
     if (Report.Image < 0)
         ClearCheckingMark(FStore.Items(), Report.NodeIndex, Report.Path,
                           [this](TMSTreeNode* Node) { return FStore.ItemPath(Node); });

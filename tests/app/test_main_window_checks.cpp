@@ -81,7 +81,7 @@ protected:
         TProbeParams probe;
         probe.ConnectTimeout = ConnectTimeout;
         probe.TotalTimeout = TotalTimeout;
-        Form = std::make_unique<TForm1>(nullptr, Data, probe);
+        Form = std::make_unique<TMainWindow>(nullptr, Data, probe);
         Form->show();
     }
 
@@ -91,15 +91,15 @@ protected:
     // A click on a node's label; with Ctrl, as the user adds it to the selection.
     void Click(TMSTreeNode* Node, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
         const TRect r = Node->DisplayRect(true);
-        QTest::mouseClick(Form->TreeView1->viewport(), Qt::LeftButton, Modifiers,
+        QTest::mouseClick(Form->Tree->viewport(), Qt::LeftButton, Modifiers,
                           QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
     }
 
     // Every check counted out and the run's message answered.
     bool RunOver() {
         return PumpUntil([this] {
-            return Dispatcher().ActiveChecks() == 0 && !Form->Pop1_Checklink->isChecked() &&
-                   !Form->Pop1_Checkall->isChecked() && !QApplication::activeModalWidget();
+            return Dispatcher().ActiveChecks() == 0 && !Form->CheckLinksAction->isChecked() &&
+                   !Form->CheckAllAction->isChecked() && !QApplication::activeModalWidget();
         });
     }
 
@@ -107,7 +107,7 @@ protected:
 
     static std::unique_ptr<TWebServer> Web;
     TModalWatcher Boxes;
-    std::unique_ptr<TForm1> Form;
+    std::unique_ptr<TMainWindow> Form;
 };
 std::unique_ptr<TWebServer> MainWindowChecks::Web;
 
@@ -128,13 +128,13 @@ TEST_F(MainWindowChecks, CheckLinksMarksTheSelectionAndShowsEachVerdict) {
     Click(picked[0]);
     for (std::size_t i = 1; i < picked.size(); ++i)
         Click(picked[i], Qt::ControlModifier);
-    ASSERT_EQ(Form->TreeView1->SelectionCount(), static_cast<int>(picked.size()));
+    ASSERT_EQ(Form->Tree->SelectionCount(), static_cast<int>(picked.size()));
     for (std::size_t i = 0; i < picked.size(); ++i)
-        ASSERT_EQ(Form->TreeView1->Selections(static_cast<int>(i)), picked[i]);
-    ASSERT_TRUE(Form->Pop1_Checklink->isEnabled()); // the caret is on a link
-    EXPECT_FALSE(Form->Pop1_Stopcheck->isEnabled());
+        ASSERT_EQ(Form->Tree->Selections(static_cast<int>(i)), picked[i]);
+    ASSERT_TRUE(Form->CheckLinksAction->isEnabled()); // the caret is on a link
+    EXPECT_FALSE(Form->StopChecksAction->isEnabled());
 
-    Form->Pop1_Checklink->trigger();
+    Form->CheckLinksAction->trigger();
 
     // Fewer than six: all handed out before any report is served. Links show the checking
     // image; the folder keeps its own.
@@ -147,15 +147,15 @@ TEST_F(MainWindowChecks, CheckLinksMarksTheSelectionAndShowsEachVerdict) {
     EXPECT_EQ(sites->ImageIndex(), imgFolderClosed);
     EXPECT_EQ(other->ImageIndex(), imgLinkUnchecked);
     EXPECT_EQ(Dispatcher().ActiveChecks(), 4);
-    EXPECT_TRUE(Form->Pop1_Checklink->isChecked());
-    EXPECT_FALSE(Form->Pop1_Checkall->isChecked());
-    EXPECT_TRUE(Form->Pop1_Stopcheck->isEnabled());
+    EXPECT_TRUE(Form->CheckLinksAction->isChecked());
+    EXPECT_FALSE(Form->CheckAllAction->isChecked());
+    EXPECT_TRUE(Form->StopChecksAction->isEnabled());
 
     // A second run while this one goes on is refused.
-    Form->Pop1_Checklink->trigger();
+    Form->CheckLinksAction->trigger();
     ASSERT_TRUE(PumpUntil([this] { return Boxes.Seen.size() == 1; }));
     EXPECT_EQ(Boxes.Seen[0], StillChecking);
-    EXPECT_TRUE(Form->Pop1_Checklink->isChecked());
+    EXPECT_TRUE(Form->CheckLinksAction->isChecked());
 
     ASSERT_TRUE(RunOver());
     EXPECT_EQ(Boxes.Seen, (std::vector<std::string>{StillChecking, AllChecked}));
@@ -174,7 +174,7 @@ TEST_F(MainWindowChecks, CheckLinksMarksTheSelectionAndShowsEachVerdict) {
     EXPECT_EQ(Web->Seen("User-Agent"),
               "Mozilla/5.0 (compatible; test_main_window_checks/" MOSSWICK_VERSION
               "; +https://www.example.org/software/freeware.shtml)");
-    EXPECT_FALSE(Form->Pop1_Stopcheck->isEnabled());
+    EXPECT_FALSE(Form->StopChecksAction->isEnabled());
 
     // The verdicts go to the status file at the close.
     Form->close();
@@ -198,18 +198,18 @@ TEST_F(MainWindowChecks, CheckAllListsTheWholeTreeAndChecksEveryLink) {
     links.emplace_back("\\top.url", imgLinkOk);
     File("readme.txt", "no address");
     Show();
-    ASSERT_EQ(Form->TreeView1->Items().Count(), 5); // root, A and its placeholder, two files
+    ASSERT_EQ(Form->Tree->Items().Count(), 5); // root, A and its placeholder, two files
 
     for (const bool fromMenu : {false, true}) {
         SCOPED_TRACE(fromMenu ? "Chec&k all links" : "chk all");
         Boxes.Seen.clear();
         if (fromMenu)
-            Form->Pop1_Checkall->trigger();
+            Form->CheckAllAction->trigger();
         else
-            Form->Button2->click();
+            Form->CheckAllButton->click();
         // Nine links, so the run waited inside for free workers; its mark is gone once the last
         // one is handed out.
-        EXPECT_FALSE(Form->Pop1_Checkall->isChecked());
+        EXPECT_FALSE(Form->CheckAllAction->isChecked());
         ASSERT_TRUE(RunOver());
 
         std::vector<std::string> texts;
@@ -221,7 +221,7 @@ TEST_F(MainWindowChecks, CheckAllListsTheWholeTreeAndChecksEveryLink) {
         EXPECT_EQ(std::count(texts.begin(), texts.end(), PlaceholderText), 0);
         EXPECT_EQ(std::count(images.begin(), images.end(), imgLinkOk), 5);
         EXPECT_EQ(std::count(images.begin(), images.end(), imgLinkBroken), 4);
-        EXPECT_EQ(Form->TreeView1->Items().Count(), 14);
+        EXPECT_EQ(Form->Tree->Items().Count(), 14);
         EXPECT_EQ(Form->windowTitle().toStdString(), "Bookmarks  : 10 items");
         for (const auto& [path, image] : links)
             EXPECT_EQ(Form->Store().CheckResults().LookUp(path), image) << path;
@@ -233,10 +233,10 @@ TEST_F(MainWindowChecks, CheckAllListsTheWholeTreeAndChecksEveryLink) {
 }
 
 // What the pointer resting on Node's row shows, as plain text; empty when nothing shows.
-std::string RowTip(TForm1& Form, TMSTreeNode* Node) {
+std::string RowTip(TMainWindow& Form, TMSTreeNode* Node) {
     const TRect r = Node->DisplayRect(true);
     const QPoint at((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-    QWidget* viewport = Form.TreeView1->viewport();
+    QWidget* viewport = Form.Tree->viewport();
     QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
     QCoreApplication::sendEvent(viewport, &help);
     if (!QToolTip::isVisible())
@@ -258,7 +258,7 @@ TEST_F(MainWindowChecks, MarkupInAServersPhraseShowsAsText) {
     Show();
     TMSTreeNode* link = Child(Root(), "markup");
     Click(link);
-    Form->Pop1_Checklink->trigger();
+    Form->CheckLinksAction->trigger();
     ASSERT_TRUE(RunOver());
     Click(link);
 
@@ -279,10 +279,10 @@ TEST_F(MainWindowChecks, ReasonsShowInTooltipsAndTheStatusBar) {
     Show();
     TMSTreeNode* sites = Child(Root(), "Sites");
     sites->Expand(false); // every link listed: "chk all" takes the tree as it is
-    Form->Button2->click();
+    Form->CheckAllButton->click();
     ASSERT_TRUE(RunOver());
     EXPECT_EQ(Boxes.Seen, std::vector<std::string>{AllChecked});
-    EXPECT_EQ(Form->StatusBar1->currentMessage().toStdString(),
+    EXPECT_EQ(Form->StatusBar->currentMessage().toStdString(),
               "2 working \u00B7 1 broken \u00B7 1 not checkable");
 
     const std::string tip = RowTip(*Form, Child(sites, "gone"));
@@ -298,7 +298,7 @@ TEST_F(MainWindowChecks, ReasonsShowInTooltipsAndTheStatusBar) {
     Click(Child(sites, "mail"));
     EXPECT_EQ(Form->StatusPanels[1]->text().toStdString(),
               "not checkable: the address has no file:///, ftp://, http:// or https://");
-    EXPECT_TRUE(Form->StatusBar1->currentMessage().isEmpty()); // the panels are back
+    EXPECT_TRUE(Form->StatusBar->currentMessage().isEmpty()); // the panels are back
 
     Form->close();
     ASSERT_TRUE(fs::exists(DataFile(ReasonsFileName)));
@@ -318,23 +318,24 @@ TEST_F(MainWindowChecks, SelectBrokenGathersAcrossFoldersNotListed) {
     Link("Other/fine.url", Web->Url("/status/200"));
     Link("gone.url", Web->Url("/status/404"));
     Show();
-    Form->Button2->click();
+    Form->CheckAllButton->click();
     ASSERT_TRUE(RunOver());
-    Form->Button1->click(); // a fresh listing: the top level, every folder with its placeholder
+    Form->RefreshButton
+        ->click(); // a fresh listing: the top level, every folder with its placeholder
     ASSERT_EQ(Child(Child(Root(), "Deep"), "Inner"), nullptr);
 
-    Form->Pop1_Selectbroken->trigger();
+    Form->SelectBrokenAction->trigger();
     std::vector<std::string> selected;
-    for (int i = 0; i < Form->TreeView1->SelectionCount(); ++i)
-        selected.push_back(Form->Store().ItemPath(Form->TreeView1->Selections(i)));
+    for (int i = 0; i < Form->Tree->SelectionCount(); ++i)
+        selected.push_back(Form->Store().ItemPath(Form->Tree->Selections(i)));
     std::sort(selected.begin(), selected.end());
     EXPECT_EQ(selected, (std::vector<std::string>{"\\Deep\\Inner\\old.url", "\\gone.url"}));
     EXPECT_NE(Child(Child(Root(), "Other"), PlaceholderText), nullptr); // left unlisted
 
     Boxes.Seen.clear();
-    Form->Pop1_Checklink->trigger();
+    Form->CheckLinksAction->trigger();
     ASSERT_TRUE(RunOver());
-    EXPECT_EQ(Form->StatusBar1->currentMessage().toStdString(),
+    EXPECT_EQ(Form->StatusBar->currentMessage().toStdString(),
               "0 working \u00B7 2 broken \u00B7 0 not checkable");
 }
 
@@ -350,14 +351,14 @@ TEST_F(MainWindowChecks, StopWhileTheSeventhWaits) {
     bool markKept = false;
     TWhen stop([this] { return Dispatcher().ActiveChecks() == 6; },
                [&] {
-                   Form->Pop1_Checkall->trigger();
-                   markKept = Form->Pop1_Checkall->isChecked() && Dispatcher().CheckAllMarked();
-                   offered = Form->Pop1_Stopcheck->isEnabled();
-                   Form->Pop1_Stopcheck->trigger();
+                   Form->CheckAllAction->trigger();
+                   markKept = Form->CheckAllAction->isChecked() && Dispatcher().CheckAllMarked();
+                   offered = Form->StopChecksAction->isEnabled();
+                   Form->StopChecksAction->trigger();
                    Web->Release();
                });
 
-    Form->Button2->click();
+    Form->CheckAllButton->click();
 
     EXPECT_TRUE(stop.Done());
     EXPECT_TRUE(markKept);
@@ -375,8 +376,8 @@ TEST_F(MainWindowChecks, StopWhileTheSeventhWaits) {
     EXPECT_EQ(Boxes.Seen, std::vector<std::string>{AllChecked});
 
     TMSTreeNode* last = Root()->GetLastChild();
-    Form->TreeView1->SetSelected(last);
-    Form->Pop1_Checklink->trigger();
+    Form->Tree->SetSelected(last);
+    Form->CheckLinksAction->trigger();
     ASSERT_TRUE(RunOver());
     EXPECT_EQ(last->ImageIndex(), imgLinkOk);
 }
@@ -412,13 +413,13 @@ TEST_F(MainWindowChecks, ClosingWhileChecksHangEndsAtOnceAndDropsLateVerdicts) {
         };
         if (insideTheWait) {
             TWhen close([this] { return Dispatcher().ActiveChecks() == 6; },
-                        [&] { timed([this] { Form->Button3->click(); }); });
-            Form->Button2->click();
+                        [&] { timed([this] { Form->ExitButton->click(); }); });
+            Form->CheckAllButton->click();
             EXPECT_TRUE(close.Done());
         } else {
             for (TMSTreeNode* node = Root()->GetFirstChild(); node; node = node->GetNextSibling())
                 Click(node, Qt::ControlModifier);
-            Form->Pop1_Checklink->trigger();
+            Form->CheckLinksAction->trigger();
             timed([this] { Form->close(); });
         }
 
@@ -444,14 +445,14 @@ TEST_F(MainWindowChecks, ClosingWhileChecksHangEndsAtOnceAndDropsLateVerdicts) {
 }
 
 // Every link of the tree, as a multi-selection.
-void SelectAllLinks(TForm1& Form) {
+void SelectAllLinks(TMainWindow& Form) {
     std::vector<TMSTreeNode*> links;
-    for (TMSTreeNode* node = Form.TreeView1->Items().GetFirstNode(); node; node = node->GetNext())
+    for (TMSTreeNode* node = Form.Tree->Items().GetFirstNode(); node; node = node->GetNext())
         if (node->ImageIndex() != imgFolderClosed)
             links.push_back(node);
-    Form.TreeView1->SetSelected(links.front());
+    Form.Tree->SetSelected(links.front());
     for (TMSTreeNode* node : links)
-        Form.TreeView1->AddToSelection(node);
+        Form.Tree->AddToSelection(node);
 }
 
 // Against a server's redirections: only the links that moved by permanent redirections alone
@@ -486,7 +487,7 @@ TEST_F(MainWindowChecks, MovedAddressesFollowOnlyPermanentRedirections) {
     Show();
     TMSTreeNode* moves = Child(Root(), "Moves");
     moves->Expand(false);
-    Form->Button2->click();
+    Form->CheckAllButton->click();
     ASSERT_TRUE(RunOver());
     EXPECT_NE(RowTip(*Form, Child(moves, "p301p308")).find("Moved permanently to: " + target),
               std::string::npos);
@@ -496,7 +497,7 @@ TEST_F(MainWindowChecks, MovedAddressesFollowOnlyPermanentRedirections) {
     Boxes.Seen.clear();
     Boxes.Press = "&Yes";
     SelectAllLinks(*Form);
-    Form->Pop1_Applymoved->trigger();
+    Form->ApplyMovedAction->trigger();
     ASSERT_TRUE(RunOver());
     EXPECT_EQ(Boxes.Seen, (std::vector<std::string>{
                               "Confirm|4|Write the new addresses of 4 moved links into their "
@@ -515,7 +516,7 @@ TEST_F(MainWindowChecks, MovedAddressesFollowOnlyPermanentRedirections) {
 
     // Nothing moved any more: a plain message, no question, nothing checked.
     Boxes.Seen.clear();
-    Form->Pop1_Applymoved->trigger();
+    Form->ApplyMovedAction->trigger();
     ASSERT_TRUE(PumpUntil([this] { return !Boxes.Seen.empty(); }));
     EXPECT_EQ(Boxes.Seen,
               std::vector<std::string>{"Mosswick|0|" + std::string(MsgNoMovedLinks) + "|OK"});
@@ -529,7 +530,7 @@ TEST_F(MainWindowChecks, MovesToAddressesTooLongForAShortcutAreRefusedWithTheirR
     Link("long5000.url", Web->Url("/moveto/5000"));
     Link("short.url", Web->Url("/redirect"));
     Show();
-    Form->Button2->click();
+    Form->CheckAllButton->click();
     ASSERT_TRUE(RunOver());
     for (const char* name : {"long2129", "long5000"}) {
         const std::string length = std::string(name).substr(4, 1) + "," + (name + 5);
@@ -546,7 +547,7 @@ TEST_F(MainWindowChecks, MovesToAddressesTooLongForAShortcutAreRefusedWithTheirR
     Boxes.Seen.clear();
     Boxes.Press = "&Yes";
     SelectAllLinks(*Form);
-    Form->Pop1_Applymoved->trigger();
+    Form->ApplyMovedAction->trigger();
     ASSERT_TRUE(RunOver());
     EXPECT_EQ(Boxes.Seen,
               (std::vector<std::string>{"Confirm|4|Write the new address of 1 moved link into its "
@@ -571,26 +572,26 @@ TEST_F(MainWindowChecks, DuplicatesAcrossFoldersAreSelectedForTheDelete) {
     // The last key pressed held Shift (as Shift+F10 does), which a move of the caret would
     // take for a range.
     Click(Child(Root(), "Keep"));
-    QTest::keyClick(Form->TreeView1, Qt::Key_Up, Qt::ShiftModifier);
-    ASSERT_EQ(Form->TreeView1->SelectionCount(), 2);
+    QTest::keyClick(Form->Tree, Qt::Key_Up, Qt::ShiftModifier);
+    ASSERT_EQ(Form->Tree->SelectionCount(), 2);
 
-    Form->Pop1_Selectduplicates->trigger();
+    Form->SelectDuplicatesAction->trigger();
     std::vector<std::string> selected;
-    for (int i = 0; i < Form->TreeView1->SelectionCount(); ++i)
-        selected.push_back(Form->Store().ItemPath(Form->TreeView1->Selections(i)));
+    for (int i = 0; i < Form->Tree->SelectionCount(); ++i)
+        selected.push_back(Form->Store().ItemPath(Form->Tree->Selections(i)));
     std::sort(selected.begin(), selected.end());
     // Keep.url comes first in document order only if the disk lists it before folder A.
     std::vector<std::string> all = {"\\A\\B\\Again.url", "\\A\\Copy.url", "\\Keep.url"};
     TMSTreeNode* first = nullptr;
-    for (TMSTreeNode* node = Form->TreeView1->Items().GetFirstNode(); node && !first;
+    for (TMSTreeNode* node = Form->Tree->Items().GetFirstNode(); node && !first;
          node = node->GetNext())
         if (node->Text() == "Keep" || node->Text() == "Copy" || node->Text() == "Again")
             first = node;
     ASSERT_NE(first, nullptr);
     all.erase(std::find(all.begin(), all.end(), Form->Store().ItemPath(first)));
     EXPECT_EQ(selected, all);
-    for (int i = 0; i < Form->TreeView1->SelectionCount(); ++i) {
-        TMSTreeNode* repeat = Form->TreeView1->Selections(i);
+    for (int i = 0; i < Form->Tree->SelectionCount(); ++i) {
+        TMSTreeNode* repeat = Form->Tree->Selections(i);
         EXPECT_TRUE(repeat->Parent()->Expanded());
         const std::string tip = RowTip(*Form, repeat);
         EXPECT_NE(tip.find("\nSame address as " + Form->Store().ItemPath(first)), std::string::npos)
@@ -599,7 +600,7 @@ TEST_F(MainWindowChecks, DuplicatesAcrossFoldersAreSelectedForTheDelete) {
     EXPECT_EQ(RowTip(*Form, first).find("Same address"), std::string::npos);
 
     Boxes.Press = "&Yes";
-    Form->Pop1_Delete->trigger();
+    Form->DeleteAction->trigger();
     ASSERT_TRUE(PumpUntil([this] { return !Boxes.Seen.empty(); }));
     for (const std::string& repeat : all) {
         std::string disk = repeat;
@@ -618,16 +619,16 @@ TEST_F(MainWindowChecks, SaveReportWritesTheChosenFile) {
     Link("ok.url", Web->Url("/go/301/status/200"));
     Show();
     Child(Root(), "Sites")->Expand(false);
-    Form->Button2->click();
+    Form->CheckAllButton->click();
     ASSERT_TRUE(RunOver());
 
     std::string chosen;
     Form->SetReportFileChoice([&] { return chosen; });
-    Form->Pop1_Savereport->trigger(); // cancelled
+    Form->SaveReportAction->trigger(); // cancelled
     chosen = Data + "/report.csv";
     EXPECT_FALSE(fs::exists(chosen));
 
-    Form->Pop1_Savereport->trigger();
+    Form->SaveReportAction->trigger();
     const std::string report = readBytes(chosen);
     EXPECT_EQ(report.rfind("Item path,Address,Verdict,Reason,Final address,Checked\r\n"
                            "\\ok.url," +
@@ -647,7 +648,7 @@ TEST_F(MainWindowChecks, MenuEntriesKeepTheirOrderAndUniqueAccelerators) {
     Show();
     QStringList captions;
     QList<QChar> letters;
-    for (QAction* action : Form->PopupMenu1->actions()) {
+    for (QAction* action : Form->ContextMenu->actions()) {
         if (action->isSeparator())
             continue;
         captions << action->text();

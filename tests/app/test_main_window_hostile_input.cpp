@@ -40,13 +40,13 @@ using TClock = std::chrono::steady_clock;
 
 class HostileInput : public TFavoritesFixture {
 protected:
-    std::unique_ptr<TForm1> Show() {
-        auto form = std::make_unique<TForm1>(nullptr, Data);
+    std::unique_ptr<TMainWindow> Show() {
+        auto form = std::make_unique<TMainWindow>(nullptr, Data);
         form->show();
         return form;
     }
     std::string DataFile(const std::string& Name) const { return Data + "/" + Name; }
-    std::string Title(const TForm1& Form) const { return Form.windowTitle().toStdString(); }
+    std::string Title(const TMainWindow& Form) const { return Form.windowTitle().toStdString(); }
 
     TModalWatcher Boxes;
 };
@@ -156,7 +156,7 @@ TEST_F(HostileInput, ADiamondOfLinksOrALinkToTheRootNeverHoldsTheWindowBack) {
         }
 
         // A refresh meanwhile begins the count again, and does not wait for it either.
-        form->Button1->click();
+        form->RefreshButton->click();
         if (shape.TitleAfterCount) {
             // Each folder counted once: 2^24 ways through the diamond would never end.
             EXPECT_TRUE(PumpUntil([&] { return Title(*form) == shape.TitleAfterCount; }))
@@ -185,7 +185,7 @@ TEST_F(HostileInput, ExpandFullOverTwoThousandNestedFoldersKeepsTheWindowAnsweri
     auto form = Show();
     ASSERT_TRUE(form->Store().Counter().Wait(std::chrono::minutes(1))); // it reads them too
     TMSTreeNode* root = form->Store().RootNode();
-    form->TreeView1->SetSelected(root);
+    form->Tree->SetSelected(root);
 
     std::vector<std::string> watched;
     std::string folder = Favorites;
@@ -202,8 +202,8 @@ TEST_F(HostileInput, ExpandFullOverTwoThousandNestedFoldersKeepsTheWindowAnsweri
             ++open;
         return open;
     };
-    TAnswerWatch watch(form->TreeView1->viewport(), openFolders);
-    watch.Run([&] { form->Pop1_Expandfull->trigger(); });
+    TAnswerWatch watch(form->Tree->viewport(), openFolders);
+    watch.Run([&] { form->ExpandFullAction->trigger(); });
 
     const auto midway = [](int open) { return open > 0 && open <= depth; };
     EXPECT_TRUE(std::any_of(watch.Ticks.begin(), watch.Ticks.end(), midway))
@@ -224,9 +224,9 @@ TEST_F(HostileInput, ExpandFullOverTwoThousandNestedFoldersKeepsTheWindowAnsweri
 TEST_F(HostileInput, ExpandFullOpensEachFolderOnDiskOnce) {
     mosswick::test::MakeDiamond(Favorites, Disk.pathOf("levels"), 24);
     auto form = Show();
-    form->TreeView1->SetSelected(form->Store().RootNode());
+    form->Tree->SetSelected(form->Store().RootNode());
 
-    form->Pop1_Expandfull->trigger();
+    form->ExpandFullAction->trigger();
 
     int files = 0;
     for (TMSTreeNode* node = form->Store().RootNode(); node; node = node->GetNext())
@@ -309,7 +309,7 @@ TEST_F(HostileInput, ALinkToAGoodDataFileIsStillWrittenThrough) {
     fs::create_symlink(target, DataFile(SnapshotFileName));
 
     auto form = Show();
-    form->Button1->click(); // the folder's tree, not the snapshot's empty one
+    form->RefreshButton->click(); // the folder's tree, not the snapshot's empty one
     form->close();
 
     EXPECT_TRUE(Boxes.Seen.empty());

@@ -4,7 +4,7 @@
 
 #include "checker/CheckDispatcher.h"
 #include "checker/CheckRelay.h"
-#include "checker/DownThread.h"
+#include "checker/CheckWorker.h"
 #include "core/LinkImage.h"
 #include "platform/Errors.h"
 #include "tests/checker/LoopbackServers.h"
@@ -43,14 +43,14 @@ public:
     std::vector<std::string> Order; // "update <path>" / "done <path>"
     std::function<void(const TCheckReport&)> OnUpdate;
 
-    void UpdateNode(const TCheckReport& Report) override {
+    void VerdictReady(const TCheckReport& Report) override {
         EXPECT_EQ(QThread::currentThread(), qApp->thread());
         Updates.push_back(Report);
         Order.push_back("update " + Report.Path);
         if (OnUpdate)
             OnUpdate(Report);
     }
-    void DownThreadDone(const TCheckReport& Report) override {
+    void WorkerEnded(const TCheckReport& Report) override {
         EXPECT_EQ(QThread::currentThread(), qApp->thread());
         Dones.push_back(Report);
         Order.push_back("done " + Report.Path);
@@ -60,10 +60,10 @@ public:
 // A receiver that must never hear anything: the window it stands for has gone.
 class TGoneSink : public TCheckSink {
 public:
-    void UpdateNode(const TCheckReport& Report) override {
+    void VerdictReady(const TCheckReport& Report) override {
         ADD_FAILURE() << "verdict applied after the close: " << Report.Path;
     }
-    void DownThreadDone(const TCheckReport& Report) override {
+    void WorkerEnded(const TCheckReport& Report) override {
         ADD_FAILURE() << "end notice applied after the close: " << Report.Path;
     }
 };
@@ -84,7 +84,7 @@ TProbeParams QuickProbe() {
 
 void Start(const std::string& Url, const std::string& Path, int Index,
            const std::shared_ptr<TCheckChannel>& Channel) {
-    TDownThread::Resume(std::make_unique<TDownThread>(Url, Path, Index, QuickProbe()), Channel,
+    TCheckWorker::Start(std::make_unique<TCheckWorker>(Url, Path, Index, QuickProbe()), Channel,
                         Workers());
 }
 
@@ -101,7 +101,7 @@ std::map<int, int> ThreadNiceValues() {
     return values;
 }
 
-class DownThreadTest : public ::testing::Test {
+class CheckWorkerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(InitNetworking());
@@ -114,9 +114,9 @@ protected:
     }
     static std::unique_ptr<TWebServer> server_;
 };
-std::unique_ptr<TWebServer> DownThreadTest::server_;
+std::unique_ptr<TWebServer> CheckWorkerTest::server_;
 
-TEST_F(DownThreadTest, EachWorkerReportsItsVerdictThenItsEnd) {
+TEST_F(CheckWorkerTest, EachWorkerReportsItsVerdictThenItsEnd) {
     mosswick::test::TempFolder root;
     root.createFile("page.html", "<p>");
     const struct {
@@ -154,7 +154,7 @@ TEST_F(DownThreadTest, EachWorkerReportsItsVerdictThenItsEnd) {
 
 // While the main thread applies a verdict the worker waits for it, at the lowest priority;
 // the main thread keeps its own.
-TEST_F(DownThreadTest, WorkerWaitsAtLowestPriorityWhileItsVerdictIsApplied) {
+TEST_F(CheckWorkerTest, WorkerWaitsAtLowestPriorityWhileItsVerdictIsApplied) {
     TRecordingSink sink;
     TCheckRelay relay(sink);
     int waiting = -1;
@@ -174,7 +174,7 @@ TEST_F(DownThreadTest, WorkerWaitsAtLowestPriorityWhileItsVerdictIsApplied) {
 
 // A verdict that cannot be applied (its item is gone) ends the worker silently; its end is
 // still reported, so the count of running checks stays right.
-TEST_F(DownThreadTest, FailedVerdictStillEndsTheWorker) {
+TEST_F(CheckWorkerTest, FailedVerdictStillEndsTheWorker) {
     TRecordingSink sink;
     TCheckRelay relay(sink);
     sink.OnUpdate = [](const TCheckReport&) { throw ETreeViewError("Invalid index"); };
@@ -186,7 +186,7 @@ TEST_F(DownThreadTest, FailedVerdictStillEndsTheWorker) {
 
 // Told to stop, workers waiting on a server that never answers give up: no verdict, an end
 // notice each, and no thread left.
-TEST(DownThreadAbort, HeldWorkersEndWithoutAVerdictWhenToldToStop) {
+TEST(CheckWorkerStop, HeldWorkersEndWithoutAVerdictWhenToldToStop) {
     ASSERT_TRUE(InitNetworking());
     TRawServer silent(TRawServer::rmSilent);
     TRecordingSink sink;
@@ -196,8 +196,9 @@ TEST(DownThreadAbort, HeldWorkersEndWithoutAVerdictWhenToldToStop) {
     probe.ConnectTimeout = 30s;
     probe.TotalTimeout = 60s;
     for (int index = 0; index < 3; ++index)
-        TDownThread::Resume(std::make_unique<TDownThread>(silent.Url(), "\\Held.url", index, probe),
-                            relay.Channel(), *workers);
+        TCheckWorker::Start(
+            std::make_unique<TCheckWorker>(silent.Url(), "\\Held.url", index, probe),
+            relay.Channel(), *workers);
     ASSERT_TRUE(PumpUntil([&] { return silent.Accepted() == 3; }));
 
     std::thread stopper([&] { EXPECT_TRUE(workers->AbortAndJoin(5s)); });
@@ -211,7 +212,7 @@ TEST(DownThreadAbort, HeldWorkersEndWithoutAVerdictWhenToldToStop) {
 
 // The window closes while checks are out: whatever the workers hand over later is dropped,
 // whether it is still being tested or already waits in the queue, and every worker ends.
-TEST_F(DownThreadTest, ReportsAfterTheCloseAreDropped) {
+TEST_F(CheckWorkerTest, ReportsAfterTheCloseAreDropped) {
     TGoneSink sink;
     server_->Hold();
     {
@@ -228,7 +229,7 @@ TEST_F(DownThreadTest, ReportsAfterTheCloseAreDropped) {
 
 // The child half of the next test: six workers held by a server that never answers, then the
 // window closes and the program ends.
-TEST(DownThreadExit, DISABLED_HeldWorkersChild) {
+TEST(CheckWorkerExit, DISABLED_HeldWorkersChild) {
     const char* port = std::getenv("MOSSWICK_SILENT_PORT");
     ASSERT_NE(port, nullptr);
     ASSERT_TRUE(InitNetworking());
@@ -238,9 +239,9 @@ TEST(DownThreadExit, DISABLED_HeldWorkersChild) {
     TProbeParams probe;
     probe.Agent = "mosswick";
     for (int index = 1; index <= 6; ++index) {
-        auto worker = std::make_unique<TDownThread>(std::string("http://127.0.0.1:") + port + "/",
-                                                    "\\Held.url", index, probe);
-        TDownThread::Resume(std::move(worker), relay->Channel(), *workers);
+        auto worker = std::make_unique<TCheckWorker>(std::string("http://127.0.0.1:") + port + "/",
+                                                     "\\Held.url", index, probe);
+        TCheckWorker::Start(std::move(worker), relay->Channel(), *workers);
     }
     std::string line;
     std::getline(std::cin, line); // told when all six are held
@@ -256,7 +257,7 @@ TEST(DownThreadExit, DISABLED_HeldWorkersChild) {
 // still there. The close waits kCloseJoinLimit (a second) at most for the workers; the bound
 // adds room for a checked build's exit on a loaded machine, and still lies far below the 20 s
 // and 40 s a held check would last if the program waited for it.
-TEST(DownThreadExit, ProgramEndsSoonAfterTheCloseWhileSixWorkersAreHeld) {
+TEST(CheckWorkerExit, ProgramEndsSoonAfterTheCloseWhileSixWorkersAreHeld) {
     constexpr auto kEndLimit = TCheckDispatcher::kCloseJoinLimit + 4s;
     TRawServer server(TRawServer::rmSilent);
     QProcess child;
@@ -265,7 +266,7 @@ TEST(DownThreadExit, ProgramEndsSoonAfterTheCloseWhileSixWorkersAreHeld) {
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=DownThreadExit.DISABLED_HeldWorkersChild",
+                {"--gtest_filter=CheckWorkerExit.DISABLED_HeldWorkersChild",
                  "--gtest_also_run_disabled_tests"});
     ASSERT_TRUE(child.waitForStarted(30000));
     ASSERT_TRUE(PumpUntil(
