@@ -85,7 +85,9 @@ TCheckReason ReasonForTransfer(const TTransferFacts& Facts, const std::string& U
     TCheckReason reason;
     reason.RedirectStatuses = Facts.RedirectStatuses;
     if (!Facts.EffectiveUrl.empty() && Facts.EffectiveUrl != Url)
-        reason.FinalUrl = SafeServerText(Facts.EffectiveUrl, 2048);
+        // Kept exactly as the server led there, so that nothing takes a changed or cut address
+        // for the page's own (see kMaxFinalUrlLength).
+        reason.FinalUrl = Facts.EffectiveUrl.substr(0, kMaxFinalUrlLength);
     if (Facts.Finished()) {
         if (Facts.Ftp) {
             reason.Kind = TReasonKind::rkFtpFound;

@@ -54,6 +54,10 @@ inline constexpr int kLastAnswerSignal = static_cast<int>(TAnswerSignal::asLogin
 
 // Longest reason phrase kept from a server; longer ones are cut.
 inline constexpr std::size_t kMaxPhraseLength = 200;
+// Longest final address kept as the server gave it: far more than a shortcut gives back, so that
+// the report and the tooltips show a long one whole. A longer one is kept cut to exactly this
+// many bytes, which marks it as cut: nothing may take it for the address itself.
+inline constexpr std::size_t kMaxFinalUrlLength = 8192;
 
 struct TCheckReason {
     TReasonKind Kind = TReasonKind::rkUnknown;

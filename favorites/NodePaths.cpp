@@ -4,6 +4,7 @@
 #include "platform/DiskPath.h"
 #include "platform/IniFile.h"
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -54,6 +55,13 @@ std::string ReadURLFile(const std::string& Path) {
     if (!FileExists(file))
         return {};
     return TIniFile(file).ReadString(ShortcutSection, ShortcutKey, "");
+}
+
+bool ShortcutGivesBack(std::string_view Address) {
+    const std::optional<std::string> file =
+        IniWriteValue({}, ShortcutSection, ShortcutKey, Address);
+    return file && IniReadValue(*file, ShortcutSection, ShortcutKey, {},
+                                TIniFile::ReadBufferSize) == Address;
 }
 
 void WriteURL(const std::string& Path, const std::string& Address) {

@@ -4,9 +4,11 @@
 // The tree holds no file names: a node's item path is put together from the texts of its
 // ancestors below the root, "\" between them, as the data files and the check results store it.
 
+#include "platform/IniFile.h"
 #include "treeview/MSTreeNode.h"
 
 #include <string>
+#include <string_view>
 
 // True for a folder node (its image is the closed folder); every other node is a link.
 bool IsFolderNode(const TMSTreeNode* Node);
@@ -28,6 +30,14 @@ std::string ReadURL(const TMSTreeNode* Node, const std::string& FavoritesPath,
 
 // The same for the shortcut file at the full path Path (item path separators kept).
 std::string ReadURLFile(const std::string& Path);
+
+// The longest address a shortcut file gives back whole through ReadURL.
+inline constexpr std::size_t kMaxShortcutAddress = TIniFile::ReadBufferSize - 1;
+
+// True when ReadURL gives back exactly Address once WriteURL has stored it: it fits the read
+// (kMaxShortcutAddress), has no blanks or quotes round it that the read would drop, and nothing
+// that would end its line.
+bool ShortcutGivesBack(std::string_view Address);
 
 // Stores Address as "URL" in section "InternetShortcut" of the shortcut file at the full path
 // Path, changing nothing else in it; EIniFileException "Unable to write to %s" when it cannot.

@@ -3,6 +3,7 @@
 #include "core/CheckReasons.h"
 #include "core/LinkImage.h"
 #include "favorites/FavoritesStore.h"
+#include "favorites/MovedAddresses.h"
 #include "favorites/NodePaths.h"
 #include "favorites/TreeLoader.h"
 
@@ -32,6 +33,18 @@ const char* IconName(int Image) {
     }
 }
 
+// A long address would make the tooltip wider than the screen: its start stands for it.
+constexpr std::size_t kShownAddressLength = 100;
+
+// An address as a line of a tooltip shows it: without control characters, a long one cut after
+// its start and ended with "\u2026".
+std::string ShownAddress(std::string_view Address) {
+    const std::string shown = SafeServerText(Address, Address.size());
+    if (shown.size() <= kShownAddressLength)
+        return shown;
+    return SafeServerText(shown, kShownAddressLength) + "\u2026";
+}
+
 const TCheckReason* ReasonOf(const TFavoritesStore& Store, const TMSTreeNode* Node) {
     return Store.CheckReasons().LookUp(Store.ItemPath(Node));
 }
@@ -45,14 +58,21 @@ int LinkState(const TMSTreeNode* Node) {
 std::string LinkToolTip(const TFavoritesStore& Store, const TMSTreeNode* Node) {
     const int image = LinkState(Node);
     std::string tip = VerdictWords(image) + " (" + IconName(image) + ")";
+    // The reasons under its path are another item's.
+    if (const std::string unkeepable = UnkeepableLinkReason(Store, Node); !unkeepable.empty())
+        return tip + "\n" + unkeepable;
     const TCheckReason* reason = ReasonOf(Store, Node);
     if (!reason || image == imgLinkUnchecked || image == imgLinkChecking)
         return tip;
     tip += "\n" + ReasonText(*reason);
     // Only permanent redirections: the bookmark's address itself has moved.
-    if (!reason->FinalUrl.empty())
+    if (!reason->FinalUrl.empty()) {
         tip += (reason->AllPermanent() ? "\nMoved permanently to: " : "\nFinal address: ") +
-               reason->FinalUrl;
+               ShownAddress(reason->FinalUrl);
+        if (const std::string why = WriteBackRefusal(reason->FinalUrl);
+            reason->AllPermanent() && !why.empty())
+            tip += "\nNot written into the shortcut: " + why;
+    }
     if (reason->CheckedAt > 0)
         tip += "\nChecked " + CheckTimeText(reason->CheckedAt);
     return tip;
@@ -95,9 +115,24 @@ std::string RowToolTip(const TFavoritesStore& Store, const TMSTreeNode* Node) {
 std::string LinkReasonLine(const TFavoritesStore& Store, const TMSTreeNode* Node) {
     if (!Node || IsFolderNode(Node))
         return {};
+    if (const std::string unkeepable = UnkeepableLinkReason(Store, Node); !unkeepable.empty())
+        return unkeepable;
     const int image = LinkState(Node);
     const TCheckReason* reason = ReasonOf(Store, Node);
     if (reason && IsVerdictImage(image) && image != imgLinkUnchecked)
         return ReasonText(*reason);
     return VerdictWords(image);
+}
+
+std::string UnkeepableLinkReason(const TFavoritesStore& Store, const TMSTreeNode* Node) {
+    const TMSTreeNode* root = Store.RootNode();
+    if (!Node || !root || Node == root || IsFolderNode(Node) || IsPlaceholder(Node) ||
+        ItemPathIsExact(root, Node))
+        return {};
+    for (const TMSTreeNode* name = Node; name && (name == Node || !EndsItemPath(name, root));
+         name = name->Parent()) {
+        if (name->Text().find('\\') != std::string::npos)
+            return "not checkable: a backslash in the name";
+    }
+    return "not checkable: a name that no file can have";
 }

@@ -30,9 +30,12 @@ TEST(ReasonsFile, RoundTripKeepsEveryFieldAndOneLinePerRecord) {
     TCheckReasons reasons;
     reasons.Record("\\News\\Daily\t%.url", Hostile());
     reasons.Record("\\caf\xC3\xA9.url", TCheckReason{});
+    TCheckReason farMoved; // the longest final address a check keeps
+    farMoved.FinalUrl = "http://example.org/" + std::string(kMaxFinalUrlLength, 'x');
+    reasons.Record("\\Far.url", farMoved);
     const std::string text = FormatReasons(reasons);
     EXPECT_EQ(text.rfind(std::string(ReasonsFileHeader) + "\n", 0), 0u);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
 
     const TCheckReasons back = ParseReasons(text);
     EXPECT_EQ(back.Entries(), reasons.Entries());
