@@ -219,8 +219,7 @@ void TMainWindow::CreateControls() {
     setStatusBar(StatusBar);
     for (QLabel*& panel : StatusPanels) {
         panel = new QLabel(StatusBar);
-        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        panel->setTextFormat(Qt::PlainText); // addresses and server texts, never markup
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken); // texts go in by SetPlainText
     }
     StatusPanels[0]->setFixedWidth(380);
     StatusBar->addWidget(StatusPanels[0]);

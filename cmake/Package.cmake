@@ -17,7 +17,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.example.org/software/freeware.shtml")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The X11 platform plugin is loaded, not linked; TLS checks need the CA certificates.
+# The X11 platform plugin is loaded, not linked; TLS checks need the CA certificates. The
+# libraries the program links (libcurl, OpenSSL, libgumbo for pages, Qt, GIO) come from
+# dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, ca-certificates")
 # Opening addresses goes through the desktop's opener (xdg-open).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, fonts-dejavu-core")

@@ -1,5 +1,6 @@
 #include "favorites/FavoritesStore.h"
 
+#include "core/LinkImage.h"
 #include "datafiles/ReasonsFile.h"
 #include "datafiles/StatusFile.h"
 #include "datafiles/TreeSnapshot.h"
@@ -9,6 +10,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/DiskPath.h"
 
+#include <map>
 #include <utility>
 
 TFavoritesStore::TFavoritesStore(TMSTreeNodes& Items) : FItems(Items) {}
@@ -113,6 +115,28 @@ void TFavoritesStore::LoadStatus(const std::string& FileName) {
 
 void TFavoritesStore::LoadReasons(const std::string& FileName) {
     ReadDataFile(FileName, [&] { LoadReasonsFile(FCheckReasons, FileName); });
+    ShowBlockedAgain();
+}
+
+void TFavoritesStore::ShowBlockedAgain() {
+    std::map<std::string, int, TCheckKeyLess> changed;
+    for (const auto& [key, image] : FCheckResults) {
+        const int shown = ImageForReason(image, FCheckReasons.LookUp(key));
+        if (shown != image)
+            changed.emplace(key, shown);
+    }
+    if (changed.empty())
+        return;
+    for (const auto& [key, image] : changed)
+        FCheckResults.Record(key, image);
+    // Only the links that change: every other link shows what the snapshot gave it.
+    PutBackCheckResults(FItems, FRootNode,
+                        [&](const std::string& Path) -> std::optional<std::int32_t> {
+                            const auto it = changed.find(Path);
+                            if (it == changed.end())
+                                return std::nullopt;
+                            return it->second;
+                        });
 }
 
 void TFavoritesStore::Close(const TCloseFiles& Files, const TStepRunner& RunStep) {

@@ -79,6 +79,8 @@ public:
     // Adds the status file's verdicts to the remembered ones (those already known win).
     void LoadStatus(const std::string& FileName);
     // Adds the reasons file's reasons to the known ones; a bad file adds nothing and throws.
+    // Links the status file and the snapshot keep as broken show as blocked again when their
+    // reason says the site refused the check.
     void LoadReasons(const std::string& FileName);
     // A data file that fails to load is remembered: the close keeps it as "<name>.bad" (see
     // KeepAsBad) before it writes the new one, so that no bytes the program could not read are
@@ -102,6 +104,8 @@ public:
     void Close(const TCloseFiles& Files, const TStepRunner& RunStep);
 
 private:
+    // Gives the verdicts and the shown links the blocked image their reasons call for.
+    void ShowBlockedAgain();
     TTreeLoadContext LoadContext(const TListingState& State) const;
     // Runs Read over the data file FileName; a failure marks the file unreadable and goes on.
     void ReadDataFile(const std::string& FileName, const std::function<void()>& Read);

@@ -4,6 +4,7 @@
 #include "platform/DiskPath.h"
 #include "platform/IniFile.h"
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -64,6 +65,13 @@ std::optional<TShortcutFile> ReadShortcutAt(int FolderHandle, const std::string&
     return TShortcutFile{
         IniReadValue(*contents, ShortcutSection, ShortcutKey, "", TIniFile::ReadBufferSize),
         static_cast<std::int64_t>(info.st_mtime)};
+}
+
+bool ShortcutGivesBack(std::string_view Address) {
+    const std::optional<std::string> file =
+        IniWriteValue({}, ShortcutSection, ShortcutKey, Address);
+    return file && IniReadValue(*file, ShortcutSection, ShortcutKey, {},
+                                TIniFile::ReadBufferSize) == Address;
 }
 
 void WriteURL(const std::string& Path, const std::string& Address) {

@@ -4,6 +4,7 @@
 // The tree holds no file names: a node's item path is put together from the texts of its
 // ancestors below the root, "\" between them, as the data files and the check results store it.
 
+#include "platform/IniFile.h"
 #include "treeview/MSTreeNode.h"
 
 #include <cstdint>
@@ -42,6 +43,14 @@ struct TShortcutFile {
 // The shortcut file Name in the open folder FolderHandle; nothing when no regular file can be
 // read there.
 std::optional<TShortcutFile> ReadShortcutAt(int FolderHandle, const std::string& Name);
+
+// The longest address a shortcut file gives back whole through ReadURL.
+inline constexpr std::size_t kMaxShortcutAddress = TIniFile::ReadBufferSize - 1;
+
+// True when ReadURL gives back exactly Address once WriteURL has stored it: it fits the read
+// (kMaxShortcutAddress), has no blanks or quotes round it that the read would drop, and nothing
+// that would end its line.
+bool ShortcutGivesBack(std::string_view Address);
 
 // Stores Address as "URL" in section "InternetShortcut" of the shortcut file at the full path
 // Path, changing nothing else in it; EIniFileException "Unable to write to %s" when it cannot.
