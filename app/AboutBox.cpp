@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 
-QPointer<TFormAbout> FormAbout;
+QPointer<TAboutBox> AboutBox;
 
 namespace {
 
@@ -118,95 +118,98 @@ void TClickLabel::mouseReleaseEvent(QMouseEvent* Event) {
         OnClick();
 }
 
-TFormAbout::TFormAbout(QWidget* Owner)
+TAboutBox::TAboutBox(QWidget* Owner)
     : QDialog(Owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
-    setObjectName("FormAbout");
+    setObjectName("AboutBox");
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
     QFont font = this->font();
     font.setPixelSize(FontPixels);
     setFont(font);
 
-    Image1 = new TClickLabel(this);
-    Image1->setGeometry(8, -4, 73, 57);
-    Image1->setScaledContents(true);
-    Image1->setPixmap(Picture(devicePixelRatioF() > 1 ? 2.0 : 1.0));
-    Label1 = MakeLabel(this, "by", 136, 24);
-    Label3 = MakeLabel(this, "Tarnholt", 152, 24);
-    Label4 = MakeLabel(this, "if you like this program, send me a email to", 8, 47);
-    Label7 = MakeLabel(this, MakerMailAddress, 46, 60);
-    Label5 = MakeLabel(this, "or help development, by _______ a few $$", 6, 76);
+    ProgramImage = new TClickLabel(this);
+    ProgramImage->setGeometry(8, -4, 73, 57);
+    ProgramImage->setScaledContents(true);
+    ProgramImage->setPixmap(Picture(devicePixelRatioF() > 1 ? 2.0 : 1.0));
+    ByLabel = MakeLabel(this, "by", 136, 24);
+    MakerLabel = MakeLabel(this, "Tarnholt", 152, 24);
+    InviteLine = MakeLabel(this, "if you like this program, send me a email to", 8, 47);
+    MailLink = MakeLabel(this, MakerMailAddress, 46, 60);
+    DonateLine = MakeLabel(this, "or help development, by _______ a few $$", 6, 76);
     // The link words sit over the gaps left for them, wherever the font puts those.
     const QFontMetrics metrics(font);
-    Label8 = MakeLabel(this, "donating", 0, 76);
-    Label9 = MakeLabel(this, "check my other freeware here: <", 6, 90);
-    Label9->setFixedHeight(13);
-    Label10 = MakeLabel(this, "freeware", 6 + metrics.horizontalAdvance(Label9->text()), 90);
-    Label11 = MakeLabel(this, "> ", Label10->x() + metrics.horizontalAdvance("freeware"), 90);
-    for (TClickLabel* link : {Label7, Label8, Label10})
+    DonateLink = MakeLabel(this, "donating", 0, 76);
+    FreewareLine = MakeLabel(this, "check my other freeware here: <", 6, 90);
+    FreewareLine->setFixedHeight(13);
+    FreewareLink =
+        MakeLabel(this, "freeware", 6 + metrics.horizontalAdvance(FreewareLine->text()), 90);
+    FreewareTail =
+        MakeLabel(this, "> ", FreewareLink->x() + metrics.horizontalAdvance("freeware"), 90);
+    for (TClickLabel* link : {MailLink, DonateLink, FreewareLink})
         MakeLink(link);
     // "donating" covers the blank line left for it; in a font where the word is longer than the
     // line, it is drawn narrower to fit.
-    const int gapLeft = Label5->x() + metrics.horizontalAdvance("or help development, by ");
+    const int gapLeft = DonateLine->x() + metrics.horizontalAdvance("or help development, by ");
     const int gapWidth = metrics.horizontalAdvance("_______");
-    if (Label8->width() > gapWidth) {
-        QFont narrow = Label8->font();
-        narrow.setStretch(std::max(60, 100 * gapWidth / Label8->width()));
-        Label8->setFont(narrow);
-        Label8->adjustSize();
+    if (DonateLink->width() > gapWidth) {
+        QFont narrow = DonateLink->font();
+        narrow.setStretch(std::max(60, 100 * gapWidth / DonateLink->width()));
+        DonateLink->setFont(narrow);
+        DonateLink->adjustSize();
     }
-    Label8->move(gapLeft, Label8->y());
-    Label8->setAutoFillBackground(true);
-    Label8->setBackgroundRole(QPalette::Button);
-    // Label4 is as wide as the box's widest line, 198 at least; the box takes its width from
+    DonateLink->move(gapLeft, DonateLink->y());
+    DonateLink->setAutoFillBackground(true);
+    DonateLink->setBackgroundRole(QPalette::Button);
+    // InviteLine is as wide as the box's widest line, 198 at least; the box takes its width from
     // it, so a font wider than the one the box was laid out for cuts off no text.
     int widest = 198;
-    for (const TClickLabel* line :
-         {Label1, Label3, Label4, Label5, Label7, Label8, Label9, Label10, Label11})
-        widest = std::max(widest, line->x() + line->width() - Label4->x());
-    Label4->setFixedWidth(widest);
+    for (const TClickLabel* line : {ByLabel, MakerLabel, InviteLine, DonateLine, MailLink,
+                                    DonateLink, FreewareLine, FreewareLink, FreewareTail})
+        widest = std::max(widest, line->x() + line->width() - InviteLine->x());
+    InviteLine->setFixedWidth(widest);
 
-    for (TClickLabel* closing : {Image1, Label1, Label3, Label4, Label5})
-        closing->OnClick = [this] { RunHandler([this] { FormClick(); }); };
-    Label7->OnClick = [this] { RunHandler([this] { Label7Click(); }); };
-    Label8->OnClick = [this] { RunHandler([this] { Label8Click(); }); };
-    Label10->OnClick = [this] { RunHandler([this] { Label10Click(); }); };
+    for (TClickLabel* closing : {ProgramImage, ByLabel, MakerLabel, InviteLine, DonateLine})
+        closing->OnClick = [this] { RunHandler([this] { CloseByClick(); }); };
+    MailLink->OnClick = [this] { RunHandler([this] { MailMaker(); }); };
+    DonateLink->OnClick = [this] { RunHandler([this] { OpenDonationPage(); }); };
+    FreewareLink->OnClick = [this] { RunHandler([this] { OpenFreewarePage(); }); };
 
-    RunHandler([this] { FormCreate(); });
+    RunHandler([this] { SetUpControls(); });
 }
 
-void TFormAbout::FormCreate() {
+void TAboutBox::SetUpControls() {
     setWindowTitle(QString(ApplicationTitle) + QString::fromStdString(GetVersionText()));
-    setFixedSize(Label4->x() + Label4->width() + 8, Label9->y() + Label9->height() + 4);
+    setFixedSize(InviteLine->x() + InviteLine->width() + 8,
+                 FreewareLine->y() + FreewareLine->height() + 4);
 }
 
-void TFormAbout::FormClick() {
+void TAboutBox::CloseByClick() {
     accept();
     deleteLater();
 }
 
-void TFormAbout::Label7Click() {
+void TAboutBox::MailMaker() {
     OpenAddress(std::string("mailto:") + MakerMailAddress + MakerMailSubject);
 }
 
-void TFormAbout::Label8Click() {
+void TAboutBox::OpenDonationPage() {
     OpenAddress(DonationPage);
 }
 
-void TFormAbout::Label10Click() {
+void TAboutBox::OpenFreewarePage() {
     OpenAddress(FreewarePage);
 }
 
-void TFormAbout::mousePressEvent(QMouseEvent* Event) {
+void TAboutBox::mousePressEvent(QMouseEvent* Event) {
     FPressed = Event->button() == Qt::LeftButton;
     QDialog::mousePressEvent(Event);
 }
 
-void TFormAbout::mouseReleaseEvent(QMouseEvent* Event) {
+void TAboutBox::mouseReleaseEvent(QMouseEvent* Event) {
     const bool click = FPressed && Event->button() == Qt::LeftButton;
     FPressed = false;
     QDialog::mouseReleaseEvent(Event);
     if (click)
-        RunHandler([this] { FormClick(); });
+        RunHandler([this] { CloseByClick(); });
 }

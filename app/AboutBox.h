@@ -40,28 +40,28 @@ private:
     bool FPressed = false;
 };
 
-class TFormAbout : public QDialog {
+class TAboutBox : public QDialog {
     Q_OBJECT
 public:
     // Owner keeps the box until the program ends, unless a click closes and releases it.
-    explicit TFormAbout(QWidget* Owner);
+    explicit TAboutBox(QWidget* Owner);
 
-    void FormCreate();
-    void FormClick();
-    void Label7Click();
-    void Label8Click();
-    void Label10Click();
+    void SetUpControls();
+    void CloseByClick();
+    void MailMaker();
+    void OpenDonationPage();
+    void OpenFreewarePage();
 
-    TClickLabel* Image1;
-    TClickLabel* Label1;
-    TClickLabel* Label3;
-    TClickLabel* Label4;
-    TClickLabel* Label7;
-    TClickLabel* Label5;
-    TClickLabel* Label8;
-    TClickLabel* Label9;
-    TClickLabel* Label10;
-    TClickLabel* Label11;
+    TClickLabel* ProgramImage;
+    TClickLabel* ByLabel;
+    TClickLabel* MakerLabel;
+    TClickLabel* InviteLine;
+    TClickLabel* MailLink;
+    TClickLabel* DonateLine;
+    TClickLabel* DonateLink;
+    TClickLabel* FreewareLine;
+    TClickLabel* FreewareLink;
+    TClickLabel* FreewareTail;
 
 protected:
     void mousePressEvent(QMouseEvent* Event) override;
@@ -72,4 +72,4 @@ private:
 };
 
 // The About box made last; nil once it has been released.
-extern QPointer<TFormAbout> FormAbout;
+extern QPointer<TAboutBox> AboutBox;

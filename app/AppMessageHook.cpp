@@ -13,7 +13,7 @@ QEvent::Type TSysCommandEvent::EventType() {
     return type;
 }
 
-TAppMessageHook::TAppMessageHook(TForm1& Form) : FForm(Form) {
+TAppMessageHook::TAppMessageHook(TMainWindow& Form) : FForm(Form) {
     qApp->installEventFilter(this);
 }
 
@@ -38,7 +38,7 @@ bool TAppMessageHook::eventFilter(QObject* Watched, QEvent* Event) {
         if (!widget || widget != start || widget->window() != &FForm || key->isAutoRepeat())
             return false;
         int code = key->key();
-        RunHandler([&] { FForm.FormKeyUp(code, ShiftOf(key->modifiers())); });
+        RunHandler([&] { FForm.KeyReleased(code, ShiftOf(key->modifiers())); });
         return code == 0; // a handler that clears the key keeps it from the control
     }
     return false;

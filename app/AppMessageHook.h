@@ -2,13 +2,13 @@
 
 // The application-wide message hook of the main window. Two things pass through it: the
 // commands of the window menu, which are posted to the window as TSysCommandEvent, the way a
-// system menu posts its commands, and reach TForm1::AppMessage; and the keys released anywhere
-// in the window, which the window sees before its controls do (TForm1::FormKeyUp).
+// system menu posts its commands, and reach TMainWindow::AppMessage; and the keys released anywhere
+// in the window, which the window sees before its controls do (TMainWindow::KeyReleased).
 
 #include <QEvent>
 #include <QObject>
 
-class TForm1;
+class TMainWindow;
 
 class TSysCommandEvent : public QEvent {
 public:
@@ -24,12 +24,12 @@ class TAppMessageHook : public QObject {
     Q_OBJECT
 public:
     // Watches every event of the application for Form until destroyed.
-    explicit TAppMessageHook(TForm1& Form);
+    explicit TAppMessageHook(TMainWindow& Form);
     ~TAppMessageHook() override;
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
-    TForm1& FForm;
+    TMainWindow& FForm;
 };

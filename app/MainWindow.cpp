@@ -118,52 +118,50 @@ QFrame* FloatingPanel(QWidget* Parent) {
     return panel;
 }
 
-// Counts the Favorites folder into the window's title. An ordinary folder is counted at once;
-// a large or odd one goes on behind the window, whose title gets the number when it ends.
-void CountIntoTitle(TForm1& Form) {
-    TItemCounter& counter = Form.Store().Counter();
-    counter.Start(Form.Store().FavoritesPath(), [&Form](int Count) {
-        Form.setWindowTitle(QString::fromStdString(BookmarksCaption(Count)));
-    });
-    counter.Wait(QuickCount);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Making the window
 
-TForm1::TForm1(QWidget* Parent, std::string DataFolder, TProbeParams Probe)
+TMainWindow::TMainWindow(QWidget* Parent, std::string DataFolder, TProbeParams Probe)
     : QMainWindow(Parent), FDataFolder(DataFolder.empty() ? ::DataFolder() : std::move(DataFolder)),
       FPanelDrag(std::make_unique<TPanelDrag>()) {
-    setObjectName("Form1");
+    setObjectName("MainWindow");
     setWindowTitle("Bookmarks");
     CreateControls();
     CreateMenus();
     ConnectEvents();
-    FStore = std::make_unique<TFavoritesStore>(TreeView1->Items());
+    FStore = std::make_unique<TFavoritesStore>(Tree->Items());
     CreateCheckDispatcher(std::move(Probe));
     resize(DesignClientWidth, DesignClientHeight);
     SetSizeLimits();
     SetFavoritesChoice({});
     SetReportFileChoice({});
-    RunHandler([this] { FormCreate(); });
+    RunHandler([this] { SetUpControls(); });
 }
 
-void TForm1::SetFavoritesChoice(TFavoritesChoice Choice) {
+void TMainWindow::SetFavoritesChoice(TFavoritesChoice Choice) {
     FFavoritesChoice = std::move(Choice);
     if (!FFavoritesChoice.ChooseFolder)
         FFavoritesChoice.ChooseFolder = FolderChooser(this);
 }
 
-void TForm1::SetSizeLimits() {
+void TMainWindow::SetSizeLimits() {
     // The user cannot make the window smaller than its design size, nor larger than the screen.
     setMinimumSize(DesignClientWidth, DesignClientHeight);
     if (const QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen())
         setMaximumSize(where->geometry().size());
 }
 
-TForm1::~TForm1() = default;
+TMainWindow::~TMainWindow() = default;
+
+void TMainWindow::CountIntoTitle() {
+    TItemCounter& counter = FStore->Counter();
+    counter.Start(FStore->FavoritesPath(), [this](int Count) {
+        setWindowTitle(QString::fromStdString(BookmarksCaption(Count)));
+    });
+    counter.Wait(QuickCount);
+}
 
 namespace {
 
@@ -175,331 +173,327 @@ std::string InFolder(const std::string& Folder, const char* Name) {
 
 } // namespace
 
-std::string TForm1::SnapshotPath() const {
+std::string TMainWindow::SnapshotPath() const {
     return InFolder(FDataFolder, SnapshotFileName);
 }
 
-std::string TForm1::StatusPath() const {
+std::string TMainWindow::StatusPath() const {
     return InFolder(FDataFolder, StatusFileName);
 }
 
-std::string TForm1::ReasonsPath() const {
+std::string TMainWindow::ReasonsPath() const {
     return InFolder(FDataFolder, ReasonsFileName);
 }
 
-void TForm1::CreateControls() {
+void TMainWindow::CreateControls() {
     setFont(PixelFont(font(), FontPixels));
     ClientArea = new QWidget(this);
     ClientArea->setObjectName("ClientArea");
     ClientArea->installEventFilter(this);
     setCentralWidget(ClientArea);
 
-    Panel_mnu = new QFrame(ClientArea);
-    Panel_mnu->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Panel_mnu->setContextMenuPolicy(Qt::CustomContextMenu);
-    Button1 = FlatButton(Panel_mnu, "refresh", {3, 2, 54, 23});
-    Button2 = FlatButton(Panel_mnu, "chk all", {57, 2, 52, 23});
-    Button3 = FlatButton(Panel_mnu, "exit", {109, 2, 37, 23});
-    for (QToolButton* button : {Button1, Button2, Button3})
+    Toolbar = new QFrame(ClientArea);
+    Toolbar->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Toolbar->setContextMenuPolicy(Qt::CustomContextMenu);
+    RefreshButton = FlatButton(Toolbar, "refresh", {3, 2, 54, 23});
+    CheckAllButton = FlatButton(Toolbar, "chk all", {57, 2, 52, 23});
+    ExitButton = FlatButton(Toolbar, "exit", {109, 2, 37, 23});
+    for (QToolButton* button : {RefreshButton, CheckAllButton, ExitButton})
         button->setFont(PixelFont(font(), ToolbarFontPixels));
-    Edit_url = new QLineEdit(Panel_mnu);
-    Edit_url->setGeometry(152, 4, 100, 19);
-    Button4 = FlatButton(Panel_mnu, "go", {200, 4, 19, 19});
-    Button4->setToolTip("Open in web browser ...");
-    Button4->setEnabled(false);
+    AddressBar = new QLineEdit(Toolbar);
+    AddressBar->setGeometry(152, 4, 100, 19);
+    GoButton = FlatButton(Toolbar, "go", {200, 4, 19, 19});
+    GoButton->setToolTip("Open in web browser ...");
+    GoButton->setEnabled(false);
 
-    TreeView1 = new TMSTreeView(ClientArea);
-    TreeView1->setObjectName("TreeView1");
-    TreeView1->SetDragMode(dmAutomatic);
-    TreeView1->SetIndent(19);
-    TreeView1->SetMultiSelect(true);
-    TreeView1->SetCtl3D(false);
-    TreeView1->SetShowHint(false);
+    Tree = new TMSTreeView(ClientArea);
+    Tree->setObjectName("Tree");
+    Tree->SetDragMode(dmAutomatic);
+    Tree->SetIndent(19);
+    Tree->SetMultiSelect(true);
+    Tree->SetCtl3D(false);
+    Tree->SetShowHint(false);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setSizeGripEnabled(false);
-    setStatusBar(StatusBar1);
+    StatusBar = new QStatusBar(this);
+    StatusBar->setSizeGripEnabled(false);
+    setStatusBar(StatusBar);
     for (QLabel*& panel : StatusPanels) {
-        panel = new QLabel(StatusBar1);
-        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        panel->setTextFormat(Qt::PlainText); // addresses and server texts, never markup
+        panel = new QLabel(StatusBar);
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken); // texts go in by SetPlainText
     }
     StatusPanels[0]->setFixedWidth(380);
-    StatusBar1->addWidget(StatusPanels[0]);
-    StatusBar1->addWidget(StatusPanels[1], 1);
+    StatusBar->addWidget(StatusPanels[0]);
+    StatusBar->addWidget(StatusPanels[1], 1);
 
     // Pressed by the program only, yet reachable with Tab: they lie beyond the right edge.
-    Button_save = new QPushButton("save data", ClientArea);
-    Button_load = new QPushButton("load data", ClientArea);
-    Button_save->setGeometry(DesignClientWidth + 102, 40, 75, 25);
-    Button_load->setGeometry(DesignClientWidth + 102, 72, 75, 25);
-    for (QPushButton* button : {Button_save, Button_load})
+    SaveDataButton = new QPushButton("save data", ClientArea);
+    LoadDataButton = new QPushButton("load data", ClientArea);
+    SaveDataButton->setGeometry(DesignClientWidth + 102, 40, 75, 25);
+    LoadDataButton->setGeometry(DesignClientWidth + 102, 72, 75, 25);
+    for (QPushButton* button : {SaveDataButton, LoadDataButton})
         button->setAutoDefault(true); // Enter runs it, as Space does
 
-    Panel_url_edit = FloatingPanel(ClientArea);
-    Label_url_edit_capt = CaptionStrip(Panel_url_edit);
-    Edit_add_url = new QLineEdit(Panel_url_edit);
-    Button_edit_ok = FlatButton(Panel_url_edit, "ok", {});
-    Button_edit_cancel = FlatButton(Panel_url_edit, "cancel", {});
-    const int editHeight = Edit_add_url->sizeHint().height();
-    Label_url_edit_capt->setGeometry(2, 2, 13, editHeight);
-    Edit_add_url->setGeometry(15, 2, 302, editHeight);
-    Button_edit_ok->setGeometry(317, 2, 28, editHeight);
-    Button_edit_cancel->setGeometry(345, 2, 44, editHeight);
+    UrlEditPanel = FloatingPanel(ClientArea);
+    UrlEditCaption = CaptionStrip(UrlEditPanel);
+    UrlEditField = new QLineEdit(UrlEditPanel);
+    UrlEditOkButton = FlatButton(UrlEditPanel, "ok", {});
+    UrlEditCancelButton = FlatButton(UrlEditPanel, "cancel", {});
+    const int editHeight = UrlEditField->sizeHint().height();
+    UrlEditCaption->setGeometry(2, 2, 13, editHeight);
+    UrlEditField->setGeometry(15, 2, 302, editHeight);
+    UrlEditOkButton->setGeometry(317, 2, 28, editHeight);
+    UrlEditCancelButton->setGeometry(345, 2, 44, editHeight);
 
-    Panel_help = FloatingPanel(ClientArea);
-    Panel_help->setGeometry(0, 208, 417, 137);
-    Label_help_capt = CaptionStrip(Panel_help);
-    Label_help_capt->setGeometry(2, 2, 13, 132);
-    Label_help = new THelpLabel("Label_help", Panel_help);
-    Label_help->setGeometry(20, 8, 390, 121);
-    Label_help->setWordWrap(true);
-    Label_help->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label_help->setAutoFillBackground(true);
-    QPalette helpPalette = Label_help->palette();
+    HelpPanel = FloatingPanel(ClientArea);
+    HelpPanel->setGeometry(0, 208, 417, 137);
+    HelpCaption = CaptionStrip(HelpPanel);
+    HelpCaption->setGeometry(2, 2, 13, 132);
+    HelpText = new THelpLabel("HelpText", HelpPanel);
+    HelpText->setGeometry(20, 8, 390, 121);
+    HelpText->setWordWrap(true);
+    HelpText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    HelpText->setAutoFillBackground(true);
+    QPalette helpPalette = HelpText->palette();
     helpPalette.setColor(QPalette::Window, helpPalette.color(QPalette::Button));
-    Label_help->setPalette(helpPalette);
-    SpeedButton1 = FlatButton(Panel_help, "close", {356, 108, 49, 17});
+    HelpText->setPalette(helpPalette);
+    HelpCloseButton = FlatButton(HelpPanel, "close", {356, 108, 49, 17});
 
     // Screen readers name every control; buttons and the help text name themselves.
     const std::pair<QWidget*, const char*> names[] = {
-        {Panel_mnu, "Toolbar"},
-        {Edit_url, "Address"},
-        {TreeView1, "Favorites"},
+        {Toolbar, "Toolbar"},
+        {AddressBar, "Address"},
+        {Tree, "Favorites"},
         {StatusPanels[0], "Address under the pointer"},
         {StatusPanels[1], "Status"},
-        {Panel_url_edit, "Edit url"},
-        {Label_url_edit_capt, "Move the url editor"},
-        {Edit_add_url, "New address"},
-        {Panel_help, "Help"},
-        {Label_help_capt, "Move the help panel"},
-        {Label_help, "Help text"},
+        {UrlEditPanel, "Edit url"},
+        {UrlEditCaption, "Move the url editor"},
+        {UrlEditField, "New address"},
+        {HelpPanel, "Help"},
+        {HelpCaption, "Move the help panel"},
+        {HelpText, "Help text"},
     };
     for (const auto& [widget, name] : names)
         widget->setAccessibleName(name);
-    TreeView1->OnGetAccessibleDescription = [](const TMSTreeNode* Node) {
+    Tree->OnGetAccessibleDescription = [](const TMSTreeNode* Node) {
         return QString(LinkImageWords(Node->ImageIndex()));
     };
 
     // The four pictures stored with the window; creation adds the rest.
-    ImageList1 = new TImageList(this, TreeImageSize, TreeImageSize);
-    ImageList1->SetBkColor(Qt::white);
+    TreeImages = new TImageList(this, TreeImageSize, TreeImageSize);
+    TreeImages->SetBkColor(Qt::white);
     for (int index = 0; index < 4; ++index)
-        ImageList1->AddIcon(TreeImage(index));
+        TreeImages->AddIcon(TreeImage(index));
 }
 
-void TForm1::CreateMenus() {
-    PopupMenu1 = new QMenu(this);
-    QMenu* item = PopupMenu1->addMenu("&Item ...");
-    Pop1_Bookmark = item->menuAction();
-    Pop1_Rename = item->addAction("&Rename");
-    Pop1_Delete = item->addAction("&Delete");
-    Pop1_Copy = item->addAction("&Copy link");
-    Pop1_sep4 = item->addSeparator();
-    Pop1_Editurl = item->addAction("&Edit url ...");
-    Pop1_Checklink = PopupMenu1->addAction("&Check link(s)");
-    Pop1_Openinbrowser = PopupMenu1->addAction("&Browse url");
-    Pop1_sep1 = PopupMenu1->addSeparator();
-    QMenu* expand = PopupMenu1->addMenu("Ex&pand ...");
-    Pop1_Expand = expand->menuAction();
-    Pop1_Expandnode = expand->addAction("Ex&pand node");
-    Pop1_Expandfull = expand->addAction("Expand node &full");
-    Pop1_sep2 = PopupMenu1->addSeparator();
-    Pop1_Checkall = PopupMenu1->addAction("Chec&k all links");
-    Pop1_Stopcheck = PopupMenu1->addAction("&Stop checking");
-    Pop1_Selectbroken = PopupMenu1->addAction("Select broken &links");
-    Pop1_Selectduplicates = PopupMenu1->addAction("Select &duplicates");
-    Pop1_Applymoved = PopupMenu1->addAction("Apply &moved addresses");
-    Pop1_Savereport = PopupMenu1->addAction("Save report...");
-    Pop1_sep3 = PopupMenu1->addSeparator();
-    Pop1_Help = PopupMenu1->addAction("&Help ...");
-    Pop1_About = PopupMenu1->addAction("&About ...");
-    Pop1_Exit = PopupMenu1->addAction("E&xit");
+void TMainWindow::CreateMenus() {
+    ContextMenu = new QMenu(this);
+    QMenu* item = ContextMenu->addMenu("&Item ...");
+    BookmarkAction = item->menuAction();
+    RenameAction = item->addAction("&Rename");
+    DeleteAction = item->addAction("&Delete");
+    CopyAddressAction = item->addAction("&Copy link");
+    EditSeparator = item->addSeparator();
+    EditAddressAction = item->addAction("&Edit url ...");
+    CheckLinksAction = ContextMenu->addAction("&Check link(s)");
+    OpenInBrowserAction = ContextMenu->addAction("&Browse url");
+    OpenSeparator = ContextMenu->addSeparator();
+    QMenu* expand = ContextMenu->addMenu("Ex&pand ...");
+    ExpandAction = expand->menuAction();
+    ExpandNodeAction = expand->addAction("Ex&pand node");
+    ExpandFullAction = expand->addAction("Expand node &full");
+    ExpandSeparator = ContextMenu->addSeparator();
+    CheckAllAction = ContextMenu->addAction("Chec&k all links");
+    StopChecksAction = ContextMenu->addAction("&Stop checking");
+    SelectBrokenAction = ContextMenu->addAction("Select broken &links");
+    SelectDuplicatesAction = ContextMenu->addAction("Select &duplicates");
+    ApplyMovedAction = ContextMenu->addAction("Apply &moved addresses");
+    SaveReportAction = ContextMenu->addAction("Save report...");
+    CheckAllSeparator = ContextMenu->addSeparator();
+    HelpAction = ContextMenu->addAction("&Help ...");
+    AboutAction = ContextMenu->addAction("&About ...");
+    ExitAction = ContextMenu->addAction("E&xit");
+    ContextMenu->addSeparator();
+    AddBookmarkMenu(ContextMenu);
     // Their check marks are the busy marks of the two kinds of check run.
-    Pop1_Checklink->setCheckable(true);
-    Pop1_Checkall->setCheckable(true);
-    TreeView1->SetPopupMenu(PopupMenu1);
+    CheckLinksAction->setCheckable(true);
+    CheckAllAction->setCheckable(true);
+    Tree->SetPopupMenu(ContextMenu);
 
     // A right click on the address bar shows nothing at all (and does not reach the toolbar's
     // window menu).
-    Edit_url->setContextMenuPolicy(Qt::PreventContextMenu);
+    AddressBar->setContextMenuPolicy(Qt::PreventContextMenu);
 
     // The window menu as the system makes it; creation adds the program's two entries.
-    SystemMenu = new QMenu(this);
-    QAction* restore = SystemMenu->addAction("&Restore", this, [this] { showNormal(); });
-    SystemMenu->addAction("&Move", this, [this] {
+    WindowMenu = new QMenu(this);
+    QAction* restore = WindowMenu->addAction("&Restore", this, [this] { showNormal(); });
+    WindowMenu->addAction("&Move", this, [this] {
         if (windowHandle())
             windowHandle()->startSystemMove();
     });
-    SystemMenu->addAction("&Size", this, [this] {
+    WindowMenu->addAction("&Size", this, [this] {
         if (windowHandle())
             windowHandle()->startSystemResize(Qt::BottomEdge | Qt::RightEdge);
     });
-    SystemMenu->addAction("Mi&nimize", this, [this] { showMinimized(); });
-    QAction* maximize = SystemMenu->addAction("Ma&ximize", this, [this] { showMaximized(); });
-    SystemMenu->addSeparator();
-    SystemMenu->addAction("&Close\tAlt+F4", this, [this] { close(); });
-    connect(SystemMenu, &QMenu::aboutToShow, this, [this, restore, maximize] {
+    WindowMenu->addAction("Mi&nimize", this, [this] { showMinimized(); });
+    QAction* maximize = WindowMenu->addAction("Ma&ximize", this, [this] { showMaximized(); });
+    WindowMenu->addSeparator();
+    WindowMenu->addAction("&Close\tAlt+F4", this, [this] { close(); });
+    connect(WindowMenu, &QMenu::aboutToShow, this, [this, restore, maximize] {
         restore->setEnabled(isMaximized() || isMinimized());
         maximize->setEnabled(!isMaximized());
     });
 }
 
-void TForm1::ConnectEvents() {
-    const auto handler = [this](void (TForm1::*Method)()) {
+void TMainWindow::ConnectEvents() {
+    const auto handler = [this](void (TMainWindow::*Method)()) {
         return [this, Method] { RunHandler([this, Method] { (this->*Method)(); }); };
     };
-    connect(Button1, &QToolButton::clicked, this, handler(&TForm1::Button1Click));
-    connect(Button2, &QToolButton::clicked, this, handler(&TForm1::Button2Click));
-    connect(Button3, &QToolButton::clicked, this, handler(&TForm1::Button3Click));
-    connect(Button4, &QToolButton::clicked, this, handler(&TForm1::Button4Click));
-    connect(Edit_url, &QLineEdit::textChanged, this, handler(&TForm1::Edit_urlChange));
-    connect(Button_save, &QPushButton::clicked, this, handler(&TForm1::Button_saveClick));
-    connect(Button_load, &QPushButton::clicked, this, handler(&TForm1::Button_loadClick));
-    connect(Button_edit_ok, &QToolButton::clicked, this, handler(&TForm1::Button_edit_okClick));
-    connect(Button_edit_cancel, &QToolButton::clicked, this,
-            handler(&TForm1::Button_edit_cancelClick));
-    connect(SpeedButton1, &QToolButton::clicked, this, handler(&TForm1::SpeedButton1Click));
+    connect(RefreshButton, &QToolButton::clicked, this, handler(&TMainWindow::RefreshTree));
+    connect(CheckAllButton, &QToolButton::clicked, this, handler(&TMainWindow::CheckAllLinks));
+    connect(ExitButton, &QToolButton::clicked, this, handler(&TMainWindow::ExitProgram));
+    connect(GoButton, &QToolButton::clicked, this, handler(&TMainWindow::GoToAddress));
+    connect(AddressBar, &QLineEdit::textChanged, this, handler(&TMainWindow::AddressBarChanged));
+    connect(SaveDataButton, &QPushButton::clicked, this, handler(&TMainWindow::SaveSnapshot));
+    connect(LoadDataButton, &QPushButton::clicked, this,
+            handler(&TMainWindow::LoadSnapshotIntoTree));
+    connect(UrlEditOkButton, &QToolButton::clicked, this, handler(&TMainWindow::AcceptUrlEdit));
+    connect(UrlEditCancelButton, &QToolButton::clicked, this, handler(&TMainWindow::CancelUrlEdit));
+    connect(HelpCloseButton, &QToolButton::clicked, this, handler(&TMainWindow::CloseHelp));
 
-    const std::pair<QAction*, void (TForm1::*)()> entries[] = {
-        {Pop1_Rename, &TForm1::Pop1_RenameClick},
-        {Pop1_Delete, &TForm1::Pop1_DeleteClick},
-        {Pop1_Copy, &TForm1::Pop1_CopyClick},
-        {Pop1_Editurl, &TForm1::Pop1_EditurlClick},
-        {Pop1_Checklink, &TForm1::Pop1_ChecklinkClick},
-        {Pop1_Expandnode, &TForm1::Pop1_ExpandnodeClick},
-        {Pop1_Expandfull, &TForm1::Pop1_ExpandfullClick},
-        {Pop1_Checkall, &TForm1::Button2Click},
-        {Pop1_Stopcheck, &TForm1::Pop1_StopcheckClick},
-        {Pop1_Selectbroken, &TForm1::Pop1_SelectbrokenClick},
-        {Pop1_Selectduplicates, &TForm1::Pop1_SelectduplicatesClick},
-        {Pop1_Applymoved, &TForm1::Pop1_ApplymovedClick},
-        {Pop1_Savereport, &TForm1::Pop1_SavereportClick},
-        {Pop1_Help, &TForm1::Pop1_HelpClick},
-        {Pop1_About, &TForm1::Pop1_AboutClick},
-        {Pop1_Exit, &TForm1::Button3Click},
+    const std::pair<QAction*, void (TMainWindow::*)()> entries[] = {
+        {RenameAction, &TMainWindow::RenameSelected},
+        {DeleteAction, &TMainWindow::DeleteSelected},
+        {CopyAddressAction, &TMainWindow::CopyAddress},
+        {EditAddressAction, &TMainWindow::EditAddress},
+        {CheckLinksAction, &TMainWindow::CheckSelectedLinks},
+        {ExpandNodeAction, &TMainWindow::ExpandNodeBelow},
+        {ExpandFullAction, &TMainWindow::ExpandNodeFull},
+        {CheckAllAction, &TMainWindow::CheckAllLinks},
+        {StopChecksAction, &TMainWindow::StopChecks},
+        {SelectBrokenAction, &TMainWindow::SelectBrokenLinks},
+        {SelectDuplicatesAction, &TMainWindow::SelectDuplicateLinks},
+        {ApplyMovedAction, &TMainWindow::ApplyMovedToSelection},
+        {SaveReportAction, &TMainWindow::SaveReport},
+        {HelpAction, &TMainWindow::ShowHelp},
+        {AboutAction, &TMainWindow::ShowAbout},
+        {ExitAction, &TMainWindow::ExitProgram},
     };
     // A checkable entry flips its own mark when chosen, but the marks belong to the check
     // runs: the flip is undone before the handler looks at the mark.
-    for (QAction* mark : {Pop1_Checklink, Pop1_Checkall})
+    for (QAction* mark : {CheckLinksAction, CheckAllAction})
         connect(mark, &QAction::triggered, this, [mark](bool Checked) {
             const QSignalBlocker quiet(mark);
             mark->setChecked(!Checked);
         });
     for (const auto& [action, method] : entries)
         connect(action, &QAction::triggered, this, handler(method));
-    connect(Pop1_Openinbrowser, &QAction::triggered, this,
-            [this] { RunHandler([this] { TreeView1DblClick(TreeView1); }); });
+    connect(OpenInBrowserAction, &QAction::triggered, this,
+            [this] { RunHandler([this] { TreeDoubleClicked(Tree); }); });
 
-    TreeView1->OnChange = [this](void* Sender, TMSTreeNode* Node) {
-        RunHandler([&] { TreeView1Change(Sender, Node); });
+    Tree->OnChange = [this](void* Sender, TMSTreeNode* Node) {
+        RunHandler([&] { TreeSelectionChanged(Sender, Node); });
     };
-    TreeView1->OnExpanding = [this](void* Sender, TMSTreeNode* Node, bool& Allow) {
-        RunHandler([&] { TreeView1Expanding(Sender, Node, Allow); });
+    Tree->OnExpanding = [this](void* Sender, TMSTreeNode* Node, bool& Allow) {
+        RunHandler([&] { TreeExpanding(Sender, Node, Allow); });
     };
-    TreeView1->OnEdited = [this](void* Sender, TMSTreeNode* Node, std::string& S) {
-        RunHandler([&] { TreeView1Edited(Sender, Node, S); });
+    Tree->OnEdited = [this](void* Sender, TMSTreeNode* Node, std::string& S) {
+        RunHandler([&] { TreeNodeRenamed(Sender, Node, S); });
     };
-    TreeView1->OnDragOver = [this](void* Sender, QObject* Source, int X, int Y, TDragState State,
-                                   bool& Accept) {
-        RunHandler([&] { TreeView1DragOver(Sender, Source, X, Y, State, Accept); });
+    Tree->OnDragOver = [this](void* Sender, QObject* Source, int X, int Y, TDragState State,
+                              bool& Accept) {
+        RunHandler([&] { TreeDragOver(Sender, Source, X, Y, State, Accept); });
     };
-    TreeView1->OnDragDrop = [this](void* Sender, QObject* Source, int X, int Y) {
-        RunHandler([&] { TreeView1DragDrop(Sender, Source, X, Y); });
+    Tree->OnDragDrop = [this](void* Sender, QObject* Source, int X, int Y) {
+        RunHandler([&] { TreeDragDrop(Sender, Source, X, Y); });
     };
-    TreeView1->OnMouseDown = [this](void* Sender, TMouseButton Button, TShiftState Shift, int X,
-                                    int Y) {
-        RunHandler([&] { TreeView1MouseDown(Sender, Button, Shift, X, Y); });
+    Tree->OnMouseDown = [this](void* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
+        RunHandler([&] { TreeMouseDown(Sender, Button, Shift, X, Y); });
     };
-    TreeView1->OnMouseMove = [this](void* Sender, TShiftState Shift, int X, int Y) {
-        RunHandler([&] { TreeView1MouseMove(Sender, Shift, X, Y); });
+    Tree->OnMouseMove = [this](void* Sender, TShiftState Shift, int X, int Y) {
+        RunHandler([&] { TreeMouseMove(Sender, Shift, X, Y); });
     };
-    TreeView1->OnDblClick = [this](void* Sender) {
-        RunHandler([&] { TreeView1DblClick(Sender); });
+    Tree->OnDblClick = [this](void* Sender) { RunHandler([&] { TreeDoubleClicked(Sender); }); };
+    Tree->OnRowHint = [this](void* Sender, TMSTreeNode* Node, std::string& Hint) {
+        RunHandler([&] { TreeRowHint(Sender, Node, Hint); });
     };
-    TreeView1->OnRowHint = [this](void* Sender, TMSTreeNode* Node, std::string& Hint) {
-        RunHandler([&] { TreeView1RowHint(Sender, Node, Hint); });
-    };
-    TreeView1->OnKeyDown = [this](void* /*Sender*/, int& Key, TShiftState Shift) {
+    Tree->OnKeyDown = [this](void* /*Sender*/, int& Key, TShiftState Shift) {
         // The Delete key asks the same question as the menu entry; in the label editor it
         // stays a key of the text.
-        if (Key == Qt::Key_Delete && Shift == 0 && !TreeView1->IsEditing()) {
+        if (Key == Qt::Key_Delete && Shift == 0 && !Tree->IsEditing()) {
             Key = 0;
-            RunHandler([this] { Pop1_DeleteClick(); });
+            RunHandler([this] { DeleteSelected(); });
         }
     };
 
     // The address editor by keyboard: Return is "ok", Escape "cancel".
-    connect(Edit_add_url, &QLineEdit::returnPressed, this, handler(&TForm1::Button_edit_okClick));
-    auto* cancelKey = new QShortcut(QKeySequence(Qt::Key_Escape), Edit_add_url);
+    connect(UrlEditField, &QLineEdit::returnPressed, this, handler(&TMainWindow::AcceptUrlEdit));
+    auto* cancelKey = new QShortcut(QKeySequence(Qt::Key_Escape), UrlEditField);
     cancelKey->setContext(Qt::WidgetShortcut);
-    connect(cancelKey, &QShortcut::activated, this, handler(&TForm1::Button_edit_cancelClick));
+    connect(cancelKey, &QShortcut::activated, this, handler(&TMainWindow::CancelUrlEdit));
 
-    FPanelDrag->Watch(
-        Label_help_capt, [this](TMouseButton Button, TShiftState Shift, int X, int Y) {
-            RunHandler([&] { Label_help_captMouseDown(Label_help_capt, Button, Shift, X, Y); });
-        });
-    FPanelDrag->Watch(Label_url_edit_capt, [this](TMouseButton Button, TShiftState Shift, int X,
-                                                  int Y) {
-        RunHandler([&] { Label_url_edit_captMouseDown(Label_url_edit_capt, Button, Shift, X, Y); });
+    FPanelDrag->Watch(HelpCaption, [this](TMouseButton Button, TShiftState Shift, int X, int Y) {
+        RunHandler([&] { HelpCaptionMouseDown(HelpCaption, Button, Shift, X, Y); });
+    });
+    FPanelDrag->Watch(UrlEditCaption, [this](TMouseButton Button, TShiftState Shift, int X, int Y) {
+        RunHandler([&] { UrlEditCaptionMouseDown(UrlEditCaption, Button, Shift, X, Y); });
     });
 
-    connect(Panel_mnu, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& Pos) { ShowSystemMenu(Panel_mnu->mapToGlobal(Pos)); });
+    connect(Toolbar, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& Pos) { ShowWindowMenu(Toolbar->mapToGlobal(Pos)); });
     auto* windowMenuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
     connect(windowMenuKey, &QShortcut::activated, this,
-            [this] { ShowSystemMenu(mapToGlobal(QPoint(0, 0))); });
+            [this] { ShowWindowMenu(mapToGlobal(QPoint(0, 0))); });
 }
 
 // ---------------------------------------------------------------------------------------------
 // Creation, show, size, close
 
-void TForm1::FormCreate() {
+void TMainWindow::SetUpControls() {
     // The tree shows no tooltip for rows whose text is cut off.
-    TreeView1->SetToolTips(!TreeView1->ToolTips());
-    TreeView1->SetImages(ImageList1);
+    Tree->SetToolTips(!Tree->ToolTips());
+    Tree->SetImages(TreeImages);
     AddShellIcons();
     FStartingUp = true;
 
-    QAction* closeSeparator = SystemMenu->actions().value(5);
-    auto* separator = new QAction(SystemMenu);
+    QAction* closeSeparator = WindowMenu->actions().value(5);
+    auto* separator = new QAction(WindowMenu);
     separator->setSeparator(true);
-    SystemMenu->insertAction(closeSeparator, separator);
-    QAction* donations = new QAction("Donations...", SystemMenu);
-    QAction* about = new QAction("&About...", SystemMenu);
-    SystemMenu->insertAction(closeSeparator, donations);
-    SystemMenu->insertAction(closeSeparator, about);
+    WindowMenu->insertAction(closeSeparator, separator);
+    QAction* donations = new QAction("Donations...", WindowMenu);
+    QAction* about = new QAction("&About...", WindowMenu);
+    WindowMenu->insertAction(closeSeparator, donations);
+    WindowMenu->insertAction(closeSeparator, about);
     connect(donations, &QAction::triggered, this, [this] { PostSysCommand(idDonations); });
     connect(about, &QAction::triggered, this, [this] { PostSysCommand(idAbout); });
 
     FAppMessageHook = std::make_unique<TAppMessageHook>(*this);
 
-    const int editHeight = Edit_add_url->height();
-    Panel_url_edit->resize(Label_url_edit_capt->width() + Edit_add_url->width() +
-                               Button_edit_ok->width() + Button_edit_cancel->width() + 4,
-                           editHeight + 5);
-    Label_url_edit_capt->resize(Label_url_edit_capt->width(), editHeight + 1);
-    Panel_url_edit->move(ParkedLeft(), Panel_url_edit->y());
-    Panel_help->move(ParkedLeft(), Panel_help->y());
-    ParkFocus(Panel_url_edit);
-    ParkFocus(Panel_help);
+    const int editHeight = UrlEditField->height();
+    UrlEditPanel->resize(UrlEditCaption->width() + UrlEditField->width() +
+                             UrlEditOkButton->width() + UrlEditCancelButton->width() + 4,
+                         editHeight + 5);
+    UrlEditCaption->resize(UrlEditCaption->width(), editHeight + 1);
+    UrlEditPanel->move(ParkedLeft(), UrlEditPanel->y());
+    HelpPanel->move(ParkedLeft(), HelpPanel->y());
+    ParkFocus(UrlEditPanel);
+    ParkFocus(HelpPanel);
 }
 
-void TForm1::AddShellIcons() {
+void TMainWindow::AddShellIcons() {
     for (int index = 4; index < TreeImageCount; ++index)
-        ImageList1->AddIcon(TreeImage(index));
+        TreeImages->AddIcon(TreeImage(index));
 }
 
-void TForm1::showEvent(QShowEvent* Event) {
+void TMainWindow::showEvent(QShowEvent* Event) {
     QMainWindow::showEvent(Event);
     if (Event->spontaneous() || FShown)
         return;
     FShown = true;
     SetSizeLimits(); // now on the screen it is shown on
-    RunHandler([this] { FormShow(); });
+    RunHandler([this] { LoadAtStart(); });
 }
 
-void TForm1::FormShow() {
+void TMainWindow::LoadAtStart() {
     FStore->SetFavoritesPath(FindFavoritesPath(FFavoritesChoice));
     if (FStore->FavoritesPath().empty()) {
         FEnding = true;
@@ -517,95 +511,93 @@ void TForm1::FormShow() {
     for (const std::string& file : {SnapshotPath(), StatusPath(), ReasonsPath()})
         RemoveStaleTempFiles(file); // left by a close that was cut short
     if (FileExists(SnapshotPath())) {
-        Button_loadClick();
+        LoadSnapshotIntoTree();
         FStore->LoadStatus(StatusPath());
         FStatusFileRead = true;
         // A reasons file that cannot be read is reported and left out; the start goes on.
         RunHandler([this] { FStore->LoadReasons(ReasonsPath()); });
-        CountIntoTitle(*this);
+        CountIntoTitle();
     } else {
-        Button1Click();
+        RefreshTree();
     }
     FStartingUp = false;
-    TreeView1->setFocus(); // arrows, the Menu key and Delete work in the tree at once
+    Tree->setFocus(); // arrows, the Menu key and Delete work in the tree at once
 }
 
-bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
+bool TMainWindow::eventFilter(QObject* Watched, QEvent* Event) {
     if (Watched == ClientArea && Event->type() == QEvent::Resize)
         AlignControls();
     return QMainWindow::eventFilter(Watched, Event);
 }
 
-void TForm1::AlignControls() {
+void TMainWindow::AlignControls() {
     const int width = ClientArea->width();
-    Panel_mnu->setGeometry(0, 0, width, ToolbarHeight);
-    TreeView1->setGeometry(0, ToolbarHeight, width,
-                           std::max(0, ClientArea->height() - ToolbarHeight));
+    Toolbar->setGeometry(0, 0, width, ToolbarHeight);
+    Tree->setGeometry(0, ToolbarHeight, width, std::max(0, ClientArea->height() - ToolbarHeight));
     // The floating panels and the hidden buttons lie above the tree.
-    for (QWidget* above :
-         {static_cast<QWidget*>(Panel_url_edit), static_cast<QWidget*>(Panel_help)})
+    for (QWidget* above : {static_cast<QWidget*>(UrlEditPanel), static_cast<QWidget*>(HelpPanel)})
         above->raise();
 }
 
-void TForm1::resizeEvent(QResizeEvent* Event) {
+void TMainWindow::resizeEvent(QResizeEvent* Event) {
     QMainWindow::resizeEvent(Event);
     AlignControls();
-    RunHandler([this] { FormResize(); });
+    RunHandler([this] { KeepPanelsInPlace(); });
 }
 
-void TForm1::FormResize() {
+void TMainWindow::KeepPanelsInPlace() {
     if (width() < NarrowestWidth)
         resize(NarrowestWidth, height());
-    Edit_url->resize(Panel_mnu->width() - 174, Edit_url->height());
-    Button4->move(ClientArea->width() - 22, Button4->y());
+    AddressBar->resize(Toolbar->width() - 174, AddressBar->height());
+    GoButton->move(ClientArea->width() - 22, GoButton->y());
     StatusPanels[0]->setFixedWidth(std::max(0, frameGeometry().width() - 90));
-    Button_save->move(ClientArea->width() + 102, Button_save->y());
-    Button_load->move(ClientArea->width() + 102, Button_load->y());
+    SaveDataButton->move(ClientArea->width() + 102, SaveDataButton->y());
+    LoadDataButton->move(ClientArea->width() + 102, LoadDataButton->y());
 }
 
-void TForm1::closeEvent(QCloseEvent* Event) {
+void TMainWindow::closeEvent(QCloseEvent* Event) {
     if (!FEnding && !FClosed) {
         FClosed = true;
-        RunHandler([this] { FormClose(); });
+        RunHandler([this] { SaveAtClose(); });
     }
     Event->accept();
 }
 
-void TForm1::FormClose() {
+void TMainWindow::SaveAtClose() {
     // Each step stands on its own: a data file that cannot be written is reported, the other
     // one is still written, and the window closes all the same.
-    RunHandler([this] { Pop1_StopcheckClick(); });
+    RunHandler([this] { StopChecks(); });
     FStore->Close({SnapshotPath(), StatusPath(), FStatusFileRead, ReasonsPath()},
                   [](const std::function<void()>& Step) { RunHandler(Step); });
     // What workers still report has nowhere to go; those still testing are told to give up.
     FCheckDispatcher->Close();
 }
 
-void TForm1::Button3Click() {
+void TMainWindow::ExitProgram() {
     close();
 }
 
-void TForm1::FormKeyUp(int& Key, TShiftState /*Shift*/) {
+void TMainWindow::KeyReleased(int& Key, TShiftState /*Shift*/) {
     RepaintButtons(Key);
 }
 
-void TForm1::RepaintButtons(int Key) {
+void TMainWindow::RepaintButtons(int Key) {
     if (Key != Qt::Key_Tab && Key != Qt::Key_Backtab && Key != Qt::Key_Alt)
         return;
-    Button_save->update();
-    Button_load->update();
+    SaveDataButton->update();
+    LoadDataButton->update();
 }
 
-void TForm1::ParkFocus(QWidget* Panel) {
+void TMainWindow::ParkFocus(QWidget* Panel) {
     const bool hadFocus = Panel->isAncestorOf(QApplication::focusWidget());
     for (QWidget* field : Panel->findChildren<QWidget*>())
         if (field->focusPolicy() != Qt::NoFocus)
             field->setFocusPolicy(Qt::NoFocus);
     if (hadFocus)
-        TreeView1->setFocus(Qt::OtherFocusReason);
+        Tree->setFocus(Qt::OtherFocusReason);
 }
 
-int TForm1::ParkedLeft() const {
+int TMainWindow::ParkedLeft() const {
     const QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
     return (where ? where->geometry().width() : 0) + frameGeometry().width();
 }
@@ -613,25 +605,25 @@ int TForm1::ParkedLeft() const {
 // ---------------------------------------------------------------------------------------------
 // The window menu and the message hook
 
-void TForm1::ShowSystemMenu(const QPoint& GlobalPos) {
-    SystemMenu->popup(GlobalPos);
+void TMainWindow::ShowWindowMenu(const QPoint& GlobalPos) {
+    WindowMenu->popup(GlobalPos);
 }
 
-void TForm1::PostSysCommand(int Command) {
+void TMainWindow::PostSysCommand(int Command) {
     QCoreApplication::postEvent(this, new TSysCommandEvent(Command));
 }
 
-bool TForm1::event(QEvent* Event) {
+bool TMainWindow::event(QEvent* Event) {
     if (Event->type() == TSysCommandEvent::EventType())
         return true; // the message hook has seen it; nothing else acts on it
     return QMainWindow::event(Event);
 }
 
-void TForm1::AppMessage(const TMsg& Msg, bool& /*Handled*/) {
+void TMainWindow::AppMessage(const TMsg& Msg, bool& /*Handled*/) {
     if (Msg.Message != WM_SYSCOMMAND)
         return;
     if (Msg.WParam == idAbout)
-        Pop1_About->trigger();
+        AboutAction->trigger();
     else if (Msg.WParam == idDonations)
         OpenAddress(DonationPage);
 }
@@ -639,62 +631,63 @@ void TForm1::AppMessage(const TMsg& Msg, bool& /*Handled*/) {
 // ---------------------------------------------------------------------------------------------
 // The selection and the address bar
 
-void TForm1::TreeView1Change(void* /*Sender*/, TMSTreeNode* Node) {
-    if (!TreeView1->Selected() || !Node)
+void TMainWindow::TreeSelectionChanged(void* /*Sender*/, TMSTreeNode* Node) {
+    if (!Tree->Selected() || !Node)
         return;
-    Edit_url->setText(QString::fromStdString(FStore->ReadURL(Node)));
+    AddressBar->setText(QString::fromStdString(FStore->ReadURL(Node)));
     if (!IsFolderNode(Node))
         Node->SetImageIndex(Node->SelectedIndex());
     const bool link = !IsFolderNode(Node);
-    for (QAction* linkEntry : {Pop1_Openinbrowser, Pop1_Editurl, Pop1_Copy, Pop1_Checklink})
+    for (QAction* linkEntry :
+         {OpenInBrowserAction, EditAddressAction, CopyAddressAction, CheckLinksAction})
         linkEntry->setEnabled(link);
-    Pop1_Expand->setEnabled(!link);
-    Pop1_Stopcheck->setEnabled(FCheckDispatcher->CheckAllMarked() ||
-                               FCheckDispatcher->CheckLinkMarked());
-    Button_edit_cancelClick();
-    Panel_url_edit->move(Panel_url_edit->x(), QCursor::pos().y() - y() - Panel_mnu->height() / 2);
+    ExpandAction->setEnabled(!link);
+    StopChecksAction->setEnabled(FCheckDispatcher->CheckAllMarked() ||
+                                 FCheckDispatcher->CheckLinkMarked());
+    CancelUrlEdit();
+    UrlEditPanel->move(UrlEditPanel->x(), QCursor::pos().y() - y() - Toolbar->height() / 2);
     ShowSelectedReason();
 }
 
-void TForm1::Edit_urlChange() {
-    Button4->setEnabled(!Edit_url->text().isEmpty());
+void TMainWindow::AddressBarChanged() {
+    GoButton->setEnabled(!AddressBar->text().isEmpty());
 }
 
 // ---------------------------------------------------------------------------------------------
 // Loading the tree
 
-TListingState TForm1::ListingState() const {
+TListingState TMainWindow::ListingState() const {
     return {FStartingUp, FCheckDispatcher->CheckAllMarked(), FCheckDispatcher->CheckLinkMarked()};
 }
 
-void TForm1::Button1Click() {
+void TMainWindow::RefreshTree() {
     FStore->Refresh(ListingState());
-    if (TMSTreeNode* top = TreeView1->TopItem()) {
-        TreeView1->SetSelected(top);
+    if (TMSTreeNode* top = Tree->TopItem()) {
+        Tree->SetSelected(top);
         top->SetExpanded(true);
     }
-    CountIntoTitle(*this);
+    CountIntoTitle();
 }
 
-void TForm1::TreeView1Expanding(void* /*Sender*/, TMSTreeNode* Node, bool& /*AllowExpansion*/) {
+void TMainWindow::TreeExpanding(void* /*Sender*/, TMSTreeNode* Node, bool& /*AllowExpansion*/) {
     if (FCheckDispatcher->CheckAllMarked())
         return; // every folder is listed already
-    TWaitCursor wait(TreeView1);
+    TWaitCursor wait(Tree);
     FStore->ListOnExpanding(Node, ListingState());
 }
 
 // ---------------------------------------------------------------------------------------------
 // The data files
 
-void TForm1::Button_saveClick() {
-    SaveSnapshotFile(TreeView1->Items(), SnapshotPath());
+void TMainWindow::SaveSnapshot() {
+    SaveSnapshotFile(Tree->Items(), SnapshotPath());
 }
 
-void TForm1::Button_loadClick() {
+void TMainWindow::LoadSnapshotIntoTree() {
     if (!FStore->LoadSnapshot(SnapshotPath()))
         return;
-    if (TMSTreeNode* top = TreeView1->TopItem()) {
-        TreeView1->SetSelected(top);
+    if (TMSTreeNode* top = Tree->TopItem()) {
+        Tree->SetSelected(top);
         top->SetExpanded(true);
     }
 }
@@ -702,34 +695,34 @@ void TForm1::Button_loadClick() {
 // ---------------------------------------------------------------------------------------------
 // Help and About
 
-void TForm1::Pop1_HelpClick() {
+void TMainWindow::ShowHelp() {
     // Built anew each time, so it is always the same nine lines.
-    Label_help->setText(HelpLines[0]);
+    HelpText->setText(HelpLines[0]);
     for (int line = 1; line < 9; ++line)
-        Label_help->setText(Label_help->text() + HelpLineSeparator + HelpLines[line]);
-    QPalette palette = Label_help->palette();
+        HelpText->setText(HelpText->text() + HelpLineSeparator + HelpLines[line]);
+    QPalette palette = HelpText->palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Base));
-    Label_help->setPalette(palette);
-    Panel_help->move(ShownLeft, Panel_help->y());
-    Panel_help->raise();
+    HelpText->setPalette(palette);
+    HelpPanel->move(ShownLeft, HelpPanel->y());
+    HelpPanel->raise();
 }
 
-void TForm1::SpeedButton1Click() {
-    Panel_help->move(ParkedLeft(), Panel_help->y());
-    ParkFocus(Panel_help);
+void TMainWindow::CloseHelp() {
+    HelpPanel->move(ParkedLeft(), HelpPanel->y());
+    ParkFocus(HelpPanel);
 }
 
-void TForm1::Label_help_captMouseDown(void* /*Sender*/, TMouseButton Button, TShiftState /*Shift*/,
-                                      int /*X*/, int Y) {
-    if (Button == mbLeft && Y <= Label_help_capt->height())
-        BeginPanelDrag(Panel_help);
+void TMainWindow::HelpCaptionMouseDown(void* /*Sender*/, TMouseButton Button, TShiftState /*Shift*/,
+                                       int /*X*/, int Y) {
+    if (Button == mbLeft && Y <= HelpCaption->height())
+        BeginPanelDrag(HelpPanel);
 }
 
-void TForm1::BeginPanelDrag(QWidget* Panel) {
+void TMainWindow::BeginPanelDrag(QWidget* Panel) {
     FPanelDrag->Begin(Panel);
 }
 
-void TForm1::Pop1_AboutClick() {
-    FormAbout = new TFormAbout(this); // the window owns it; a click on it releases it earlier
-    FormAbout->exec();
+void TMainWindow::ShowAbout() {
+    AboutBox = new TAboutBox(this); // the window owns it; a click on it releases it earlier
+    AboutBox->exec();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-// The main window unit: TForm1, its controls, and the state its handlers share.
+// The main window unit: TMainWindow, its controls, and the state its handlers share.
 //
-// TForm1 owns the widgets and routes every event to the unit that does the work; its handlers
+// TMainWindow owns the widgets and routes every event to the unit that does the work; its handlers
 // stay short. Their bodies are kept by concern: the window, loading the tree, the data files at
 // start and close, help and About in MainWindow.cpp; rename, delete, moving and the address
 // commands in MainWindowTidy.cpp; the check commands in MainWindowChecks.cpp; acting on what the
@@ -15,6 +15,7 @@
 // its CheckDispatcher, whose signals the window follows: the check marks of "&Check link(s)" and
 // "Chec&k all links" show its busy marks and are never read back as state.
 
+#include "browsers/FavoritesExport.h"
 #include "checker/CheckDispatcher.h"
 #include "favorites/DuplicateLinks.h"
 #include "favorites/FavoritesLocation.h"
@@ -63,15 +64,15 @@ inline constexpr const char* ReasonsFileName = "mosswick_rs.txt";
 inline constexpr const char* HelpLineSeparator = "\n\r";
 extern const char* const HelpLines[9];
 
-class TForm1 : public QMainWindow {
+class TMainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
     // DataFolder: where the data files are; empty for DataFolder() (tests give
     // a folder of their own). Probe: how the checks test a link (tests shorten its time-outs).
-    explicit TForm1(QWidget* Parent = nullptr, std::string DataFolder = {},
-                    TProbeParams Probe = {});
-    ~TForm1() override;
+    explicit TMainWindow(QWidget* Parent = nullptr, std::string DataFolder = {},
+                         TProbeParams Probe = {});
+    ~TMainWindow() override;
 
     // Where the first show finds the Favorites folder when the registry names none: a folder
     // from the command line, or the user's choice. An empty ChooseFolder keeps the dialog.
@@ -79,6 +80,12 @@ public:
     // Where "Save report..." writes: the file the user picks, empty when cancelled. An empty
     // function keeps the save dialog.
     void SetReportFileChoice(std::function<std::string()> ChooseFile);
+    // Where "&Import bookmarks..." reads (the file the user picks, empty when cancelled), and
+    // where "E&xport bookmarks..." writes and whether only working links go (SuggestedName: the
+    // file name the dialog offers). Not set: the file dialogs.
+    void SetImportFileChoice(std::function<std::string()> ChooseFile);
+    void
+    SetExportFileChoice(std::function<TExportChoice(const std::string& SuggestedName)> ChooseFile);
 
     std::string SnapshotPath() const;
     std::string StatusPath() const;
@@ -94,66 +101,66 @@ public:
 
     // ---- Controls ----
     QWidget* ClientArea;
-    QFrame* Panel_mnu;
-    QToolButton* Button1; // "refresh"
-    QToolButton* Button2; // "chk all"
-    QToolButton* Button3; // "exit"
-    QLineEdit* Edit_url;
-    QToolButton* Button4; // "go"
-    TMSTreeView* TreeView1;
-    QStatusBar* StatusBar1;
+    QFrame* Toolbar;
+    QToolButton* RefreshButton;  // "refresh"
+    QToolButton* CheckAllButton; // "chk all"
+    QToolButton* ExitButton;     // "exit"
+    QLineEdit* AddressBar;
+    QToolButton* GoButton; // "go"
+    TMSTreeView* Tree;
+    QStatusBar* StatusBar;
     std::array<QLabel*, 2> StatusPanels;
-    QPushButton* Button_save; // "save data", outside the visible area
-    QPushButton* Button_load; // "load data", outside the visible area
-    QFrame* Panel_url_edit;
-    QLabel* Label_url_edit_capt;
-    QLineEdit* Edit_add_url;
-    QToolButton* Button_edit_ok;
-    QToolButton* Button_edit_cancel;
-    QFrame* Panel_help;
-    QLabel* Label_help_capt;
-    THelpLabel* Label_help;
-    QToolButton* SpeedButton1; // "close"
-    TImageList* ImageList1;
+    QPushButton* SaveDataButton; // "save data", outside the visible area
+    QPushButton* LoadDataButton; // "load data", outside the visible area
+    QFrame* UrlEditPanel;
+    QLabel* UrlEditCaption;
+    QLineEdit* UrlEditField;
+    QToolButton* UrlEditOkButton;
+    QToolButton* UrlEditCancelButton;
+    QFrame* HelpPanel;
+    QLabel* HelpCaption;
+    THelpLabel* HelpText;
+    QToolButton* HelpCloseButton; // "close"
+    TImageList* TreeImages;
 
-    QMenu* PopupMenu1;
-    QAction* Pop1_Bookmark;
-    QAction* Pop1_Rename;
-    QAction* Pop1_Delete;
-    QAction* Pop1_Copy;
-    QAction* Pop1_sep4;
-    QAction* Pop1_Editurl;
-    QAction* Pop1_Checklink;
-    QAction* Pop1_Openinbrowser;
-    QAction* Pop1_sep1;
-    QAction* Pop1_Expand;
-    QAction* Pop1_Expandnode;
-    QAction* Pop1_Expandfull;
-    QAction* Pop1_sep2;
-    QAction* Pop1_Checkall;
-    QAction* Pop1_Stopcheck;
-    QAction* Pop1_Selectbroken;
-    QAction* Pop1_Selectduplicates;
-    QAction* Pop1_Applymoved;
-    QAction* Pop1_Savereport;
-    QAction* Pop1_sep3;
-    QAction* Pop1_Help;
-    QAction* Pop1_About;
-    QAction* Pop1_Exit;
+    QMenu* ContextMenu;
+    QAction* BookmarkAction;
+    QAction* RenameAction;
+    QAction* DeleteAction;
+    QAction* CopyAddressAction;
+    QAction* EditSeparator;
+    QAction* EditAddressAction;
+    QAction* CheckLinksAction;
+    QAction* OpenInBrowserAction;
+    QAction* OpenSeparator;
+    QAction* ExpandAction;
+    QAction* ExpandNodeAction;
+    QAction* ExpandFullAction;
+    QAction* ExpandSeparator;
+    QAction* CheckAllAction;
+    QAction* StopChecksAction;
+    QAction* SelectBrokenAction;
+    QAction* SelectDuplicatesAction;
+    QAction* ApplyMovedAction;
+    QAction* SaveReportAction;
+    QAction* CheckAllSeparator;
+    QAction* HelpAction;
+    QAction* AboutAction;
+    QAction* ExitAction;
 
     // The window menu (Alt+Space, or a right click on the toolbar).
-    QMenu* SystemMenu;
+    QMenu* WindowMenu;
 
     // ---- The window (MainWindow.cpp) ----
-    void FormCreate();
-    void FormShow();
-    void FormResize();
-    void FormClose();
-    void FormKeyUp(int& Key, TShiftState Shift);
+    void SetUpControls();
+    void LoadAtStart();
+    void KeepPanelsInPlace();
+    void SaveAtClose();
+    void KeyReleased(int& Key, TShiftState Shift);
     void AppMessage(const TMsg& Msg, bool& Handled);
-    void Button3Click();
-    void Edit_urlChange();
-    void TreeView1Change(void* Sender, TMSTreeNode* Node);
+    void ExitProgram();
+    void AddressBarChanged();
+    void TreeSelectionChanged(void* Sender, TMSTreeNode* Node);
     // Repaints the push buttons after Tab or Alt.
     void RepaintButtons(int Key);
     // The nine pictures that follow the four of the image list.
@@ -166,59 +173,66 @@ public:
     void ParkFocus(QWidget* Panel);
 
     // Loading the tree (MainWindow.cpp, over the Favorites store).
-    void Button1Click();
-    void TreeView1Expanding(void* Sender, TMSTreeNode* Node, bool& AllowExpansion);
+    void RefreshTree();
+    void TreeExpanding(void* Sender, TMSTreeNode* Node, bool& AllowExpansion);
 
     // The data files (MainWindow.cpp).
-    void Button_saveClick();
-    void Button_loadClick();
+    void SaveSnapshot();
+    void LoadSnapshotIntoTree();
 
     // Help and About (MainWindow.cpp).
-    void Pop1_HelpClick();
-    void SpeedButton1Click();
-    void Label_help_captMouseDown(void* Sender, TMouseButton Button, TShiftState Shift, int X,
-                                  int Y);
-    void Pop1_AboutClick();
+    void ShowHelp();
+    void CloseHelp();
+    void HelpCaptionMouseDown(void* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void ShowAbout();
 
     // ---- Rename, delete, moving, the address commands (MainWindowTidy.cpp) ----
-    void Pop1_RenameClick();
-    void TreeView1Edited(void* Sender, TMSTreeNode* Node, std::string& S);
-    void Pop1_DeleteClick();
-    void TreeView1DragOver(void* Sender, QObject* Source, int X, int Y, TDragState State,
-                           bool& Accept);
-    void TreeView1DragDrop(void* Sender, QObject* Source, int X, int Y);
-    void TreeView1MouseDown(void* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
-    void TreeView1MouseMove(void* Sender, TShiftState Shift, int X, int Y);
-    void Pop1_EditurlClick();
-    void Button_edit_okClick();
-    void Button_edit_cancelClick();
-    void Label_url_edit_captMouseDown(void* Sender, TMouseButton Button, TShiftState Shift, int X,
-                                      int Y);
-    void Pop1_CopyClick();
-    void TreeView1DblClick(void* Sender);
-    void Button4Click();
-    void Pop1_ExpandnodeClick();
-    void Pop1_ExpandfullClick();
+    void RenameSelected();
+    void TreeNodeRenamed(void* Sender, TMSTreeNode* Node, std::string& S);
+    void DeleteSelected();
+    void TreeDragOver(void* Sender, QObject* Source, int X, int Y, TDragState State, bool& Accept);
+    void TreeDragDrop(void* Sender, QObject* Source, int X, int Y);
+    void TreeMouseDown(void* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void TreeMouseMove(void* Sender, TShiftState Shift, int X, int Y);
+    void EditAddress();
+    void AcceptUrlEdit();
+    void CancelUrlEdit();
+    void UrlEditCaptionMouseDown(void* Sender, TMouseButton Button, TShiftState Shift, int X,
+                                 int Y);
+    void CopyAddress();
+    void TreeDoubleClicked(void* Sender);
+    void GoToAddress();
+    void ExpandNodeBelow();
+    void ExpandNodeFull();
 
     // ---- The check commands (MainWindowChecks.cpp) ----
-    void Pop1_ChecklinkClick();
-    void Button2Click();
-    void Pop1_StopcheckClick();
+    void CheckSelectedLinks();
+    void CheckAllLinks();
+    void StopChecks();
     // Selects every link whose verdict is broken, listing folders as needed.
-    void Pop1_SelectbrokenClick();
+    void SelectBrokenLinks();
     // The tooltip of a tree row: verdict, reason and check time, or a folder's counts.
-    void TreeView1RowHint(void* Sender, TMSTreeNode* Node, std::string& Hint);
+    void TreeRowHint(void* Sender, TMSTreeNode* Node, std::string& Hint);
     // The second status-bar panel: the reason of the selected link.
     void ShowSelectedReason();
 
     // ---- Acting on what the checks found (MainWindowFindings.cpp) ----
     // Writes the address that selected links moved to for good into their shortcuts, after one
     // question, and checks them again.
-    void Pop1_ApplymovedClick();
+    void ApplyMovedToSelection();
     // Selects every link whose address repeats an earlier one's, listing folders as needed.
-    void Pop1_SelectduplicatesClick();
+    void SelectDuplicateLinks();
     // Writes every remembered verdict with its reason to a CSV file the user picks.
-    void Pop1_SavereportClick();
+    void SaveReport();
+
+    // ---- Bringing bookmarks in and out (MainWindowBookmarks.cpp) ----
+    // The submenu "Browser b&ookmarks ..." at the end of Menu, with its two entries wired.
+    void AddBookmarkMenu(QMenu* Menu);
+    // Imports the bookmark file or store the user picks into a new folder, with a progress
+    // dialog that can cancel, lists that folder and tells what came in.
+    void ImportBookmarksClick();
+    // Exports the selected folder, or the whole tree, as a bookmark file the user picks.
+    void ExportBookmarksClick();
 
     // Moving a floating panel by its caption strip: follows the pointer, inside the window,
     // until the button is released. For the mouse-down handlers of the two strips.
@@ -237,18 +251,23 @@ private:
     void ConnectEvents();
     // What the window's parent would do for its controls: the toolbar on top, the tree below.
     void AlignControls();
-    void ShowSystemMenu(const QPoint& GlobalPos);
+    void ShowWindowMenu(const QPoint& GlobalPos);
     void PostSysCommand(int Command);
     // Makes the check dispatcher over the store and follows its signals (creation).
     void CreateCheckDispatcher(TProbeParams Probe);
     // What the tree is doing, for the listing rules.
     TListingState ListingState() const;
+    // Counts the Favorites folder into the window's title: at once for an ordinary folder, behind
+    // the window for a large one.
+    void CountIntoTitle();
     // Makes Links the multi-selection, opening the folders they are in; the caret on the first.
     void SelectLinks(const std::vector<TMSTreeNode*>& Links);
 
     std::string FDataFolder;
     TFavoritesChoice FFavoritesChoice;
     std::function<std::string()> FChooseReportFile;
+    std::function<std::string()> FChooseImportFile;
+    std::function<TExportChoice(const std::string&)> FChooseExportFile;
     // What "Select duplicates" found last, for the tooltips.
     TDuplicateNotes FDuplicateNotes;
     std::unique_ptr<TFavoritesStore> FStore;

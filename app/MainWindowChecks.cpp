@@ -5,59 +5,60 @@
 #include "app/MainWindow.h"
 #include "favorites/BrokenLinks.h"
 #include "favorites/VerdictTexts.h"
+#include "treeview/PlainText.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QStatusBar>
 #include <vector>
 
-void TForm1::CreateCheckDispatcher(TProbeParams Probe) {
+void TMainWindow::CreateCheckDispatcher(TProbeParams Probe) {
     FCheckDispatcher = std::make_unique<TCheckDispatcher>(
         *FStore, [](const std::string& Text) { ::ShowMessage(Text); }, std::move(Probe));
     connect(FCheckDispatcher.get(), &TCheckDispatcher::MarksChanged, this,
             [this](bool CheckLinkMarked, bool CheckAllMarked) {
-                Pop1_Checklink->setChecked(CheckLinkMarked);
-                Pop1_Checkall->setChecked(CheckAllMarked);
+                CheckLinksAction->setChecked(CheckLinkMarked);
+                CheckAllAction->setChecked(CheckAllMarked);
                 // The stop entry follows the marks as they change, not only when the selection
                 // does: a run started from the menu must be stoppable from the same menu.
-                Pop1_Stopcheck->setEnabled(CheckLinkMarked || CheckAllMarked);
+                StopChecksAction->setEnabled(CheckLinkMarked || CheckAllMarked);
             });
     connect(FCheckDispatcher.get(), &TCheckDispatcher::VerdictApplied, this,
             [this](TMSTreeNode* Node) {
-                TreeView1->viewport()->update();
-                if (Node && Node == TreeView1->Selected())
+                Tree->viewport()->update();
+                if (Node && Node == Tree->Selected())
                     ShowSelectedReason();
             });
     // Progress and totals take the status bar's message line; the panels come back when the
     // user picks a link after the run.
     connect(FCheckDispatcher.get(), &TCheckDispatcher::ProgressChanged, this,
             [this](const TCheckProgress& Progress) {
-                StatusBar1->showMessage(QString::fromStdString(ProgressText(Progress)));
+                StatusBar->showMessage(QString::fromStdString(ProgressText(Progress)));
             });
 }
 
-void TForm1::ShowSelectedReason() {
-    const QString line = QString::fromStdString(LinkReasonLine(*FStore, TreeView1->Selected()));
+void TMainWindow::ShowSelectedReason() {
+    const QString line = QString::fromStdString(LinkReasonLine(*FStore, Tree->Selected()));
     // The totals of a finished run stay until a link is picked, whose reason then shows.
     if (FCheckDispatcher->Progress().Finished && !line.isEmpty())
-        StatusBar1->clearMessage();
-    StatusPanels[1]->setText(line);
-    StatusPanels[1]->setToolTip(line); // the panel is narrow; the whole line is a pause away
+        StatusBar->clearMessage();
+    SetPlainText(StatusPanels[1], line);
+    SetPlainToolTip(StatusPanels[1], line); // the panel is narrow; the whole line is a pause away
 }
 
-void TForm1::TreeView1RowHint(void* /*Sender*/, TMSTreeNode* Node, std::string& Hint) {
+void TMainWindow::TreeRowHint(void* /*Sender*/, TMSTreeNode* Node, std::string& Hint) {
     Hint = RowToolTip(*FStore, Node);
     if (const std::string note = FDuplicateNotes.NoteFor(*FStore, Node); !note.empty())
         Hint += "\n" + note;
 }
 
-void TForm1::Pop1_SelectbrokenClick() {
+void TMainWindow::SelectBrokenLinks() {
     SelectLinks(GatherBrokenLinks(
         *FStore, [](TMSTreeNode* Folder) { Folder->Expand(false); },
         [this] { return ListingState(); }));
 }
 
-void TForm1::SelectLinks(const std::vector<TMSTreeNode*>& Links) {
+void TMainWindow::SelectLinks(const std::vector<TMSTreeNode*>& Links) {
     if (Links.empty())
         return;
     // Each link shows: the folders above it open, from the top down.
@@ -71,30 +72,30 @@ void TForm1::SelectLinks(const std::vector<TMSTreeNode*>& Links) {
     }
     // The caret goes to the first. Moving it follows the modifiers of the last key or press (the
     // Shift of Shift+F10 would make a range), so the selection is started afresh by hand.
-    TreeView1->SetSelected(Links.front());
-    TreeView1->ClearSelection();
+    Tree->SetSelected(Links.front());
+    Tree->ClearSelection();
     for (TMSTreeNode* node : Links)
-        TreeView1->AddToSelection(node);
+        Tree->AddToSelection(node);
 }
 
-void TForm1::Pop1_ChecklinkClick() {
+void TMainWindow::CheckSelectedLinks() {
     std::vector<TMSTreeNode*> selections;
-    selections.reserve(static_cast<std::size_t>(TreeView1->SelectionCount()));
-    for (int index = 0; index < TreeView1->SelectionCount(); ++index)
-        selections.push_back(TreeView1->Selections(index));
+    selections.reserve(static_cast<std::size_t>(Tree->SelectionCount()));
+    for (int index = 0; index < Tree->SelectionCount(); ++index)
+        selections.push_back(Tree->Selections(index));
     FCheckDispatcher->CheckSelected(selections);
 }
 
-void TForm1::Button2Click() {
+void TMainWindow::CheckAllLinks() {
     // Runs with the check-all mark already set, so a reload lists every folder in full.
     FCheckDispatcher->CheckAll([this] {
         // Counted afresh, with the window answering while a large folder is counted.
         const int count = FStore->Counter().CountServingEvents(FStore->FavoritesPath());
         if (FStore->TreeMissesItems(count))
-            Button1Click();
+            RefreshTree();
     });
 }
 
-void TForm1::Pop1_StopcheckClick() {
+void TMainWindow::StopChecks() {
     FCheckDispatcher->Stop();
 }

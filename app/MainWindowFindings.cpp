@@ -14,7 +14,7 @@
 #include <QLineEdit>
 #include <vector>
 
-void TForm1::SetReportFileChoice(std::function<std::string()> ChooseFile) {
+void TMainWindow::SetReportFileChoice(std::function<std::string()> ChooseFile) {
     FChooseReportFile = std::move(ChooseFile);
     if (FChooseReportFile)
         return;
@@ -26,7 +26,7 @@ void TForm1::SetReportFileChoice(std::function<std::string()> ChooseFile) {
     };
 }
 
-void TForm1::Pop1_ApplymovedClick() {
+void TMainWindow::ApplyMovedToSelection() {
     // The links are checked again once written; a run of selected links must not refuse that
     // after the files have changed.
     if (FCheckDispatcher->CheckLinkMarked()) {
@@ -34,8 +34,8 @@ void TForm1::Pop1_ApplymovedClick() {
         return;
     }
     std::vector<TMSTreeNode*> selections;
-    for (int index = 0; index < TreeView1->SelectionCount(); ++index)
-        selections.push_back(TreeView1->Selections(index));
+    for (int index = 0; index < Tree->SelectionCount(); ++index)
+        selections.push_back(Tree->Selections(index));
     const TTidyDialogs dialogs = MessageBoxDialogs(this);
     const TMovedOutcome outcome = ApplyMovedAddresses(*FStore, selections, dialogs);
     if (outcome.Found == 0) {
@@ -45,13 +45,13 @@ void TForm1::Pop1_ApplymovedClick() {
     if (!outcome.Error.empty())
         dialogs.ShowError(outcome.Error);
     if (!outcome.Written.empty()) {
-        if (TreeView1->Selected())
-            Edit_url->setText(QString::fromStdString(FStore->ReadURL(TreeView1->Selected())));
+        if (Tree->Selected())
+            AddressBar->setText(QString::fromStdString(FStore->ReadURL(Tree->Selected())));
         FCheckDispatcher->CheckSelected(outcome.Written);
     }
 }
 
-void TForm1::Pop1_SelectduplicatesClick() {
+void TMainWindow::SelectDuplicateLinks() {
     // Every folder is listed but left closed; only those holding a duplicate are opened.
     const std::vector<TDuplicateLink> found =
         GatherDuplicateLinks(*FStore, [](TMSTreeNode* /*ListedFolder*/) {});
@@ -63,7 +63,7 @@ void TForm1::Pop1_SelectduplicatesClick() {
     SelectLinks(links);
 }
 
-void TForm1::Pop1_SavereportClick() {
+void TMainWindow::SaveReport() {
     const std::string file = FChooseReportFile();
     if (!file.empty())
         SaveCheckReport(*FStore, file);

@@ -7,6 +7,7 @@
 #include "favorites/MoveItem.h"
 #include "favorites/RenameDelete.h"
 #include "favorites/UrlEditing.h"
+#include "treeview/PlainText.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -24,108 +25,107 @@ std::string AddressBarText(const QLineEdit* Edit) {
 
 } // namespace
 
-void TForm1::Pop1_RenameClick() {
+void TMainWindow::RenameSelected() {
     // Only the caret node is renamed, however many nodes are selected.
-    if (TMSTreeNode* node = TreeView1->Selected())
+    if (TMSTreeNode* node = Tree->Selected())
         node->EditText();
 }
 
-void TForm1::TreeView1Edited(void* /*Sender*/, TMSTreeNode* Node, std::string& S) {
+void TMainWindow::TreeNodeRenamed(void* /*Sender*/, TMSTreeNode* Node, std::string& S) {
     RenameItem(FStore->Scope(), Node, S, MessageBoxDialogs(this));
 }
 
-void TForm1::Pop1_DeleteClick() {
+void TMainWindow::DeleteSelected() {
     std::vector<TMSTreeNode*> selection;
-    for (int i = 0; i < TreeView1->SelectionCount(); ++i)
-        selection.push_back(TreeView1->Selections(i));
-    DeleteItems(FStore->Scope(), TreeView1->Items(), selection, MessageBoxDialogs(this));
+    for (int i = 0; i < Tree->SelectionCount(); ++i)
+        selection.push_back(Tree->Selections(i));
+    DeleteItems(FStore->Scope(), Tree->Items(), selection, MessageBoxDialogs(this));
 }
 
-void TForm1::TreeView1DragOver(void* /*Sender*/, QObject* /*Source*/, int /*X*/, int /*Y*/,
+void TMainWindow::TreeDragOver(void* /*Sender*/, QObject* /*Source*/, int /*X*/, int /*Y*/,
                                TDragState /*State*/, bool& Accept) {
     // A link may be dropped anywhere over the tree; a folder nowhere.
-    if (!CanDragItem(TreeView1->Selected()))
+    if (!CanDragItem(Tree->Selected()))
         Accept = false;
 }
 
-void TForm1::TreeView1DragDrop(void* /*Sender*/, QObject* /*Source*/, int X, int Y) {
+void TMainWindow::TreeDragDrop(void* /*Sender*/, QObject* /*Source*/, int X, int Y) {
     // The dragged node is the one that was pressed to start the drag, the caret; the rest of the
     // multi-selection stays where it is.
-    if (TMSTreeNode* target = TreeView1->GetNodeAt(X, Y))
-        DropItem(FStore->Scope(), TreeView1->Items(), target, TreeView1->Selected(),
-                 MessageBoxDialogs(this));
+    if (TMSTreeNode* target = Tree->GetNodeAt(X, Y))
+        DropItem(FStore->Scope(), Tree->Items(), target, Tree->Selected(), MessageBoxDialogs(this));
 }
 
-void TForm1::TreeView1MouseDown(void* /*Sender*/, TMouseButton /*Button*/, TShiftState /*Shift*/,
+void TMainWindow::TreeMouseDown(void* /*Sender*/, TMouseButton /*Button*/, TShiftState /*Shift*/,
                                 int X, int Y) {
     // Any button: the context menu of a right click then acts on the node that was pressed.
-    TreeView1->SetSelected(TreeView1->GetNodeAt(X, Y));
+    Tree->SetSelected(Tree->GetNodeAt(X, Y));
 }
 
-void TForm1::TreeView1MouseMove(void* /*Sender*/, TShiftState /*Shift*/, int X, int Y) {
-    if (TMSTreeNode* node = TreeView1->GetNodeAt(X, Y))
-        StatusPanels[0]->setText(QString::fromStdString(
-            LinkAddress(FStore->Scope(), node, TreeView1->Selected() != nullptr)));
+void TMainWindow::TreeMouseMove(void* /*Sender*/, TShiftState /*Shift*/, int X, int Y) {
+    if (TMSTreeNode* node = Tree->GetNodeAt(X, Y))
+        SetPlainText(StatusPanels[0], QString::fromStdString(LinkAddress(
+                                          FStore->Scope(), node, Tree->Selected() != nullptr)));
 }
 
-void TForm1::Pop1_EditurlClick() {
+void TMainWindow::EditAddress() {
     // Whatever the address bar holds, also an address the user typed there.
-    Edit_add_url->setText(Edit_url->text());
-    Panel_url_edit->move(ShownLeft, Panel_url_edit->y());
-    Panel_url_edit->raise();
+    UrlEditField->setText(AddressBar->text());
+    UrlEditPanel->move(ShownLeft, UrlEditPanel->y());
+    UrlEditPanel->raise();
     // Typing goes to the field, replacing the address, never to the tree's type-ahead search
     // (which would move the selection and so close the panel).
-    Edit_add_url->setFocusPolicy(Qt::StrongFocus);
-    Edit_add_url->setFocus(Qt::OtherFocusReason);
-    Edit_add_url->selectAll();
+    UrlEditField->setFocusPolicy(Qt::StrongFocus);
+    UrlEditField->setFocus(Qt::OtherFocusReason);
+    UrlEditField->selectAll();
 }
 
-void TForm1::Button_edit_okClick() {
+void TMainWindow::AcceptUrlEdit() {
     // A failed write raises and ends the handler here: the panel stays open with the typed text
     // and the address bar keeps the old one.
-    SaveEditedUrl(FStore->Scope(), TreeView1->Selected(), AddressBarText(Edit_add_url));
-    Edit_url->setText(Edit_add_url->text());
-    Button_edit_cancelClick();
+    SaveEditedUrl(FStore->Scope(), Tree->Selected(), AddressBarText(UrlEditField));
+    AddressBar->setText(UrlEditField->text());
+    CancelUrlEdit();
 }
 
-void TForm1::Button_edit_cancelClick() {
-    Panel_url_edit->move(ParkedLeft(), Panel_url_edit->y());
-    Edit_add_url->clear();
-    ParkFocus(Panel_url_edit);
+void TMainWindow::CancelUrlEdit() {
+    UrlEditPanel->move(ParkedLeft(), UrlEditPanel->y());
+    UrlEditField->clear();
+    ParkFocus(UrlEditPanel);
 }
 
-void TForm1::Label_url_edit_captMouseDown(void* /*Sender*/, TMouseButton Button,
+void TMainWindow::UrlEditCaptionMouseDown(void* /*Sender*/, TMouseButton Button,
                                           TShiftState /*Shift*/, int /*X*/, int Y) {
-    if (Button == mbLeft && Y <= Label_url_edit_capt->height())
-        BeginPanelDrag(Panel_url_edit);
+    if (Button == mbLeft && Y <= UrlEditCaption->height())
+        BeginPanelDrag(UrlEditPanel);
 }
 
-void TForm1::Pop1_CopyClick() {
-    CopyLinkAddress(FStore->Scope(), TreeView1->Selected(), SystemDesktop());
+void TMainWindow::CopyAddress() {
+    CopyLinkAddress(FStore->Scope(), Tree->Selected(), SystemDesktop());
 }
 
-void TForm1::TreeView1DblClick(void* /*Sender*/) {
-    BrowseSelected(FStore->Scope(), TreeView1->Selected(), AddressBarText(Edit_url),
+void TMainWindow::TreeDoubleClicked(void* /*Sender*/) {
+    BrowseSelected(FStore->Scope(), Tree->Selected(), AddressBarText(AddressBar),
                    WindowDesktop(this));
 }
 
-void TForm1::Button4Click() {
-    BrowseAddress(AddressBarText(Edit_url), WindowDesktop(this));
+void TMainWindow::GoToAddress() {
+    BrowseAddress(AddressBarText(AddressBar), WindowDesktop(this));
 }
 
-void TForm1::Pop1_ExpandnodeClick() {
-    if (TMSTreeNode* node = TreeView1->Selected()) {
+void TMainWindow::ExpandNodeBelow() {
+    if (TMSTreeNode* node = Tree->Selected()) {
         node->Expand(false);
-        TreeView1->SetTopItem(node);
+        Tree->SetTopItem(node);
     }
 }
 
-void TForm1::Pop1_ExpandfullClick() {
-    if (TMSTreeNode* node = TreeView1->Selected()) {
+void TMainWindow::ExpandNodeFull() {
+    if (TMSTreeNode* node = Tree->Selected()) {
         // The window redraws on the way, but takes no input until the walk has ended.
         FStore->ExpandFull(
             node, [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); },
             [this] { return ListingState(); });
-        TreeView1->SetTopItem(node);
+        Tree->SetTopItem(node);
     }
 }

@@ -64,7 +64,7 @@ int RunMosswick(int argc, char** argv) {
     QApplication::setWindowIcon(ProgramIcon());
     const std::string folder = CommandLineFolder(app);
     {
-        TForm1 form;
+        TMainWindow form;
         form.SetFavoritesChoice({folder, {}});
         RestoreWindowPlacement(form, WindowPlacementPath());
         form.show();

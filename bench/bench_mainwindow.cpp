@@ -130,10 +130,10 @@ void BM_StartFromDataFiles(benchmark::State& State) {
     int nodes = 0;
     for (auto _ : State) {
         const double before = HeapInUse();
-        auto form = std::make_unique<TForm1>(nullptr, data);
+        auto form = std::make_unique<TMainWindow>(nullptr, data);
         form->show();
         form->repaint(); // the first paint of the whole window
-        nodes = form->TreeView1->Items().Count();
+        nodes = form->Tree->Items().Count();
         State.PauseTiming();
         heap = HeapInUse() - before;
         form.reset(); // gone without the close: nothing is written
@@ -145,14 +145,14 @@ void BM_StartFromDataFiles(benchmark::State& State) {
 
 void BM_RefreshBesideFind(benchmark::State& State) {
     TBenchWorld& world = World();
-    TForm1 form(nullptr, world.Empty);
+    TMainWindow form(nullptr, world.Empty);
     form.show(); // the first show lists the folder once already
     const std::string find = "find '" + world.Favorites + "' -type f | wc -l > /dev/null";
     double refreshTotal = 0;
     double findTotal = 0;
     for (auto _ : State) {
         const auto start = TClock::now();
-        form.Button1Click();
+        form.RefreshTree();
         form.Store().Counter().Wait(std::chrono::minutes(1)); // the title's count, however long
         form.repaint();
         const auto refreshed = TClock::now();
@@ -170,9 +170,9 @@ void BM_RefreshBesideFind(benchmark::State& State) {
 
 void BM_ExpandOneFolder(benchmark::State& State) {
     TBenchWorld& world = World();
-    TForm1 form(nullptr, world.WithSnapshot);
+    TMainWindow form(nullptr, world.WithSnapshot);
     form.show();
-    TMSTreeNodes& items = form.TreeView1->Items();
+    TMSTreeNodes& items = form.Tree->Items();
     TMSTreeNode* folder = form.Store().RootNode()->Item(kFolders / 2);
     if (State.range(0) == 0)
         form.Store().CheckResults().Clear();
@@ -187,7 +187,7 @@ void BM_ExpandOneFolder(benchmark::State& State) {
         State.ResumeTiming();
 
         folder->Expand(false);
-        form.TreeView1->viewport()->repaint();
+        form.Tree->viewport()->repaint();
     }
     State.counters["nodes"] = items.Count();
 }

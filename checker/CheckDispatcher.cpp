@@ -1,9 +1,10 @@
 #include "checker/CheckDispatcher.h"
 
-#include "checker/DownThread.h"
+#include "checker/CheckWorker.h"
 #include "checker/VerdictStep.h"
 #include "core/LinkImage.h"
 #include "favorites/FavoritesStore.h"
+#include "favorites/VerdictTexts.h"
 #include "treeview/MSTreeNode.h"
 
 #include <QCoreApplication>
@@ -107,6 +108,17 @@ void TCheckDispatcher::CheckAll(const std::function<void()>& EnsureListed) {
 }
 
 TCheckDispatcher::TStep TCheckDispatcher::DispatchStep(TMSTreeNode* Node, int Position) {
+    // A link whose item path names another item: its address would be read from that item's
+    // file and its verdict kept under that item's key. It ends as not checkable, on the tree
+    // alone; its tooltip says why.
+    if (!UnkeepableLinkReason(FStore, Node).empty()) {
+        if (FStopRequested || FClosed)
+            return TStep::EndRun;
+        Node->SetImageIndex(imgLinkUnsupported);
+        Node->SetSelectedIndex(imgLinkUnsupported);
+        CountVerdict(Node, imgLinkUnsupported);
+        return TStep::Next;
+    }
     const std::string url = FStore.ReadURL(Node);
     if (url.empty()) {
         // A link without an address has nothing to check: the run is one shorter.
@@ -131,7 +143,7 @@ TCheckDispatcher::TStep TCheckDispatcher::DispatchStep(TMSTreeNode* Node, int Po
 
     ++FActiveChecks;
     try {
-        TDownThread::Resume(std::make_unique<TDownThread>(url, path, Position, FProbe),
+        TCheckWorker::Start(std::make_unique<TCheckWorker>(url, path, Position, FProbe),
                             FRelay.Channel(), *FWorkers);
     } catch (...) {
         // No thread: the worker is gone and will never be counted out.
@@ -180,20 +192,25 @@ void TCheckDispatcher::Close() {
     FWorkers->AbortAndJoin(kCloseJoinLimit);
 }
 
-void TCheckDispatcher::UpdateNode(const TCheckReport& Report) {
+void TCheckDispatcher::VerdictReady(const TCheckReport& Report) {
     TMSTreeNode* node =
         ApplyVerdict(FStore.Items(), FStore.CheckResults(), Report.NodeIndex, Report.Path,
                      Report.Image, [this](TMSTreeNode* Node) { return FStore.ItemPath(Node); });
     FStore.RecordCheck(Report.Path, Report.Image, Report.Reason);
+    CountVerdict(node, Report.Image);
+}
+
+void TCheckDispatcher::CountVerdict(TMSTreeNode* Node, int Image) {
     ++FProgress.Done;
-    FProgress.Working += Report.Image == imgLinkOk ? 1 : 0;
-    FProgress.Broken += Report.Image == imgLinkBroken ? 1 : 0;
-    FProgress.Unsupported += Report.Image == imgLinkUnsupported ? 1 : 0;
-    emit VerdictApplied(node);
+    FProgress.Working += Image == imgLinkOk ? 1 : 0;
+    FProgress.Broken += Image == imgLinkBroken ? 1 : 0;
+    FProgress.Blocked += Image == imgLinkBlocked ? 1 : 0;
+    FProgress.Unsupported += Image == imgLinkUnsupported ? 1 : 0;
+    emit VerdictApplied(Node);
     ReportProgress(false);
 }
 
-void TCheckDispatcher::DownThreadDone(const TCheckReport& Report) {
+void TCheckDispatcher::WorkerEnded(const TCheckReport& Report) {
     if (Report.Image < 0)
         ClearCheckingMark(FStore.Items(), Report.NodeIndex, Report.Path,
                           [this](TMSTreeNode* Node) { return FStore.ItemPath(Node); });

@@ -2,8 +2,8 @@
 
 // Turns the two check commands into link check workers: one worker per item that has an
 // address, never more than six at a time, each counted out when it ends. Everything here runs
-// on the main thread; workers reach it only through their hand-overs (UpdateNode and
-// DownThreadDone below), which the main thread runs while it serves events, including inside
+// on the main thread; workers reach it only through their hand-overs (VerdictReady and
+// WorkerEnded below), which the main thread runs while it serves events, including inside
 // the dispatcher's own wait for a free worker.
 //
 // The dispatcher alone holds the state of the check runs (ActiveChecks, StopRequested and the
@@ -61,8 +61,8 @@ public:
     void Close();
 
     // Hand-overs of the workers (main thread).
-    void UpdateNode(const TCheckReport& Report) override;
-    void DownThreadDone(const TCheckReport& Report) override;
+    void VerdictReady(const TCheckReport& Report) override;
+    void WorkerEnded(const TCheckReport& Report) override;
 
     int ActiveChecks() const { return FActiveChecks; }
     bool StopRequested() const { return FStopRequested; }
@@ -90,6 +90,8 @@ private:
     void SetMarks(std::optional<bool> CheckLink, std::optional<bool> CheckAll);
     // A run starts, or joins the one under way; Links more links are to be checked.
     void AddToRun(int Links);
+    // A verdict went on Node (nil when not shown): counted into the run, and told.
+    void CountVerdict(TMSTreeNode* Node, int Image);
     void ReportProgress(bool AtOnce);
 
     TFavoritesStore& FStore;

@@ -19,8 +19,8 @@ class TCheckSink {
 public:
     virtual ~TCheckSink() = default;
     // The verdict of one check, run on the main thread while the worker waits.
-    virtual void UpdateNode(const TCheckReport& Report) = 0;
+    virtual void VerdictReady(const TCheckReport& Report) = 0;
     // The worker has ended (after its verdict, or without one); run on the main thread once per
     // worker, after which the worker frees itself.
-    virtual void DownThreadDone(const TCheckReport& Report) = 0;
+    virtual void WorkerEnded(const TCheckReport& Report) = 0;
 };

@@ -4,19 +4,19 @@
 
 #include <limits>
 
-bool IsBlockedVerdict(int /*Image*/, const TCheckReason* /*Reason*/) {
-    // A refusal is still reported as broken: no check result tells a blocked link apart.
-    return false;
+bool IsBlockedVerdict(int Image, const TCheckReason* Reason) {
+    // The status file keeps a blocked link as broken; its reason tells.
+    return ImageForReason(Image, Reason) == imgLinkBlocked;
 }
 
-bool IsBrokenOrBlockedVerdict(int Image, const TCheckReason* Reason) {
-    return Image == imgLinkBroken || IsBlockedVerdict(Image, Reason);
+bool IsBrokenOrBlockedVerdict(int Image) {
+    return Image == imgLinkBroken || Image == imgLinkBlocked;
 }
 
 std::optional<TLinkOutcome> OutcomeOfVerdict(int Image, const TCheckReason* Reason) {
-    if (IsBlockedVerdict(Image, Reason))
+    switch (ImageForReason(Image, Reason)) {
+    case imgLinkBlocked:
         return TLinkOutcome::loBlocked;
-    switch (Image) {
     case imgLinkOk:
         return TLinkOutcome::loWorking;
     case imgLinkBroken:

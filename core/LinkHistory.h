@@ -22,11 +22,11 @@ enum class TLinkOutcome : int {
 inline constexpr int kFirstLinkOutcome = static_cast<int>(TLinkOutcome::loWorking);
 inline constexpr int kLastLinkOutcome = static_cast<int>(TLinkOutcome::loBlocked);
 
-// True when a verdict says the site refused the check rather than that the link is broken. The
-// one place that decides it, so that the gathering commands, the re-checks and the history agree.
+// True when a verdict says the site refused the check rather than that the link is broken (see
+// ImageForReason). The one place that decides it for the re-checks and the history.
 bool IsBlockedVerdict(int Image, const TCheckReason* Reason);
 // Broken, or blocked: a link worth checking again or reading from the web archive.
-bool IsBrokenOrBlockedVerdict(int Image, const TCheckReason* Reason);
+bool IsBrokenOrBlockedVerdict(int Image);
 // The outcome a verdict stands for; none for a link not checked or being checked.
 std::optional<TLinkOutcome> OutcomeOfVerdict(int Image, const TCheckReason* Reason);
 

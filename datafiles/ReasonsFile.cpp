@@ -3,6 +3,8 @@
 #include "datafiles/TextRecords.h"
 #include "platform/AtomicFile.h"
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -24,6 +26,32 @@ std::vector<int> Statuses(std::string_view Text, const TRecordReader& Records) {
     return statuses;
 }
 
+// The words of a web status's detail field, by signal; the index is the signal's number.
+constexpr std::string_view kSignalWords[] = {
+    "", "refused", "challenge", "parked", "not-found-page", "front-page", "sign-in-page"};
+static_assert(std::size(kSignalWords) == kLastAnswerSignal + 1);
+constexpr std::string_view kFetchedIssuerWord = "fetched-issuer";
+
+std::string WebStatusWords(const TCheckReason& Reason) {
+    std::string words(kSignalWords[static_cast<int>(Reason.Signal)]);
+    if (Reason.FetchedIssuer)
+        words.append(words.empty() ? "" : " ").append(kFetchedIssuerWord);
+    return words;
+}
+
+void ReadWebStatusWords(std::string_view Words, TCheckReason& Reason) {
+    while (!Words.empty()) {
+        const auto blank = std::min(Words.find(' '), Words.size());
+        const std::string_view word = Words.substr(0, blank);
+        Words.remove_prefix(std::min(blank + 1, Words.size()));
+        if (word == kFetchedIssuerWord)
+            Reason.FetchedIssuer = true;
+        for (int signal = 1; signal <= kLastAnswerSignal; ++signal)
+            if (word == kSignalWords[signal])
+                Reason.Signal = static_cast<TAnswerSignal>(signal);
+    }
+}
+
 void ParseRecord(const TRecordReader& Records, TCheckReasons& Reasons) {
     const std::string key = Records.Text(0);
     const int kind = Records.Number<int>(1);
@@ -41,6 +69,10 @@ void ParseRecord(const TRecordReader& Records, TCheckReasons& Reasons) {
     reason.Retried = retried == 1;
     reason.CheckedAt = Records.Number<std::int64_t>(7);
     reason.Detail = Records.Text(8);
+    if (reason.Kind == TReasonKind::rkWebStatus) {
+        ReadWebStatusWords(reason.Detail, reason);
+        reason.Detail.clear();
+    }
     // Of two records for one key the first wins, as in the status file.
     Reasons.Add(key, std::move(reason));
 }
@@ -72,7 +104,8 @@ std::string FormatReasons(const TCheckReasons& Reasons) {
         out.push_back(tab);
         out += std::to_string(reason.CheckedAt);
         out.push_back(tab);
-        AppendEscaped(out, reason.Detail);
+        AppendEscaped(out, reason.Kind == TReasonKind::rkWebStatus ? WebStatusWords(reason)
+                                                                   : reason.Detail);
         out.push_back('\n');
     }
     return out;

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 
 std::string ArchiveAddress(std::string_view Address, std::int64_t When) {
-    if (!IsWritableAddress(Address))
+    if (Address.empty() || HoldsControlCharacter(Address))
         return {};
     const auto when = static_cast<std::time_t>(When);
     std::tm utc{};
@@ -29,9 +29,7 @@ bool CanOpenArchivedCopy(const TFavoritesScope& Scope, const TMSTreeNode* Select
         return false;
     const std::string itemPath = NodePath(Selected, Selected->Text(), Scope.RootNode);
     const auto image = Scope.CheckResults.LookUp(itemPath);
-    const TCheckReason* reason =
-        Scope.CheckReasons ? Scope.CheckReasons->LookUp(itemPath) : nullptr;
-    return image && IsBrokenOrBlockedVerdict(*image, reason) &&
+    return image && IsBrokenOrBlockedVerdict(*image) &&
            FileExists(DiskPath(Scope.FavoritesPath + itemPath));
 }
 

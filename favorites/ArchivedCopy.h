@@ -12,7 +12,8 @@
 #include <string_view>
 
 // "https://web.archive.org/web/<YYYYMMDDhhmmss>/<Address>", the moment When in UTC. Empty when
-// Address is empty or holds CR, LF or NUL, or When cannot be written in fourteen digits.
+// Address is empty or holds a control character (CR, LF and NUL among them), or When cannot be
+// written in fourteen digits.
 std::string ArchiveAddress(std::string_view Address, std::int64_t When);
 
 // When the file at the disk path Path last changed, in seconds since 1970; 0 when not known.

@@ -13,6 +13,7 @@
 #include "platform/DiskPath.h"
 
 #include <ctime>
+#include <map>
 #include <utility>
 
 TFavoritesStore::TFavoritesStore(TMSTreeNodes& Items) : FItems(Items) {}
@@ -63,6 +64,16 @@ bool TFavoritesStore::TreeMissesItems(int Count) const {
 
 TMSTreeNode* TFavoritesStore::Refresh(const TListingState& State) {
     return RefreshTree(FItems, LoadContext(State), FRootNode);
+}
+
+TMSTreeNode* TFavoritesStore::ListNewTopEntry(const std::string& Name) {
+    if (!FRootNode || IsPlaceholder(FRootNode->GetFirstChild()) ||
+        Name.find_first_of("*?[\\") != std::string::npos)
+        return nullptr;
+    TMSTreeNode* last = FRootNode->GetLastChild();
+    ScanFolder(FItems, FFavoritesPath + "\\" + Name, FRootNode, false);
+    TMSTreeNode* added = FRootNode->GetLastChild();
+    return added != last ? added : nullptr;
 }
 
 void TFavoritesStore::ListOnExpanding(TMSTreeNode* Node, const TListingState& State) {
@@ -131,6 +142,28 @@ void TFavoritesStore::LoadStatus(const std::string& FileName) {
 
 void TFavoritesStore::LoadReasons(const std::string& FileName) {
     ReadDataFile(FileName, [&] { LoadReasonsFile(FCheckReasons, FileName); });
+    ShowBlockedAgain();
+}
+
+void TFavoritesStore::ShowBlockedAgain() {
+    std::map<std::string, int, TCheckKeyLess> changed;
+    for (const auto& [key, image] : FCheckResults) {
+        const int shown = ImageForReason(image, FCheckReasons.LookUp(key));
+        if (shown != image)
+            changed.emplace(key, shown);
+    }
+    if (changed.empty())
+        return;
+    for (const auto& [key, image] : changed)
+        FCheckResults.Record(key, image);
+    // Only the links that change: every other link shows what the snapshot gave it.
+    PutBackCheckResults(FItems, FRootNode,
+                        [&](const std::string& Path) -> std::optional<std::int32_t> {
+                            const auto it = changed.find(Path);
+                            if (it == changed.end())
+                                return std::nullopt;
+                            return it->second;
+                        });
 }
 
 void TFavoritesStore::LoadHistory(const std::string& FileName) {

@@ -82,6 +82,10 @@ public:
 
     // Lists the top level of the folder anew (see RefreshTree) and returns the new top node.
     TMSTreeNode* Refresh(const TListingState& State);
+    // An entry Name just made in the Favorites folder's top level, added at the end of the top
+    // node's children as a listing shows it; nil when the top level is not listed yet (its
+    // listing will show it) or nothing of that name is there. Name holds no wildcard (*, ?, [).
+    TMSTreeNode* ListNewTopEntry(const std::string& Name);
     // The tree is about to expand Node (see ListOnExpanding).
     void ListOnExpanding(TMSTreeNode* Node, const TListingState& State);
     // "Expand node full" over Node (see ExpandFull in UrlEditing.h); CurrentState tells what the
@@ -100,6 +104,8 @@ public:
     // Adds the status file's verdicts to the remembered ones (those already known win).
     void LoadStatus(const std::string& FileName);
     // Adds the reasons file's reasons to the known ones; a bad file adds nothing and throws.
+    // Links the status file and the snapshot keep as broken show as blocked again when their
+    // reason says the site refused the check.
     void LoadReasons(const std::string& FileName);
     // The same for the history file and the exclusions file.
     void LoadHistory(const std::string& FileName);
@@ -130,6 +136,8 @@ public:
     void Close(const TCloseFiles& Files, const TStepRunner& RunStep);
 
 private:
+    // Gives the verdicts and the shown links the blocked image their reasons call for.
+    void ShowBlockedAgain();
     TTreeLoadContext LoadContext(const TListingState& State) const;
     // Runs Read over the data file FileName; a failure marks the file unreadable and goes on.
     void ReadDataFile(const std::string& FileName, const std::function<void()>& Read);

@@ -80,7 +80,7 @@ bool IsStaleLink(const TFavoritesStore& Store, std::string_view ItemPath, const 
 
 bool IsBrokenOrBlockedLink(const TFavoritesStore& Store, std::string_view ItemPath) {
     const auto image = Store.CheckResults().LookUp(ItemPath);
-    return image && IsBrokenOrBlockedVerdict(*image, Store.CheckReasons().LookUp(ItemPath));
+    return image && IsBrokenOrBlockedVerdict(*image);
 }
 
 TLinkFilter StaleLinks(const TFavoritesStore& Store, const TStaleRule& Rule) {

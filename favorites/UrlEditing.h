@@ -53,8 +53,8 @@ bool BrowseAddress(const std::string& AddressBar, const TDesktop& Desktop);
 // as while a check of all links runs) before the walk goes into it and expanded, so the whole
 // subtree ends up loaded and open. Each folder on disk is opened once: a folder reached again
 // through a link (back up to an ancestor, or a second link to the same folder) is shown but not
-// opened. The walk costs one step per node, and calls KeepAnswering (when given) every few tens
-// of milliseconds, so that a window can redraw.
+// opened. The walk costs one step per node, and calls KeepAnswering (when given) once the first
+// folder is open and then every few tens of milliseconds, so that a window can redraw.
 void ExpandFull(const TFavoritesScope& Scope, TMSTreeNode* Node, bool ListFolders,
                 const std::function<void()>& KeepAnswering = {});
 

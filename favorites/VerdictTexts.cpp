@@ -4,14 +4,16 @@
 #include "core/LinkHistory.h"
 #include "core/LinkImage.h"
 #include "favorites/FavoritesStore.h"
+#include "favorites/MovedAddresses.h"
 #include "favorites/NodePaths.h"
 #include "favorites/TreeLoader.h"
 
 #include <array>
 #include <ctime>
 
-const char* const IconLegend = "Icons: tick = working, red X = broken, plus = not checkable,\n"
-                               "empty frame = not checked yet, hourglass = being checked";
+const char* const IconLegend =
+    "Icons: tick = working, red X = broken, orange bar = blocked, plus = not checkable,\n"
+    "empty frame = not checked yet, hourglass = being checked";
 
 namespace {
 
@@ -25,9 +27,23 @@ const char* IconName(int Image) {
         return "plus";
     case imgLinkChecking:
         return "hourglass";
+    case imgLinkBlocked:
+        return "orange bar";
     default:
         return "empty frame";
     }
+}
+
+// A long address would make the tooltip wider than the screen: its start stands for it.
+constexpr std::size_t kShownAddressLength = 100;
+
+// An address as a line of a tooltip shows it: without control characters, a long one cut after
+// its start and ended with "\u2026".
+std::string ShownAddress(std::string_view Address) {
+    const std::string shown = SafeServerText(Address, Address.size());
+    if (shown.size() <= kShownAddressLength)
+        return shown;
+    return SafeServerText(shown, kShownAddressLength) + "\u2026";
 }
 
 const TCheckReason* ReasonOf(const TFavoritesStore& Store, const TMSTreeNode* Node) {
@@ -61,6 +77,9 @@ int LinkState(const TMSTreeNode* Node) {
 std::string LinkToolTip(const TFavoritesStore& Store, const TMSTreeNode* Node) {
     const int image = LinkState(Node);
     std::string tip = VerdictWords(image) + " (" + IconName(image) + ")";
+    // The reasons under its path are another item's.
+    if (const std::string unkeepable = UnkeepableLinkReason(Store, Node); !unkeepable.empty())
+        return tip + "\n" + unkeepable;
     if (IsExcludedNode(Store, Node))
         return tip + "\n" + ReasonExcluded;
     const TCheckReason* reason = ReasonOf(Store, Node);
@@ -68,9 +87,13 @@ std::string LinkToolTip(const TFavoritesStore& Store, const TMSTreeNode* Node) {
         return tip;
     tip += "\n" + ReasonText(*reason);
     // Only permanent redirections: the bookmark's address itself has moved.
-    if (!reason->FinalUrl.empty())
+    if (!reason->FinalUrl.empty()) {
         tip += (reason->AllPermanent() ? "\nMoved permanently to: " : "\nFinal address: ") +
-               reason->FinalUrl;
+               ShownAddress(reason->FinalUrl);
+        if (const std::string why = WriteBackRefusal(reason->FinalUrl);
+            reason->AllPermanent() && !why.empty())
+            tip += "\nNot written into the shortcut: " + why;
+    }
     if (reason->CheckedAt > 0)
         tip += "\nChecked " + CheckTimeText(reason->CheckedAt);
     const std::string history = HistoryOf(Store, Node, image, true);
@@ -78,7 +101,7 @@ std::string LinkToolTip(const TFavoritesStore& Store, const TMSTreeNode* Node) {
 }
 
 std::string FolderToolTip(const TFavoritesStore& Store, const TMSTreeNode* Folder) {
-    std::array<int, imgLinkChecking + 1> counts{};
+    std::array<int, imgLinkBlocked + 1> counts{};
     for (const TMSTreeNode* node = Folder->GetFirstChild(); node && node->HasAsParent(Folder);
          node = node->GetNext()) {
         if (!IsFolderNode(node) && !IsPlaceholder(node))
@@ -86,6 +109,7 @@ std::string FolderToolTip(const TFavoritesStore& Store, const TMSTreeNode* Folde
     }
     std::string tip = "Links listed below: " + std::to_string(counts[imgLinkOk]) + " working, " +
                       std::to_string(counts[imgLinkBroken]) + " broken, " +
+                      std::to_string(counts[imgLinkBlocked]) + " blocked, " +
                       std::to_string(counts[imgLinkUnsupported]) + " not checkable, " +
                       std::to_string(counts[imgLinkUnchecked]) + " not checked yet";
     if (counts[imgLinkChecking] > 0)
@@ -115,6 +139,8 @@ std::string RowToolTip(const TFavoritesStore& Store, const TMSTreeNode* Node) {
 std::string LinkReasonLine(const TFavoritesStore& Store, const TMSTreeNode* Node) {
     if (!Node || IsFolderNode(Node))
         return {};
+    if (const std::string unkeepable = UnkeepableLinkReason(Store, Node); !unkeepable.empty())
+        return unkeepable;
     if (IsExcludedNode(Store, Node))
         return ReasonExcluded;
     const int image = LinkState(Node);
@@ -158,4 +184,17 @@ std::string HistoryText(const TLinkHistoryEntry& Entry) {
     const std::string row = Entry.InARow == 1 ? std::string("1 check")
                                               : std::to_string(Entry.InARow) + " checks in a row";
     return std::string(words) + " since " + day + " (" + row + ")";
+}
+
+std::string UnkeepableLinkReason(const TFavoritesStore& Store, const TMSTreeNode* Node) {
+    const TMSTreeNode* root = Store.RootNode();
+    if (!Node || !root || Node == root || IsFolderNode(Node) || IsPlaceholder(Node) ||
+        ItemPathIsExact(root, Node))
+        return {};
+    for (const TMSTreeNode* name = Node; name && (name == Node || !EndsItemPath(name, root));
+         name = name->Parent()) {
+        if (name->Text().find('\\') != std::string::npos)
+            return "not checkable: a backslash in the name";
+    }
+    return "not checkable: a name that no file can have";
 }

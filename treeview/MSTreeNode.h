@@ -3,7 +3,7 @@
 // The tree's nodes and their collection: the program's whole in-memory picture of the
 // Favorites tree. The shape (parent, siblings, children) and the per-row state bits live in
 // the nodes themselves, so the model works without any window; a view that shows the nodes
-// (TMSCustomTreeView) mirrors them and is told of every change through TMSTreeViewHost.
+// (TMSTreeView) mirrors them and is told of every change through TMSTreeViewHost.
 
 #include "platform/Errors.h"
 #include "treeview/MSTreeNodeTable.h"

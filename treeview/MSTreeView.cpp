@@ -13,7 +13,7 @@ using namespace mstreeview;
 // ---------------------------------------------------------------------------------------------
 // Creation and destruction
 
-TMSCustomTreeView::TMSCustomTreeView(QWidget* Parent) : QAbstractScrollArea(Parent) {
+TMSTreeView::TMSTreeView(QWidget* Parent) : QAbstractScrollArea(Parent) {
     InstallAccessibility();
 
     setFocusPolicy(Qt::StrongFocus);
@@ -39,7 +39,7 @@ TMSCustomTreeView::TMSCustomTreeView(QWidget* Parent) : QAbstractScrollArea(Pare
     ApplyFrame();
 }
 
-TMSCustomTreeView::~TMSCustomTreeView() {
+TMSTreeView::~TMSTreeView() {
     // The window that handles the caret's events is being torn down around us: the caret's
     // leaving reaches no handler, but every node is still reported before it goes.
     ++FChangeSuspended;
@@ -53,25 +53,25 @@ TMSCustomTreeView::~TMSCustomTreeView() {
     FItems.Clear();
 }
 
-std::unique_ptr<TMSTreeNode> TMSCustomTreeView::CreateNode(TMSTreeNodes& Owner) {
+std::unique_ptr<TMSTreeNode> TMSTreeView::CreateNode(TMSTreeNodes& Owner) {
     return std::make_unique<TMSTreeNode>(Owner);
 }
 
-QSize TMSCustomTreeView::sizeHint() const {
+QSize TMSTreeView::sizeHint() const {
     return {121, 97};
 }
 
 // ---------------------------------------------------------------------------------------------
 // Notifications to the program
 
-bool TMSCustomTreeView::CanEdit(TMSTreeNode* Node) {
+bool TMSTreeView::CanEdit(TMSTreeNode* Node) {
     bool allow = true;
     if (OnEditing)
         OnEditing(this, Node, allow);
     return allow;
 }
 
-void TMSCustomTreeView::Edit(TMSTreeNode* Node, const std::string* Text) {
+void TMSTreeView::Edit(TMSTreeNode* Node, const std::string* Text) {
     // A cancelled edit carries no text and changes nothing.
     if (!Text || !Node)
         return;
@@ -83,43 +83,43 @@ void TMSCustomTreeView::Edit(TMSTreeNode* Node, const std::string* Text) {
         guard.Node->SetText(s);
 }
 
-bool TMSCustomTreeView::CanChange(TMSTreeNode* Node) {
+bool TMSTreeView::CanChange(TMSTreeNode* Node) {
     bool allow = true;
     if (OnChanging)
         OnChanging(this, Node, allow);
     return allow;
 }
 
-void TMSCustomTreeView::Change(TMSTreeNode* Node) {
+void TMSTreeView::Change(TMSTreeNode* Node) {
     if (OnChange)
         OnChange(this, Node);
 }
 
-bool TMSCustomTreeView::CanExpand(TMSTreeNode* Node) {
+bool TMSTreeView::CanExpand(TMSTreeNode* Node) {
     bool allow = true;
     if (OnExpanding)
         OnExpanding(this, Node, allow);
     return allow;
 }
 
-bool TMSCustomTreeView::CanCollapse(TMSTreeNode* Node) {
+bool TMSTreeView::CanCollapse(TMSTreeNode* Node) {
     bool allow = true;
     if (OnCollapsing)
         OnCollapsing(this, Node, allow);
     return allow;
 }
 
-void TMSCustomTreeView::Expand(TMSTreeNode* Node) {
+void TMSTreeView::Expand(TMSTreeNode* Node) {
     if (OnExpanded)
         OnExpanded(this, Node);
 }
 
-void TMSCustomTreeView::Collapse(TMSTreeNode* Node) {
+void TMSTreeView::Collapse(TMSTreeNode* Node) {
     if (OnCollapsed)
         OnCollapsed(this, Node);
 }
 
-int TMSCustomTreeView::CompareNodes(TMSTreeNode* Node1, TMSTreeNode* Node2, std::intptr_t Data) {
+int TMSTreeView::CompareNodes(TMSTreeNode* Node1, TMSTreeNode* Node2, std::intptr_t Data) {
     if (!OnCompare)
         return TMSTreeViewHost::CompareNodes(Node1, Node2, Data);
     int compare = 0;
@@ -130,27 +130,27 @@ int TMSCustomTreeView::CompareNodes(TMSTreeNode* Node1, TMSTreeNode* Node2, std:
 // ---------------------------------------------------------------------------------------------
 // What the nodes tell the control
 
-void TMSCustomTreeView::ClearClickFlags() {
+void TMSTreeView::ClearClickFlags() {
     FSelection.ClickToggle = false;
     FSelection.ClickRange = false;
 }
 
-void TMSCustomTreeView::SetNodeDeleting(bool Value) {
+void TMSTreeView::SetNodeDeleting(bool Value) {
     FSelection.NodeDeleting = Value;
 }
 
-void TMSCustomTreeView::NodeDestroying(TMSTreeNode* Node) {
+void TMSTreeView::NodeDestroying(TMSTreeNode* Node) {
     if (FLastDropTarget == Node)
         FLastDropTarget = nullptr;
 }
 
-void TMSCustomTreeView::Deletion(TMSTreeNodes& Sender, TMSTreeNode* Node) {
+void TMSTreeView::Deletion(TMSTreeNodes& Sender, TMSTreeNode* Node) {
     ForgetNode(Node);
     if (OnDeletion)
         OnDeletion(&Sender, Node);
 }
 
-void TMSCustomTreeView::ForgetNode(TMSTreeNode* Node) {
+void TMSTreeView::ForgetNode(TMSTreeNode* Node) {
     FRowsValid = false;
     ++FShapeGeneration;
     // A deleted node leaves the list whether or not MultiSelect is on, so that the list never
@@ -181,7 +181,7 @@ void TMSCustomTreeView::ForgetNode(TMSTreeNode* Node) {
             *slot = nullptr;
 }
 
-void TMSCustomTreeView::ItemsRemoving(TMSTreeNode* Node) {
+void TMSTreeView::ItemsRemoving(TMSTreeNode* Node) {
     // Node's subtree (all nodes when nil) is about to leave, still whole: move what points
     // into it elsewhere first, as a native tree does before it deletes items.
     FRowsValid = false;
@@ -217,7 +217,7 @@ void TMSCustomTreeView::ItemsRemoving(TMSTreeNode* Node) {
     }
 }
 
-void TMSCustomTreeView::ShapeChanged() {
+void TMSTreeView::ShapeChanged() {
     FRowsValid = false;
     ++FShapeGeneration;
     // A collapse that hid the caret moves it to the collapsed node, as a native tree does.
@@ -228,7 +228,7 @@ void TMSCustomTreeView::ShapeChanged() {
     viewport()->update();
 }
 
-void TMSCustomTreeView::ItemChanged(TMSTreeNode* Node) {
+void TMSTreeView::ItemChanged(TMSTreeNode* Node) {
     if (!FRowsValid || !Node) {
         viewport()->update();
         return;
@@ -242,7 +242,7 @@ void TMSCustomTreeView::ItemChanged(TMSTreeNode* Node) {
         }
 }
 
-void TMSCustomTreeView::SetRedraw(bool Value) {
+void TMSTreeView::SetRedraw(bool Value) {
     viewport()->setUpdatesEnabled(Value);
     if (Value) {
         ScheduleScrollBars();
@@ -250,11 +250,11 @@ void TMSCustomTreeView::SetRedraw(bool Value) {
     }
 }
 
-void TMSCustomTreeView::SelectItem(TMSTreeNode* Node) {
+void TMSTreeView::SelectItem(TMSTreeNode* Node) {
     MoveCaret(Node);
 }
 
-void TMSCustomTreeView::SetDropHilite(TMSTreeNode* Node) {
+void TMSTreeView::SetDropHilite(TMSTreeNode* Node) {
     if (Node == FDropHilite)
         return;
     if (TMSTreeNode* old = FDropHilite) {
@@ -268,7 +268,7 @@ void TMSCustomTreeView::SetDropHilite(TMSTreeNode* Node) {
     }
 }
 
-TRect TMSCustomTreeView::ItemRect(TMSTreeNode* Node, bool TextOnly) {
+TRect TMSTreeView::ItemRect(TMSTreeNode* Node, bool TextOnly) {
     const int row = RowOf(Node);
     if (row < 0)
         return {};
@@ -277,40 +277,40 @@ TRect TMSCustomTreeView::ItemRect(TMSTreeNode* Node, bool TextOnly) {
     return {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
 }
 
-bool TMSCustomTreeView::AlphaSortAll() {
+bool TMSTreeView::AlphaSortAll() {
     return AlphaSort();
 }
 
-void TMSCustomTreeView::SuspendChangeEvents(bool Suspend) {
+void TMSTreeView::SuspendChangeEvents(bool Suspend) {
     FChangeSuspended += Suspend ? 1 : -1;
 }
 
 // ---------------------------------------------------------------------------------------------
 // View operations
 
-TMSTreeNode* TMSCustomTreeView::Selected() const {
+TMSTreeNode* TMSTreeView::Selected() const {
     if (FRightClickSelect && FRightClickNode)
         return FRightClickNode;
     return FCaret;
 }
 
-void TMSCustomTreeView::SetItems(const TMSTreeNodes& Value) {
+void TMSTreeView::SetItems(const TMSTreeNodes& Value) {
     FItems.Assign(Value);
 }
 
-void TMSCustomTreeView::SetSelected(TMSTreeNode* Value) {
+void TMSTreeView::SetSelected(TMSTreeNode* Value) {
     if (Value)
         Value->SetSelected(true);
     else
         MoveCaret(nullptr);
 }
 
-TMSTreeNode* TMSCustomTreeView::TopItem() {
+TMSTreeNode* TMSTreeView::TopItem() {
     Rows();
     return FTopNode;
 }
 
-void TMSCustomTreeView::SetTopItem(TMSTreeNode* Value) {
+void TMSTreeView::SetTopItem(TMSTreeNode* Value) {
     if (!Value || !Value->IsVisible())
         return;
     const int row = RowOf(Value);
@@ -318,24 +318,24 @@ void TMSCustomTreeView::SetTopItem(TMSTreeNode* Value) {
         ScrollToRow(row);
 }
 
-TMSTreeNode* TMSCustomTreeView::DropTarget() const {
+TMSTreeNode* TMSTreeView::DropTarget() const {
     return FDropHilite ? FDropHilite : FLastDropTarget;
 }
 
-void TMSCustomTreeView::SetDropTarget(TMSTreeNode* Value) {
+void TMSTreeView::SetDropTarget(TMSTreeNode* Value) {
     if (Value)
         Value->SetDropTarget(true);
     else
         SetDropHilite(nullptr);
 }
 
-TMSTreeNode* TMSCustomTreeView::GetNodeAt(int X, int Y) {
+TMSTreeNode* TMSTreeView::GetNodeAt(int X, int Y) {
     if (X < 0 || Y < 0 || X >= viewport()->width())
         return nullptr;
     return RowAt(Y);
 }
 
-TRect TMSCustomTreeView::ExpandButtonRect(TMSTreeNode* Node) {
+TRect TMSTreeView::ExpandButtonRect(TMSTreeNode* Node) {
     const int row = RowOf(Node);
     if (row < 0)
         return {};
@@ -343,43 +343,43 @@ TRect TMSCustomTreeView::ExpandButtonRect(TMSTreeNode* Node) {
     return {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
 }
 
-void TMSCustomTreeView::FullExpand() {
+void TMSTreeView::FullExpand() {
     for (TMSTreeNode* node = FItems.GetFirstNode(); node; node = node->GetNextSibling())
         node->Expand(true);
 }
 
-bool TMSCustomTreeView::AlphaSort() {
+bool TMSTreeView::AlphaSort() {
     return CustomSort(nullptr, 0);
 }
 
-bool TMSCustomTreeView::CustomSort(const TTVSortProc& SortProc, std::intptr_t Data) {
+bool TMSTreeView::CustomSort(const TTVSortProc& SortProc, std::intptr_t Data) {
     return FItems.SortAll(SortProc, Data);
 }
 
-void TMSCustomTreeView::SetSortType(TSortType Value) {
+void TMSTreeView::SetSortType(TSortType Value) {
     if (Value == FSortType)
         return;
     FSortType = Value;
     SortTypeChanged();
 }
 
-void TMSCustomTreeView::SetSelectedState(TMSTreeNode* Node, bool Value) {
+void TMSTreeView::SetSelectedState(TMSTreeNode* Node, bool Value) {
     TMSTreeSelection::SetSelectedState(Node, Value);
 }
 
-void TMSCustomTreeView::SetFocusedState(TMSTreeNode* Node, bool Value) {
+void TMSTreeView::SetFocusedState(TMSTreeNode* Node, bool Value) {
     TMSTreeSelection::SetFocusedState(Node, Value);
 }
 
-QMenu* TMSCustomTreeView::PopupMenu() const {
+QMenu* TMSTreeView::PopupMenu() const {
     return FPopupMenu;
 }
 
-void TMSCustomTreeView::SetPopupMenu(QMenu* Value) {
+void TMSTreeView::SetPopupMenu(QMenu* Value) {
     FPopupMenu = Value;
 }
 
-bool TMSCustomTreeView::IsEditing() const {
+bool TMSTreeView::IsEditing() const {
     return FEditor != nullptr;
 }
 
@@ -388,7 +388,7 @@ bool TMSCustomTreeView::IsEditing() const {
 // made on the living widget, so the nodes, the top row, the caret and the indent stay as they
 // are, with the same node objects.
 
-void TMSCustomTreeView::SetIndent(int Value) {
+void TMSTreeView::SetIndent(int Value) {
     Value = std::max(Value, 0);
     if (Value == FIndent)
         return;
@@ -397,7 +397,7 @@ void TMSCustomTreeView::SetIndent(int Value) {
     ShapeChanged();
 }
 
-void TMSCustomTreeView::SetImages(TImageList* Value) {
+void TMSTreeView::SetImages(TImageList* Value) {
     if (FImages)
         disconnect(FImages, nullptr, this, nullptr);
     FImages = Value;
@@ -408,7 +408,7 @@ void TMSCustomTreeView::SetImages(TImageList* Value) {
     ShapeChanged();
 }
 
-void TMSCustomTreeView::SetStateImages(TImageList* Value) {
+void TMSTreeView::SetStateImages(TImageList* Value) {
     if (FStateImages)
         disconnect(FStateImages, nullptr, this, nullptr);
     FStateImages = Value;
@@ -419,32 +419,32 @@ void TMSCustomTreeView::SetStateImages(TImageList* Value) {
     ShapeChanged();
 }
 
-void TMSCustomTreeView::SetShowLines(bool Value) {
+void TMSTreeView::SetShowLines(bool Value) {
     FShowLines = Value;
     viewport()->update();
 }
 
-void TMSCustomTreeView::SetShowRoot(bool Value) {
+void TMSTreeView::SetShowRoot(bool Value) {
     FShowRoot = Value;
     ShapeChanged();
 }
 
-void TMSCustomTreeView::SetShowButtons(bool Value) {
+void TMSTreeView::SetShowButtons(bool Value) {
     FShowButtons = Value;
     viewport()->update();
 }
 
-void TMSCustomTreeView::SetHideSelection(bool Value) {
+void TMSTreeView::SetHideSelection(bool Value) {
     FHideSelection = Value;
     viewport()->update();
 }
 
-void TMSCustomTreeView::SetBorderStyle(TBorderStyle Value) {
+void TMSTreeView::SetBorderStyle(TBorderStyle Value) {
     FBorderStyle = Value;
     ApplyFrame();
 }
 
-void TMSCustomTreeView::SetColor(const TColor& Value) {
+void TMSTreeView::SetColor(const TColor& Value) {
     FColor = Value;
     QPalette pal = palette();
     pal.setColor(QPalette::Base,
@@ -453,12 +453,12 @@ void TMSCustomTreeView::SetColor(const TColor& Value) {
     viewport()->update();
 }
 
-void TMSCustomTreeView::SetCtl3D(bool Value) {
+void TMSTreeView::SetCtl3D(bool Value) {
     FCtl3D = Value;
     ApplyFrame();
 }
 
-void TMSCustomTreeView::ApplyFrame() {
+void TMSTreeView::ApplyFrame() {
     if (FBorderStyle == bsNone) {
         setFrameStyle(QFrame::NoFrame);
     } else if (FCtl3D) {
@@ -469,22 +469,22 @@ void TMSCustomTreeView::ApplyFrame() {
     }
 }
 
-int TMSCustomTreeView::RowHeight() const {
+int TMSTreeView::RowHeight() const {
     const int text = fontMetrics().height() + 4;
     const int image = FImages ? FImages->Height() + 2 : 0;
     const int state = FStateImages ? FStateImages->Height() + 2 : 0;
     return std::max({text, image, state, 8});
 }
 
-int TMSCustomTreeView::VisibleRowCount() {
+int TMSTreeView::VisibleRowCount() {
     return PageRows();
 }
 
-int TMSCustomTreeView::PageRows() const {
+int TMSTreeView::PageRows() const {
     return std::max(1, viewport()->height() / RowHeight());
 }
 
-QString TMSCustomTreeView::DisplayText(const TMSTreeNode* Node) const {
+QString TMSTreeView::DisplayText(const TMSTreeNode* Node) const {
     const std::string& text = Node->Text();
     if (text.size() < kTextBufferSize)
         return QString::fromStdString(text);
@@ -495,14 +495,14 @@ QString TMSCustomTreeView::DisplayText(const TMSTreeNode* Node) const {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(cut));
 }
 
-bool TMSCustomTreeView::ShowsHighlight() const {
+bool TMSTreeView::ShowsHighlight() const {
     return !FHideSelection || hasFocus() || (FEditor && FEditor->hasFocus()) || FDragging;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Rows and scrolling
 
-const std::vector<TMSTreeNode*>& TMSCustomTreeView::Rows() {
+const std::vector<TMSTreeNode*>& TMSTreeView::Rows() {
     if (FRowsValid)
         return FRows;
     FRows.clear();
@@ -530,7 +530,7 @@ const std::vector<TMSTreeNode*>& TMSCustomTreeView::Rows() {
     return FRows;
 }
 
-int TMSCustomTreeView::RowOf(TMSTreeNode* Node) {
+int TMSTreeView::RowOf(TMSTreeNode* Node) {
     if (!Node)
         return -1;
     const auto& rows = Rows();
@@ -538,7 +538,7 @@ int TMSCustomTreeView::RowOf(TMSTreeNode* Node) {
     return found == rows.end() ? -1 : static_cast<int>(found - rows.begin());
 }
 
-TMSTreeNode* TMSCustomTreeView::RowAt(int Y) {
+TMSTreeNode* TMSTreeView::RowAt(int Y) {
     const auto& rows = Rows();
     if (Y < 0)
         return nullptr;
@@ -546,12 +546,12 @@ TMSTreeNode* TMSCustomTreeView::RowAt(int Y) {
     return row < rows.size() ? rows[row] : nullptr;
 }
 
-int TMSCustomTreeView::TopRow() {
+int TMSTreeView::TopRow() {
     Rows();
     return FTopRow;
 }
 
-TMSCustomTreeView::TRowGeometry TMSCustomTreeView::Geometry(TMSTreeNode* Node, int Row) const {
+TMSTreeView::TRowGeometry TMSTreeView::Geometry(TMSTreeNode* Node, int Row) const {
     TRowGeometry g;
     const int h = RowHeight();
     const int top = (Row - FTopRow) * h;
@@ -576,7 +576,7 @@ TMSCustomTreeView::TRowGeometry TMSCustomTreeView::Geometry(TMSTreeNode* Node, i
     return g;
 }
 
-void TMSCustomTreeView::ScheduleScrollBars() {
+void TMSTreeView::ScheduleScrollBars() {
     if (FScrollBarsPending)
         return;
     FScrollBarsPending = true;
@@ -589,7 +589,7 @@ void TMSCustomTreeView::ScheduleScrollBars() {
         Qt::QueuedConnection);
 }
 
-void TMSCustomTreeView::UpdateScrollBars() {
+void TMSTreeView::UpdateScrollBars() {
     if (FSettingScrollBars)
         return;
     FScrollBarsPending = false;
@@ -618,7 +618,7 @@ void TMSCustomTreeView::UpdateScrollBars() {
     viewport()->update();
 }
 
-void TMSCustomTreeView::scrollContentsBy(int, int) {
+void TMSTreeView::scrollContentsBy(int, int) {
     if (!FSettingScrollBars) {
         const auto& rows = Rows();
         const int value = verticalScrollBar()->value();
@@ -632,7 +632,7 @@ void TMSCustomTreeView::scrollContentsBy(int, int) {
     viewport()->update();
 }
 
-void TMSCustomTreeView::ScrollToRow(int Row) {
+void TMSTreeView::ScrollToRow(int Row) {
     const auto& rows = Rows();
     const int count = static_cast<int>(rows.size());
     const int maxTop = std::max(0, count - PageRows());
@@ -644,7 +644,7 @@ void TMSCustomTreeView::ScrollToRow(int Row) {
     viewport()->update();
 }
 
-void TMSCustomTreeView::MakeVisible(TMSTreeNode* Node) {
+void TMSTreeView::MakeVisible(TMSTreeNode* Node) {
     const int row = RowOf(Node);
     if (row < 0)
         return;
@@ -655,7 +655,7 @@ void TMSCustomTreeView::MakeVisible(TMSTreeNode* Node) {
         ScrollToRow(row - page + 1);
 }
 
-void TMSCustomTreeView::ShowChildren(TMSTreeNode* Node) {
+void TMSTreeView::ShowChildren(TMSTreeNode* Node) {
     // After the user opens a folder, as much of its content as fits comes into view, the
     // folder itself staying on screen.
     const int row = RowOf(Node);
@@ -668,7 +668,7 @@ void TMSCustomTreeView::ShowChildren(TMSTreeNode* Node) {
         ScrollToRow(std::min(row, lastRow - page + 1));
 }
 
-void TMSCustomTreeView::resizeEvent(QResizeEvent* Event) {
+void TMSTreeView::resizeEvent(QResizeEvent* Event) {
     QAbstractScrollArea::resizeEvent(Event);
     UpdateScrollBars();
     if (FEditor)
@@ -678,7 +678,7 @@ void TMSCustomTreeView::resizeEvent(QResizeEvent* Event) {
 // ---------------------------------------------------------------------------------------------
 // The caret and expansion, as the native control moves them
 
-bool TMSCustomTreeView::MoveCaret(TMSTreeNode* Node, bool Force) {
+bool TMSTreeView::MoveCaret(TMSTreeNode* Node, bool Force) {
     if (Node == FCaret)
         return true;
     TNodeGuard guard(*this, Node);
@@ -724,7 +724,7 @@ bool TMSCustomTreeView::MoveCaret(TMSTreeNode* Node, bool Force) {
     return true;
 }
 
-void TMSCustomTreeView::RevealNode(TMSTreeNode* Node) {
+void TMSTreeView::RevealNode(TMSTreeNode* Node) {
     std::vector<TMSTreeNode*> closed;
     for (TMSTreeNode* node = Node->Parent(); node; node = node->Parent())
         if (!node->Expanded())
@@ -736,12 +736,12 @@ void TMSCustomTreeView::RevealNode(TMSTreeNode* Node) {
     }
 }
 
-void TMSCustomTreeView::CaretOffHidden() {
+void TMSTreeView::CaretOffHidden() {
     if (TMSTreeNode* hidden = HiddenUnder(FCaret))
         MoveCaret(hidden);
 }
 
-void TMSCustomTreeView::UserExpand(TMSTreeNode* Node, bool DoExpand) {
+void TMSTreeView::UserExpand(TMSTreeNode* Node, bool DoExpand) {
     if (!Node || !Node->HasChildren() || Node->Expanded() == DoExpand)
         return;
     TNodeGuard guard(*this, Node);
@@ -762,7 +762,7 @@ void TMSCustomTreeView::UserExpand(TMSTreeNode* Node, bool DoExpand) {
         ShowChildren(Node);
 }
 
-void TMSCustomTreeView::UserExpandAll(TMSTreeNode* Node) {
+void TMSTreeView::UserExpandAll(TMSTreeNode* Node) {
     // The whole subtree, reading the shape again after each step: an expansion handler may
     // fill a folder on the way.
     TNodeGuard top(*this, Node);

@@ -138,14 +138,14 @@ using TDragDropEvent = std::function<void(void* Sender, QObject* Source, int X, 
 // Target is the widget the drag ended on, nil when it was cancelled.
 using TEndDragEvent = std::function<void(void* Sender, QObject* Target, int X, int Y)>;
 
-class TMSCustomTreeView : public QAbstractScrollArea, public TMSTreeViewHost {
+class TMSTreeView : public QAbstractScrollArea, public TMSTreeViewHost {
     Q_OBJECT
 public:
     // The MIME type of a drag started by the control; it carries no data of its own.
     static constexpr const char* DragMimeType = "application/x-mosswick-tree-drag";
 
-    explicit TMSCustomTreeView(QWidget* Parent = nullptr);
-    ~TMSCustomTreeView() override;
+    explicit TMSTreeView(QWidget* Parent = nullptr);
+    ~TMSTreeView() override;
 
     // Nodes.
     TMSTreeNodes& Items() { return FItems; }
@@ -440,11 +440,4 @@ private:
     // Type-ahead search.
     QString FSearch;
     qint64 FSearchTime = 0;
-};
-
-// The control as the program places it on its window.
-class TMSTreeView : public TMSCustomTreeView {
-    Q_OBJECT
-public:
-    explicit TMSTreeView(QWidget* Parent = nullptr) : TMSCustomTreeView(Parent) {}
 };

@@ -20,7 +20,7 @@ class TMSTreeViewAccessible;
 // node deleted since is never touched: the row then reports itself invalid.
 class TMSTreeRowAccessible : public QAccessibleInterface {
 public:
-    TMSTreeRowAccessible(TMSCustomTreeView* View, TMSTreeNode* Node) : FView(View), FNode(Node) {}
+    TMSTreeRowAccessible(TMSTreeView* View, TMSTreeNode* Node) : FView(View), FNode(Node) {}
 
     bool isValid() const override { return Row() >= 0; }
     QObject* object() const override { return nullptr; }
@@ -86,14 +86,14 @@ private:
     int Row() const;
     const TMSTreeNode* LiveNode() const { return Row() >= 0 ? FNode : nullptr; }
 
-    QPointer<TMSCustomTreeView> FView;
+    QPointer<TMSTreeView> FView;
     TMSTreeNode* FNode;
 };
 
 // The tree, whose children are its rows.
 class TMSTreeViewAccessible : public QAccessibleWidget {
 public:
-    explicit TMSTreeViewAccessible(TMSCustomTreeView* View)
+    explicit TMSTreeViewAccessible(TMSTreeView* View)
         : QAccessibleWidget(View, QAccessible::Tree) {}
     ~TMSTreeViewAccessible() override {
         for (const auto& [node, id] : FIds)
@@ -154,7 +154,7 @@ public:
     }
 
 private:
-    TMSCustomTreeView* View() const { return static_cast<TMSCustomTreeView*>(widget()); }
+    TMSTreeView* View() const { return static_cast<TMSTreeView*>(widget()); }
 
     // The rows as they are now, rebuilt after each change of the tree's shape. Row interfaces
     // of nodes that left the rows are dropped then, before their nodes can be reused.
@@ -204,7 +204,7 @@ int TMSTreeRowAccessible::Row() const {
 }
 
 QAccessibleInterface* TreeViewAccessibleFactory(const QString&, QObject* Object) {
-    if (auto* view = qobject_cast<TMSCustomTreeView*>(Object))
+    if (auto* view = qobject_cast<TMSTreeView*>(Object))
         return new TMSTreeViewAccessible(view);
     return nullptr;
 }
@@ -219,7 +219,7 @@ void mstreeview::InstallAccessibility() {
     (void)installed;
 }
 
-int mstreeview::AccessibleRowOf(TMSCustomTreeView* View, const TMSTreeNode* Node) {
+int mstreeview::AccessibleRowOf(TMSTreeView* View, const TMSTreeNode* Node) {
     auto* tree = static_cast<TMSTreeViewAccessible*>(QAccessible::queryAccessibleInterface(View));
     return tree ? tree->RowOf(Node) : -1;
 }

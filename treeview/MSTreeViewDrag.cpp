@@ -11,7 +11,7 @@ using namespace mstreeview;
 // ---------------------------------------------------------------------------------------------
 // Dragging: the control itself is the source; no list of nodes travels with the drag.
 
-void TMSCustomTreeView::BeginNativeDrag() {
+void TMSTreeView::BeginNativeDrag() {
     const TPendingPress press = *FPress;
     FPress.reset();
     if (OnMouseDown)
@@ -32,7 +32,7 @@ void TMSCustomTreeView::BeginNativeDrag() {
     FDragNode = nullptr;
 }
 
-void TMSCustomTreeView::RunDrag(TMSTreeNode* Node) {
+void TMSTreeView::RunDrag(TMSTreeNode* Node) {
     FDragging = true;
     FDropDone = false;
     TNodeGuard node(*this, Node);
@@ -49,7 +49,7 @@ void TMSCustomTreeView::RunDrag(TMSTreeNode* Node) {
         drag->setPixmap(RowPixmap(node.Node));
         drag->setHotSpot(QPoint(2, 2));
     }
-    QPointer<TMSCustomTreeView> self(this);
+    QPointer<TMSTreeView> self(this);
     const Qt::DropAction action = ExecDrag(drag);
     if (!self)
         return;
@@ -71,18 +71,18 @@ void TMSCustomTreeView::RunDrag(TMSTreeNode* Node) {
     viewport()->update();
 }
 
-Qt::DropAction TMSCustomTreeView::ExecDrag(QDrag* Drag) {
+Qt::DropAction TMSTreeView::ExecDrag(QDrag* Drag) {
     return Drag->exec(Qt::MoveAction, Qt::MoveAction);
 }
 
-QObject* TMSCustomTreeView::DragSourceOf(const QDropEvent* Event) {
+QObject* TMSTreeView::DragSourceOf(const QDropEvent* Event) {
     // Where the platform does not tell the source of a drag within the program, it is ours.
     if (QObject* source = Event->source())
         return source;
     return FDragging ? this : nullptr;
 }
 
-bool TMSCustomTreeView::AskDragOver(QObject* Source, const QPoint& Pos, TDragState State) {
+bool TMSTreeView::AskDragOver(QObject* Source, const QPoint& Pos, TDragState State) {
     if (!OnDragOver)
         return false;
     bool accept = true;
@@ -90,7 +90,7 @@ bool TMSCustomTreeView::AskDragOver(QObject* Source, const QPoint& Pos, TDragSta
     return accept;
 }
 
-void TMSCustomTreeView::DoDragOver(const QPoint& Pos, bool CanDrop) {
+void TMSTreeView::DoDragOver(const QPoint& Pos, bool CanDrop) {
     TMSTreeNode* node = GetNodeAt(Pos.x(), Pos.y());
     if (!node || (node == DropTarget() && node != FLastDropTarget))
         return;
@@ -98,7 +98,7 @@ void TMSCustomTreeView::DoDragOver(const QPoint& Pos, bool CanDrop) {
     node->SetDropTarget(CanDrop);
 }
 
-void TMSCustomTreeView::dragEnterEvent(QDragEnterEvent* Event) {
+void TMSTreeView::dragEnterEvent(QDragEnterEvent* Event) {
     QObject* source = DragSourceOf(Event);
     if (!OnDragOver || !source ||
         !Event->mimeData()->hasFormat(QString::fromLatin1(DragMimeType))) {
@@ -113,7 +113,7 @@ void TMSCustomTreeView::dragEnterEvent(QDragEnterEvent* Event) {
     Event->accept();
 }
 
-void TMSCustomTreeView::dragMoveEvent(QDragMoveEvent* Event) {
+void TMSTreeView::dragMoveEvent(QDragMoveEvent* Event) {
     FDragPos = Event->position().toPoint();
     FDragSource = DragSourceOf(Event);
     const bool accept = AskDragOver(FDragSource, FDragPos, dsDragMove);
@@ -135,7 +135,7 @@ void TMSCustomTreeView::dragMoveEvent(QDragMoveEvent* Event) {
         FAutoScroll->start();
 }
 
-void TMSCustomTreeView::dragLeaveEvent(QDragLeaveEvent*) {
+void TMSTreeView::dragLeaveEvent(QDragLeaveEvent*) {
     FAutoScroll->stop();
     AskDragOver(FDragSource, FDragPos, dsDragLeave);
     // Remembered, so that coming back over it highlights it again.
@@ -144,7 +144,7 @@ void TMSCustomTreeView::dragLeaveEvent(QDragLeaveEvent*) {
     FDragSource = nullptr;
 }
 
-void TMSCustomTreeView::dropEvent(QDropEvent* Event) {
+void TMSTreeView::dropEvent(QDropEvent* Event) {
     FAutoScroll->stop();
     const QPoint pos = Event->position().toPoint();
     Event->setDropAction(Qt::MoveAction);
@@ -158,7 +158,7 @@ void TMSCustomTreeView::dropEvent(QDropEvent* Event) {
     FLastDropTarget = nullptr;
 }
 
-void TMSCustomTreeView::AutoScrollTick() {
+void TMSTreeView::AutoScrollTick() {
     if (!FDragSource || FAutoScrollStep == 0) {
         FAutoScroll->stop();
         return;

@@ -8,7 +8,7 @@ using namespace mstreeview;
 // ---------------------------------------------------------------------------------------------
 // In-place label editing
 
-bool TMSCustomTreeView::EditLabel(TMSTreeNode* Node) {
+bool TMSTreeView::EditLabel(TMSTreeNode* Node) {
     if (!Node || FDragging)
         return false;
     if (FEditor)
@@ -35,7 +35,7 @@ bool TMSCustomTreeView::EditLabel(TMSTreeNode* Node) {
     return true;
 }
 
-void TMSCustomTreeView::PlaceEditor() {
+void TMSTreeView::PlaceEditor() {
     if (!FEditor || !FEditNode)
         return;
     const int row = RowOf(FEditNode);
@@ -50,7 +50,7 @@ void TMSCustomTreeView::PlaceEditor() {
                          height);
 }
 
-void TMSCustomTreeView::EndEdit(bool Commit) {
+void TMSTreeView::EndEdit(bool Commit) {
     if (!FEditor || FEnding)
         return;
     FEnding = true;
@@ -71,7 +71,7 @@ void TMSCustomTreeView::EndEdit(bool Commit) {
         Edit(node, Commit ? &text : nullptr);
 }
 
-bool TMSCustomTreeView::EditorKey(QKeyEvent* Event) {
+bool TMSTreeView::EditorKey(QKeyEvent* Event) {
     // The editor's keys pass the control's key events first; a handler may consume them.
     const Qt::KeyboardModifiers modifiers = Event->modifiers() & ~Qt::KeypadModifier;
     int key = Event->key();
@@ -98,7 +98,7 @@ bool TMSCustomTreeView::EditorKey(QKeyEvent* Event) {
     return false;
 }
 
-bool TMSCustomTreeView::eventFilter(QObject* Watched, QEvent* Event) {
+bool TMSTreeView::eventFilter(QObject* Watched, QEvent* Event) {
     if (FEditor && Watched == FEditor) {
         switch (Event->type()) {
         case QEvent::ShortcutOverride: {

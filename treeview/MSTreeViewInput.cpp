@@ -14,7 +14,7 @@ using namespace mstreeview;
 // ---------------------------------------------------------------------------------------------
 // Focus
 
-void TMSCustomTreeView::focusInEvent(QFocusEvent* Event) {
+void TMSTreeView::focusInEvent(QFocusEvent* Event) {
     QAbstractScrollArea::focusInEvent(Event);
     const Qt::FocusReason reason = Event->reason();
     if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && !FEnding) {
@@ -25,7 +25,7 @@ void TMSCustomTreeView::focusInEvent(QFocusEvent* Event) {
     viewport()->update();
 }
 
-void TMSCustomTreeView::focusOutEvent(QFocusEvent* Event) {
+void TMSTreeView::focusOutEvent(QFocusEvent* Event) {
     QAbstractScrollArea::focusOutEvent(Event);
     const Qt::FocusReason reason = Event->reason();
     const bool toEditor = FEditor && QApplication::focusWidget() == FEditor;
@@ -38,7 +38,7 @@ void TMSCustomTreeView::focusOutEvent(QFocusEvent* Event) {
 // ---------------------------------------------------------------------------------------------
 // Pointer
 
-void TMSCustomTreeView::mousePressEvent(QMouseEvent* Event) {
+void TMSTreeView::mousePressEvent(QMouseEvent* Event) {
     const QPoint pos = Event->position().toPoint();
     const TShiftState shift = ShiftOf(Event->modifiers(), Event->buttons());
     FEditTimer->stop();
@@ -94,7 +94,7 @@ void TMSCustomTreeView::mousePressEvent(QMouseEvent* Event) {
         OnMouseDown(this, button, shift, pos.x(), pos.y());
 }
 
-void TMSCustomTreeView::mouseMoveEvent(QMouseEvent* Event) {
+void TMSTreeView::mouseMoveEvent(QMouseEvent* Event) {
     const QPoint pos = Event->position().toPoint();
     if (OnMouseMove)
         OnMouseMove(this, ShiftOf(Event->modifiers(), Event->buttons()), pos.x(), pos.y());
@@ -108,7 +108,7 @@ void TMSCustomTreeView::mouseMoveEvent(QMouseEvent* Event) {
     }
 }
 
-void TMSCustomTreeView::mouseReleaseEvent(QMouseEvent* Event) {
+void TMSTreeView::mouseReleaseEvent(QMouseEvent* Event) {
     const QPoint pos = Event->position().toPoint();
     const TShiftState shift = ShiftOf(Event->modifiers(), Event->buttons());
     TMouseButton button;
@@ -135,7 +135,7 @@ void TMSCustomTreeView::mouseReleaseEvent(QMouseEvent* Event) {
         OnClick(this);
 }
 
-void TMSCustomTreeView::mouseDoubleClickEvent(QMouseEvent* Event) {
+void TMSTreeView::mouseDoubleClickEvent(QMouseEvent* Event) {
     if (Event->button() != Qt::LeftButton) {
         mousePressEvent(Event);
         return;
@@ -158,7 +158,7 @@ void TMSCustomTreeView::mouseDoubleClickEvent(QMouseEvent* Event) {
     FPress->Double = true;
 }
 
-void TMSCustomTreeView::FinishLeftPress(const QPoint& ReleasePos, TShiftState ReleaseShift) {
+void TMSTreeView::FinishLeftPress(const QPoint& ReleasePos, TShiftState ReleaseShift) {
     const TPendingPress press = *FPress;
     FPress.reset();
     TNodeGuard node(*this, press.Node);
@@ -185,7 +185,7 @@ void TMSCustomTreeView::FinishLeftPress(const QPoint& ReleasePos, TShiftState Re
     }
 }
 
-void TMSCustomTreeView::FinishRightPress(const QPoint& ReleasePos, TShiftState ReleaseShift) {
+void TMSTreeView::FinishRightPress(const QPoint& ReleasePos, TShiftState ReleaseShift) {
     const TPendingPress press = *FPress;
     FPress.reset();
     if (!FRightClickSelect) {
@@ -208,7 +208,7 @@ void TMSCustomTreeView::FinishRightPress(const QPoint& ReleasePos, TShiftState R
     FRightClickMark = false;
 }
 
-void TMSCustomTreeView::SendContextMenu(QContextMenuEvent::Reason Reason, const QPoint& Pos) {
+void TMSTreeView::SendContextMenu(QContextMenuEvent::Reason Reason, const QPoint& Pos) {
     QContextMenuEvent event(Reason, Pos, viewport()->mapToGlobal(Pos),
                             QGuiApplication::keyboardModifiers());
     FMenuFromRelease = true;
@@ -216,7 +216,7 @@ void TMSCustomTreeView::SendContextMenu(QContextMenuEvent::Reason Reason, const 
     FMenuFromRelease = false;
 }
 
-void TMSCustomTreeView::contextMenuEvent(QContextMenuEvent* Event) {
+void TMSTreeView::contextMenuEvent(QContextMenuEvent* Event) {
     // The menu of a right click opens at the release (above), after the pointer events.
     if (Event->reason() == QContextMenuEvent::Mouse && !FMenuFromRelease) {
         Event->accept();
@@ -241,7 +241,7 @@ void TMSCustomTreeView::contextMenuEvent(QContextMenuEvent* Event) {
 // ---------------------------------------------------------------------------------------------
 // Keys
 
-void TMSCustomTreeView::keyPressEvent(QKeyEvent* Event) {
+void TMSTreeView::keyPressEvent(QKeyEvent* Event) {
     const Qt::KeyboardModifiers modifiers = Event->modifiers() & ~Qt::KeypadModifier;
     const TShiftState shift = ShiftOf(modifiers);
     FSelection.KeyRange = shift == ssShift;
@@ -282,7 +282,7 @@ void TMSCustomTreeView::keyPressEvent(QKeyEvent* Event) {
     Event->ignore();
 }
 
-void TMSCustomTreeView::keyReleaseEvent(QKeyEvent* Event) {
+void TMSTreeView::keyReleaseEvent(QKeyEvent* Event) {
     int key = Event->key();
     if (OnKeyUp) {
         OnKeyUp(this, key, ShiftOf(Event->modifiers() & ~Qt::KeypadModifier));
@@ -294,7 +294,7 @@ void TMSCustomTreeView::keyReleaseEvent(QKeyEvent* Event) {
     Event->ignore();
 }
 
-bool TMSCustomTreeView::NativeKey(int Key, Qt::KeyboardModifiers Modifiers) {
+bool TMSTreeView::NativeKey(int Key, Qt::KeyboardModifiers Modifiers) {
     const bool ctrl = Modifiers & Qt::ControlModifier;
     const auto& rows = Rows();
     const int count = static_cast<int>(rows.size());
@@ -392,7 +392,7 @@ bool TMSCustomTreeView::NativeKey(int Key, Qt::KeyboardModifiers Modifiers) {
     }
 }
 
-void TMSCustomTreeView::TypeAhead(const QString& Text) {
+void TMSTreeView::TypeAhead(const QString& Text) {
     // Typing jumps to the next row whose text begins with what was typed in the last second.
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (now - FSearchTime > 1000)

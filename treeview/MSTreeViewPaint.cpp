@@ -1,12 +1,12 @@
 // Drawing the rows, the drag image of one row, and tooltips.
 #include "treeview/MSTreeViewPrivate.h"
+#include "treeview/PlainText.h"
 
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 #include <QStyleOptionViewItem>
-#include <QTextDocument>
 #include <QToolTip>
 
 using namespace mstreeview;
@@ -14,7 +14,7 @@ using namespace mstreeview;
 // ---------------------------------------------------------------------------------------------
 // Painting
 
-void TMSCustomTreeView::paintEvent(QPaintEvent* Event) {
+void TMSTreeView::paintEvent(QPaintEvent* Event) {
     QPainter painter(viewport());
     const auto& rows = Rows();
     const int h = RowHeight();
@@ -68,7 +68,7 @@ void ExpandButton(QPainter& Painter, const QRect& Box, bool Expanded, const QPal
 
 } // namespace
 
-void TMSCustomTreeView::PaintRow(QPainter& Painter, TMSTreeNode* Node, int Row) {
+void TMSTreeView::PaintRow(QPainter& Painter, TMSTreeNode* Node, int Row) {
     const TRowGeometry g = Geometry(Node, Row);
     QStyle* style = this->style();
     const int x0 = kLeftMargin - horizontalScrollBar()->value();
@@ -144,7 +144,7 @@ void TMSCustomTreeView::PaintRow(QPainter& Painter, TMSTreeNode* Node, int Row) 
     FMaxRowWidth = std::max(FMaxRowWidth, g.Label.right() + 1 + horizontalScrollBar()->value() + 4);
 }
 
-QPixmap TMSCustomTreeView::RowPixmap(TMSTreeNode* Node) {
+QPixmap TMSTreeView::RowPixmap(TMSTreeNode* Node) {
     const int row = std::max(RowOf(Node), 0);
     const TRowGeometry g = Geometry(Node, row);
     const int left = FImages ? g.Icon.left() : g.Label.left();
@@ -169,7 +169,7 @@ QPixmap TMSCustomTreeView::RowPixmap(TMSTreeNode* Node) {
 // ---------------------------------------------------------------------------------------------
 // Qt events
 
-bool TMSCustomTreeView::event(QEvent* Event) {
+bool TMSTreeView::event(QEvent* Event) {
     switch (Event->type()) {
     case QEvent::FontChange:
     case QEvent::StyleChange:
@@ -183,7 +183,7 @@ bool TMSCustomTreeView::event(QEvent* Event) {
     return QAbstractScrollArea::event(Event);
 }
 
-bool TMSCustomTreeView::viewportEvent(QEvent* Event) {
+bool TMSTreeView::viewportEvent(QEvent* Event) {
     if (Event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(Event);
         TMSTreeNode* node = GetNodeAt(help->pos().x(), help->pos().y());
@@ -198,7 +198,7 @@ bool TMSCustomTreeView::viewportEvent(QEvent* Event) {
                         --cut;
                     text.truncate(cut);
                 }
-                QToolTip::showText(help->globalPos(), text, viewport(), g.Label);
+                ShowPlainToolTip(help->globalPos(), text, viewport(), g.Label);
                 return true;
             }
         }
@@ -207,9 +207,8 @@ bool TMSCustomTreeView::viewportEvent(QEvent* Event) {
             OnRowHint(this, node, hint);
             if (!hint.empty()) {
                 // Plain text, whatever it holds: it may come from a server.
-                const QString text = Qt::convertFromPlainText(QString::fromStdString(hint));
-                QToolTip::showText(help->globalPos(), text, viewport(),
-                                   Geometry(node, RowOf(node)).Row);
+                ShowPlainToolTip(help->globalPos(), QString::fromStdString(hint), viewport(),
+                                 Geometry(node, RowOf(node)).Row);
                 return true;
             }
         }

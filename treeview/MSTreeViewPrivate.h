@@ -14,7 +14,7 @@ namespace mstreeview {
 // Makes screen readers see the control's rows (MSTreeViewAccessible.cpp); once per program.
 void InstallAccessibility();
 // The position of Node among the rows a screen reader sees, or -1.
-int AccessibleRowOf(TMSCustomTreeView* View, const TMSTreeNode* Node);
+int AccessibleRowOf(TMSTreeView* View, const TMSTreeNode* Node);
 
 // A row's text is shown through a buffer of this size, as the native control asks for it.
 constexpr std::size_t kTextBufferSize = 260;
@@ -60,7 +60,7 @@ inline TMSTreeNode* HiddenUnder(TMSTreeNode* Node) {
 } // namespace mstreeview
 
 // Where the parts of one row lie, in viewport coordinates.
-struct TMSCustomTreeView::TRowGeometry {
+struct TMSTreeView::TRowGeometry {
     QRect Row;
     QRect Button;
     QRect State;
@@ -71,7 +71,7 @@ struct TMSCustomTreeView::TRowGeometry {
 
 // A press that the control holds until its release or the start of a drag, as a native tree
 // tracks the pointer before it decides between a click and a drag.
-struct TMSCustomTreeView::TPendingPress {
+struct TMSTreeView::TPendingPress {
     Qt::MouseButton Button = Qt::NoButton;
     QPoint Pos;
     TShiftState Shift = 0;
@@ -84,9 +84,9 @@ struct TMSCustomTreeView::TPendingPress {
 
 // Keeps a node reference that an event handler may invalidate by deleting the node: the
 // control's deletion report clears it.
-class TMSCustomTreeView::TNodeGuard {
+class TMSTreeView::TNodeGuard {
 public:
-    TNodeGuard(TMSCustomTreeView& View, TMSTreeNode* Value) : FView(View), Node(Value) {
+    TNodeGuard(TMSTreeView& View, TMSTreeNode* Value) : FView(View), Node(Value) {
         FView.FGuards.push_back(&Node);
     }
     ~TNodeGuard() {
@@ -97,7 +97,7 @@ public:
     TNodeGuard& operator=(const TNodeGuard&) = delete;
 
 private:
-    TMSCustomTreeView& FView;
+    TMSTreeView& FView;
 
 public:
     TMSTreeNode* Node;

@@ -49,8 +49,8 @@ std::string Int(int Value) {
 
 class MainWindow : public TFavoritesFixture {
 protected:
-    std::unique_ptr<TForm1> Show() {
-        auto form = std::make_unique<TForm1>(nullptr, Data);
+    std::unique_ptr<TMainWindow> Show() {
+        auto form = std::make_unique<TMainWindow>(nullptr, Data);
         form->show();
         return form;
     }
@@ -76,10 +76,10 @@ TEST_F(MainWindow, WithoutASnapshotTheFirstShowListsFromDiskAndReadsNoStatusFile
     EXPECT_FALSE(form->StartingUp());
     EXPECT_EQ(form->windowTitle().toStdString(), "Bookmarks  : 4 items");
     TMSTreeNode* root = form->Store().RootNode();
-    ASSERT_EQ(root, form->TreeView1->Items().GetFirstNode());
+    ASSERT_EQ(root, form->Tree->Items().GetFirstNode());
     EXPECT_EQ(root->Text(), Favorites);
     EXPECT_TRUE(root->Expanded());
-    EXPECT_EQ(form->TreeView1->Selected(), root);
+    EXPECT_EQ(form->Tree->Selected(), root);
     for (TMSTreeNode* node = root; node; node = node->GetNext())
         EXPECT_TRUE(node->ImageIndex() == 5 || node->ImageIndex() == 0) << node->Text();
     EXPECT_EQ(form->Store().CheckResults().Count(), 0);
@@ -102,46 +102,46 @@ TEST_F(MainWindow, TheSelectionSetsTheAddressBarAndTheMenus) {
     File("Folder/a.url");
     auto form = Show();
     TMSTreeNode* root = form->Store().RootNode();
-    QAction* linkEntries[] = {form->Pop1_Openinbrowser, form->Pop1_Editurl, form->Pop1_Copy,
-                              form->Pop1_Checklink};
+    QAction* linkEntries[] = {form->OpenInBrowserAction, form->EditAddressAction,
+                              form->CopyAddressAction, form->CheckLinksAction};
 
-    form->TreeView1->SetSelected(Child(root, "top"));
-    EXPECT_EQ(form->Edit_url->text(), "http://example.org/");
-    EXPECT_TRUE(form->Button4->isEnabled());
+    form->Tree->SetSelected(Child(root, "top"));
+    EXPECT_EQ(form->AddressBar->text(), "http://example.org/");
+    EXPECT_TRUE(form->GoButton->isEnabled());
     for (QAction* entry : linkEntries)
         EXPECT_TRUE(entry->isEnabled()) << entry->text().toStdString();
-    EXPECT_FALSE(form->Pop1_Expand->isEnabled());
-    EXPECT_FALSE(form->Pop1_Stopcheck->isEnabled());
+    EXPECT_FALSE(form->ExpandAction->isEnabled());
+    EXPECT_FALSE(form->StopChecksAction->isEnabled());
 
-    form->TreeView1->SetSelected(Child(root, "Folder"));
-    EXPECT_EQ(form->Edit_url->text(), "");
-    EXPECT_FALSE(form->Button4->isEnabled());
+    form->Tree->SetSelected(Child(root, "Folder"));
+    EXPECT_EQ(form->AddressBar->text(), "");
+    EXPECT_FALSE(form->GoButton->isEnabled());
     for (QAction* entry : linkEntries)
         EXPECT_FALSE(entry->isEnabled()) << entry->text().toStdString();
-    EXPECT_TRUE(form->Pop1_Expand->isEnabled());
+    EXPECT_TRUE(form->ExpandAction->isEnabled());
 
     // A link shows its selected image from then on; a mark set on the menu by anything but a
     // run (the menu flips a checkable entry's mark) offers no stop.
-    form->Pop1_Checkall->setChecked(true);
+    form->CheckAllAction->setChecked(true);
     TMSTreeNode* top = Child(root, "top");
     top->SetImageIndex(8);
     top->SetSelectedIndex(2);
-    form->TreeView1->SetSelected(top);
-    EXPECT_FALSE(form->Pop1_Stopcheck->isEnabled());
+    form->Tree->SetSelected(top);
+    EXPECT_FALSE(form->StopChecksAction->isEnabled());
     EXPECT_EQ(top->ImageIndex(), 2);
-    form->Pop1_Checkall->setChecked(false);
+    form->CheckAllAction->setChecked(false);
 
     // Typing into the empty address bar enables "go"; deleting the text disables it.
-    form->Edit_url->clear();
-    EXPECT_FALSE(form->Button4->isEnabled());
-    QTest::keyClicks(form->Edit_url, "h");
-    EXPECT_TRUE(form->Button4->isEnabled());
-    QTest::keyClick(form->Edit_url, Qt::Key_Backspace);
-    EXPECT_FALSE(form->Button4->isEnabled());
+    form->AddressBar->clear();
+    EXPECT_FALSE(form->GoButton->isEnabled());
+    QTest::keyClicks(form->AddressBar, "h");
+    EXPECT_TRUE(form->GoButton->isEnabled());
+    QTest::keyClick(form->AddressBar, Qt::Key_Backspace);
+    EXPECT_FALSE(form->GoButton->isEnabled());
 
     // An address is read whether or not anything is selected.
-    form->TreeView1->SetSelected(nullptr);
-    ASSERT_EQ(form->TreeView1->Selected(), nullptr);
+    form->Tree->SetSelected(nullptr);
+    ASSERT_EQ(form->Tree->Selected(), nullptr);
     EXPECT_EQ(form->Store().ReadURL(top), "http://example.org/");
 }
 
@@ -153,7 +153,7 @@ TEST_F(MainWindow, ARefreshPutsRememberedResultsBackAndCountsAgain) {
     form->Store().CheckResults().Record("\\News\\Daily.url", 1);
     File("News/later.url");
 
-    form->Button1->click();
+    form->RefreshButton->click();
 
     TMSTreeNode* root = form->Store().RootNode();
     EXPECT_EQ(Child(root, "top")->ImageIndex(), 2);
@@ -193,8 +193,8 @@ TEST_F(MainWindow, WithASnapshotTheTreeAndTheResultsComeFromTheDataFiles) {
     auto form = Show();
 
     EXPECT_TRUE(Boxes.Seen.empty());
-    EXPECT_EQ(Outline(form->TreeView1->Items()), Outline(saved));
-    EXPECT_EQ(form->TreeView1->Selected(), form->Store().RootNode());
+    EXPECT_EQ(Outline(form->Tree->Items()), Outline(saved));
+    EXPECT_EQ(form->Tree->Selected(), form->Store().RootNode());
     EXPECT_TRUE(form->Store().RootNode()->Expanded());
     EXPECT_EQ(form->Store().CheckResults().Count(), 2);
     EXPECT_EQ(form->Store().CheckResults().LookUp("\\old\\X.URL"), 1);
@@ -234,7 +234,7 @@ TEST_F(MainWindow, TheCloseWritesBothDataFiles) {
     form->Store().CheckResults().Record("\\a.url", 1);
     form->Store().CheckResults().Record("\\gone.url", 2); // its file is not there: dropped
 
-    form->Button3->click();
+    form->ExitButton->click();
 
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(Boxes.Seen.empty());
@@ -272,19 +272,18 @@ TEST_F(MainWindow, ResizingKeepsTheToolbarAndTheHiddenButtonsInPlace) {
         const int client = form->ClientArea->width();
         EXPECT_GE(form->width(), 462); // never below the design size
         EXPECT_GE(form->height(), 445);
-        EXPECT_EQ(form->Edit_url->x() + form->Edit_url->width(), client - 22);
-        EXPECT_EQ(form->Button4->x(), client - 22);
+        EXPECT_EQ(form->AddressBar->x() + form->AddressBar->width(), client - 22);
+        EXPECT_EQ(form->GoButton->x(), client - 22);
         EXPECT_EQ(form->StatusPanels[0]->width(), form->frameGeometry().width() - 90);
-        EXPECT_EQ(form->Button_save->x(), client + 102);
-        EXPECT_EQ(form->Button_load->x(), client + 102);
-        EXPECT_EQ(form->TreeView1->geometry(),
-                  QRect(0, 27, client, form->ClientArea->height() - 27));
+        EXPECT_EQ(form->SaveDataButton->x(), client + 102);
+        EXPECT_EQ(form->LoadDataButton->x(), client + 102);
+        EXPECT_EQ(form->Tree->geometry(), QRect(0, 27, client, form->ClientArea->height() - 27));
     }
     // Out of sight, yet in the Tab chain: Space runs "save data".
-    EXPECT_TRUE(form->Button_save->isVisible());
-    EXPECT_TRUE(form->Button_save->focusPolicy() & Qt::TabFocus);
-    form->Button_save->setFocus();
-    QTest::keyClick(form->Button_save, Qt::Key_Space);
+    EXPECT_TRUE(form->SaveDataButton->isVisible());
+    EXPECT_TRUE(form->SaveDataButton->focusPolicy() & Qt::TabFocus);
+    form->SaveDataButton->setFocus();
+    QTest::keyClick(form->SaveDataButton, Qt::Key_Space);
     EXPECT_TRUE(fs::is_regular_file(DataFile(SnapshotFileName)));
 }
 
@@ -302,15 +301,15 @@ TEST_F(MainWindow, TheHelpPanelShowsTheNineLinesAndMovesByItsStrip) {
         " - Item - Edit url: modify link url \n\r"
         " - Expand node: expand this tree folder showing it's links \n\r"
         " - Expand node full: expand all folders simulataniously ";
-    QWidget* panel = form->Panel_help;
+    QWidget* panel = form->HelpPanel;
     EXPECT_GE(panel->x(), form->width()); // parked
-    form->Pop1_Help->trigger();
-    form->Pop1_Help->trigger();
-    EXPECT_EQ(form->Label_help->text().toStdString(), expected);
+    form->HelpAction->trigger();
+    form->HelpAction->trigger();
+    EXPECT_EQ(form->HelpText->text().toStdString(), expected);
     EXPECT_EQ(panel->pos(), QPoint(16, 208));
 
     // Only the left button moves it.
-    QLabel* strip = form->Label_help_capt;
+    QLabel* strip = form->HelpCaption;
     QTest::mousePress(strip, Qt::RightButton, {}, QPoint(5, 5));
     QTest::mouseMove(strip, QPoint(45, 25));
     QTest::mouseRelease(strip, Qt::RightButton, {}, QPoint(45, 25));
@@ -321,9 +320,9 @@ TEST_F(MainWindow, TheHelpPanelShowsTheNineLinesAndMovesByItsStrip) {
     QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(panel->pos(), QPoint(56, 228));
 
-    form->SpeedButton1->click();
+    form->HelpCloseButton->click();
     EXPECT_EQ(panel->pos(), QPoint(form->ParkedLeft(), 228));
-    EXPECT_EQ(form->Label_help->text().toStdString(), expected);
+    EXPECT_EQ(form->HelpText->text().toStdString(), expected);
 }
 
 } // namespace

@@ -90,12 +90,12 @@ protected:
                                    "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\"
                                    "CurrentVersion\\Explorer\\Shell Folders]\n"
                                 << "\"Favorites\"=\"" << favorites << "\"\n";
-        Form = std::make_unique<TForm1>(nullptr, Disk.createDir("data"));
+        Form = std::make_unique<TMainWindow>(nullptr, Disk.createDir("data"));
         Form->show();
     }
 
     QAction* WindowMenuEntry(const QString& Text) {
-        for (QAction* action : Form->SystemMenu->actions())
+        for (QAction* action : Form->WindowMenu->actions())
             if (action->text() == Text)
                 return action;
         return nullptr;
@@ -104,12 +104,12 @@ protected:
     TempFolder Disk;
     TAddressCatcher Addresses;
     TModalWatcher Boxes;
-    std::unique_ptr<TForm1> Form;
+    std::unique_ptr<TMainWindow> Form;
 };
 
 TEST_F(AboutAndWindowMenu, TheWindowMenuGainsDonationsAndAboutBeforeClose) {
     QStringList texts;
-    for (QAction* action : Form->SystemMenu->actions())
+    for (QAction* action : Form->WindowMenu->actions())
         texts << (action->isSeparator() ? "-" : action->text());
     EXPECT_EQ(texts.join('|').toStdString(),
               "&Restore|&Move|&Size|Mi&nimize|Ma&ximize|-|Donations...|&About...|-|&Close\tAlt+F4");
@@ -125,34 +125,35 @@ TEST_F(AboutAndWindowMenu, TheContextMenuAndTheWindowMenuOpenTheSameAboutBox) {
     Boxes.OnDialog = [&](QWidget* Dialog) {
         captions.push_back(Dialog->windowTitle().toStdString());
         // Sized from its labels, and no label is cut off by the edge.
-        EXPECT_EQ(Dialog->height(), FormAbout->Label9->y() + FormAbout->Label9->height() + 4);
-        EXPECT_EQ(Dialog->width(), FormAbout->Label4->x() + FormAbout->Label4->width() + 8);
-        EXPECT_GE(FormAbout->Label4->width(), 198);
+        EXPECT_EQ(Dialog->height(),
+                  AboutBox->FreewareLine->y() + AboutBox->FreewareLine->height() + 4);
+        EXPECT_EQ(Dialog->width(), AboutBox->InviteLine->x() + AboutBox->InviteLine->width() + 8);
+        EXPECT_GE(AboutBox->InviteLine->width(), 198);
         for (const QLabel* label : Dialog->findChildren<QLabel*>())
             EXPECT_LE(label->x() + label->width(), Dialog->width() - 6)
                 << label->text().toStdString();
-        QTest::mouseClick(FormAbout->Label5, Qt::LeftButton);
+        QTest::mouseClick(AboutBox->DonateLine, Qt::LeftButton);
     };
-    Form->Pop1_About->trigger();
+    Form->AboutAction->trigger();
     WindowMenuEntry("&About...")->trigger();
     ASSERT_TRUE(PumpUntil([&] { return captions.size() >= 2; }));
     ASSERT_EQ(captions.size(), 2u);
     EXPECT_EQ(captions[0], "Mosswick   (v" MOSSWICK_VERSION ")");
     EXPECT_EQ(captions[1], captions[0]);
-    EXPECT_TRUE(PumpUntil([] { return FormAbout.isNull(); })); // closed by a click, and released
+    EXPECT_TRUE(PumpUntil([] { return AboutBox.isNull(); })); // closed by a click, and released
 }
 
 TEST_F(AboutAndWindowMenu, TheLinksOpenTheirAddressesAndLeaveTheBoxOpen) {
     bool stillOpen = false;
     Boxes.OnDialog = [&](QWidget* Dialog) {
-        QTest::mouseClick(FormAbout->Label8, Qt::LeftButton);
-        QTest::mouseClick(FormAbout->Label10, Qt::LeftButton);
-        QTest::mouseClick(FormAbout->Label7, Qt::LeftButton);
-        QTest::mouseClick(FormAbout->Label9, Qt::LeftButton); // no link, and does not close
+        QTest::mouseClick(AboutBox->DonateLink, Qt::LeftButton);
+        QTest::mouseClick(AboutBox->FreewareLink, Qt::LeftButton);
+        QTest::mouseClick(AboutBox->MailLink, Qt::LeftButton);
+        QTest::mouseClick(AboutBox->FreewareLine, Qt::LeftButton); // no link, and does not close
         stillOpen = Dialog->isVisible();
         QTest::mouseClick(Dialog, Qt::LeftButton, {}, QPoint(200, 10)); // the free area closes
     };
-    Form->Pop1_About->trigger();
+    Form->AboutAction->trigger();
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(Addresses.Opened,
               (std::vector<std::string>{

@@ -12,6 +12,7 @@
 #include "tests/app/ModalWatcher.h"
 #include "tests/checker/LoopbackServers.h"
 #include "tests/support/PumpUntil.h"
+#include "tests/support/ShownText.h"
 #include "tests/support/When.h"
 
 #include <QAction>
@@ -33,6 +34,7 @@
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using mosswick::test::AsDrawn;
 using mosswick::test::Child;
 using mosswick::test::readBytes;
 using mosswick::test::Shortcut;
@@ -57,7 +59,12 @@ protected:
     }
     static void TearDownTestSuite() { Web.reset(); }
 
+    void SetUp() override {
+        TFavoritesFixture::SetUp();
+        Web->Hold();
+    }
     void TearDown() override {
+        Web->Release(); // no held answer keeps a server thread from the next test
         // No worker of this test may outlive it.
         if (Form) {
             EXPECT_TRUE(PumpUntil([this] { return Dispatcher().RunningWorkers() == 0; }));
@@ -74,7 +81,7 @@ protected:
         TProbeParams probe;
         probe.ConnectTimeout = ConnectTimeout;
         probe.TotalTimeout = TotalTimeout;
-        Form = std::make_unique<TForm1>(nullptr, Data, probe);
+        Form = std::make_unique<TMainWindow>(nullptr, Data, probe);
         Form->show();
     }
 
@@ -84,15 +91,15 @@ protected:
     // A click on a node's label; with Ctrl, as the user adds it to the selection.
     void Click(TMSTreeNode* Node, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
         const TRect r = Node->DisplayRect(true);
-        QTest::mouseClick(Form->TreeView1->viewport(), Qt::LeftButton, Modifiers,
+        QTest::mouseClick(Form->Tree->viewport(), Qt::LeftButton, Modifiers,
                           QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
     }
 
     // Every check counted out and the run's message answered.
     bool RunOver() {
         return PumpUntil([this] {
-            return Dispatcher().ActiveChecks() == 0 && !Form->Pop1_Checklink->isChecked() &&
-                   !Form->Pop1_Checkall->isChecked() && !QApplication::activeModalWidget();
+            return Dispatcher().ActiveChecks() == 0 && !Form->CheckLinksAction->isChecked() &&
+                   !Form->CheckAllAction->isChecked() && !QApplication::activeModalWidget();
         });
     }
 
@@ -100,7 +107,7 @@ protected:
 
     static std::unique_ptr<TWebServer> Web;
     TModalWatcher Boxes;
-    std::unique_ptr<TForm1> Form;
+    std::unique_ptr<TMainWindow> Form;
 };
 std::unique_ptr<TWebServer> MainWindowChecks::Web;
 
@@ -121,13 +128,13 @@ TEST_F(MainWindowChecks, CheckLinksMarksTheSelectionAndShowsEachVerdict) {
     Click(picked[0]);
     for (std::size_t i = 1; i < picked.size(); ++i)
         Click(picked[i], Qt::ControlModifier);
-    ASSERT_EQ(Form->TreeView1->SelectionCount(), static_cast<int>(picked.size()));
+    ASSERT_EQ(Form->Tree->SelectionCount(), static_cast<int>(picked.size()));
     for (std::size_t i = 0; i < picked.size(); ++i)
-        ASSERT_EQ(Form->TreeView1->Selections(static_cast<int>(i)), picked[i]);
-    ASSERT_TRUE(Form->Pop1_Checklink->isEnabled()); // the caret is on a link
-    EXPECT_FALSE(Form->Pop1_Stopcheck->isEnabled());
+        ASSERT_EQ(Form->Tree->Selections(static_cast<int>(i)), picked[i]);
+    ASSERT_TRUE(Form->CheckLinksAction->isEnabled()); // the caret is on a link
+    EXPECT_FALSE(Form->StopChecksAction->isEnabled());
 
-    Form->Pop1_Checklink->trigger();
+    Form->CheckLinksAction->trigger();
 
     // Fewer than six: all handed out before any report is served. Links show the checking
     // image; the folder keeps its own.
@@ -140,15 +147,15 @@ TEST_F(MainWindowChecks, CheckLinksMarksTheSelectionAndShowsEachVerdict) {
     EXPECT_EQ(sites->ImageIndex(), imgFolderClosed);
     EXPECT_EQ(other->ImageIndex(), imgLinkUnchecked);
     EXPECT_EQ(Dispatcher().ActiveChecks(), 4);
-    EXPECT_TRUE(Form->Pop1_Checklink->isChecked());
-    EXPECT_FALSE(Form->Pop1_Checkall->isChecked());
-    EXPECT_TRUE(Form->Pop1_Stopcheck->isEnabled());
+    EXPECT_TRUE(Form->CheckLinksAction->isChecked());
+    EXPECT_FALSE(Form->CheckAllAction->isChecked());
+    EXPECT_TRUE(Form->StopChecksAction->isEnabled());
 
     // A second run while this one goes on is refused.
-    Form->Pop1_Checklink->trigger();
+    Form->CheckLinksAction->trigger();
     ASSERT_TRUE(PumpUntil([this] { return Boxes.Seen.size() == 1; }));
     EXPECT_EQ(Boxes.Seen[0], StillChecking);
-    EXPECT_TRUE(Form->Pop1_Checklink->isChecked());
+    EXPECT_TRUE(Form->CheckLinksAction->isChecked());
 
     ASSERT_TRUE(RunOver());
     EXPECT_EQ(Boxes.Seen, (std::vector<std::string>{StillChecking, AllChecked}));
@@ -167,7 +174,7 @@ TEST_F(MainWindowChecks, CheckLinksMarksTheSelectionAndShowsEachVerdict) {
     EXPECT_EQ(Web->Seen("User-Agent"),
               "Mozilla/5.0 (compatible; test_main_window_checks/" MOSSWICK_VERSION
               "; +https://www.example.org/software/freeware.shtml)");
-    EXPECT_FALSE(Form->Pop1_Stopcheck->isEnabled());
+    EXPECT_FALSE(Form->StopChecksAction->isEnabled());
 
     // The verdicts go to the status file at the close.
     Form->close();
@@ -191,18 +198,18 @@ TEST_F(MainWindowChecks, CheckAllListsTheWholeTreeAndChecksEveryLink) {
     links.emplace_back("\\top.url", imgLinkOk);
     File("readme.txt", "no address");
     Show();
-    ASSERT_EQ(Form->TreeView1->Items().Count(), 5); // root, A and its placeholder, two files
+    ASSERT_EQ(Form->Tree->Items().Count(), 5); // root, A and its placeholder, two files
 
     for (const bool fromMenu : {false, true}) {
         SCOPED_TRACE(fromMenu ? "Chec&k all links" : "chk all");
         Boxes.Seen.clear();
         if (fromMenu)
-            Form->Pop1_Checkall->trigger();
+            Form->CheckAllAction->trigger();
         else
-            Form->Button2->click();
+            Form->CheckAllButton->click();
         // Nine links, so the run waited inside for free workers; its mark is gone once the last
         // one is handed out.
-        EXPECT_FALSE(Form->Pop1_Checkall->isChecked());
+        EXPECT_FALSE(Form->CheckAllAction->isChecked());
         ASSERT_TRUE(RunOver());
 
         std::vector<std::string> texts;
@@ -214,7 +221,7 @@ TEST_F(MainWindowChecks, CheckAllListsTheWholeTreeAndChecksEveryLink) {
         EXPECT_EQ(std::count(texts.begin(), texts.end(), PlaceholderText), 0);
         EXPECT_EQ(std::count(images.begin(), images.end(), imgLinkOk), 5);
         EXPECT_EQ(std::count(images.begin(), images.end(), imgLinkBroken), 4);
-        EXPECT_EQ(Form->TreeView1->Items().Count(), 14);
+        EXPECT_EQ(Form->Tree->Items().Count(), 14);
         EXPECT_EQ(Form->windowTitle().toStdString(), "Bookmarks  : 10 items");
         for (const auto& [path, image] : links)
             EXPECT_EQ(Form->Store().CheckResults().LookUp(path), image) << path;
@@ -226,10 +233,10 @@ TEST_F(MainWindowChecks, CheckAllListsTheWholeTreeAndChecksEveryLink) {
 }
 
 // What the pointer resting on Node's row shows, as plain text; empty when nothing shows.
-std::string RowTip(TForm1& Form, TMSTreeNode* Node) {
+std::string RowTip(TMainWindow& Form, TMSTreeNode* Node) {
     const TRect r = Node->DisplayRect(true);
     const QPoint at((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-    QWidget* viewport = Form.TreeView1->viewport();
+    QWidget* viewport = Form.Tree->viewport();
     QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
     QCoreApplication::sendEvent(viewport, &help);
     if (!QToolTip::isVisible())
@@ -240,6 +247,28 @@ std::string RowTip(TForm1& Form, TMSTreeNode* Node) {
     return shown.toPlainText().toStdString();
 }
 
+// A server's phrase is text, never markup: the reason panel, the tooltip it shows when the
+// pointer rests on it, and the row's tooltip all show the phrase as the server sent it.
+TEST_F(MainWindowChecks, MarkupInAServersPhraseShowsAsText) {
+    const std::string phrase =
+        "<img src=/usr/share/pixmaps/debian-logo.png width=300> <b>bold</b> <i>it</i>";
+    TRawServer server("HTTP/1.1 404 " + phrase +
+                      "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    Link("markup.url", server.Url());
+    Show();
+    TMSTreeNode* link = Child(Root(), "markup");
+    Click(link);
+    Form->CheckLinksAction->trigger();
+    ASSERT_TRUE(RunOver());
+    Click(link);
+
+    // The panel adds the link's history after the reason.
+    const std::string line = "404 " + phrase;
+    EXPECT_EQ(Form->StatusPanels[1]->text().toStdString().rfind(line + "; broken since ", 0), 0u);
+    EXPECT_EQ(AsDrawn(Form->StatusPanels[1]->toolTip()).rfind(line + "; broken since ", 0), 0u);
+    EXPECT_NE(RowTip(*Form, link).find("\n" + line + "\n"), std::string::npos);
+}
+
 // After a run: the totals in the status bar, each link's verdict and reason in its tooltip, a
 // folder's counts in its own, and the selected link's reason in the second panel; all of it
 // again after a restart.
@@ -247,30 +276,35 @@ TEST_F(MainWindowChecks, ReasonsShowInTooltipsAndTheStatusBar) {
     Link("Sites/gone.url", Web->Url("/status/404"));
     Link("Sites/moved.url", Web->Url("/redirect"));
     Link("Sites/mail.url", "mailto:someone@example.org");
+    Link("Sites/wall.url", Web->Url("/status/403"));
     Link("top.url", Web->Url("/status/200"));
     Show();
     TMSTreeNode* sites = Child(Root(), "Sites");
     sites->Expand(false); // every link listed: "chk all" takes the tree as it is
-    Form->Button2->click();
+    Form->CheckAllButton->click();
     ASSERT_TRUE(RunOver());
     EXPECT_EQ(Boxes.Seen, std::vector<std::string>{AllChecked});
-    EXPECT_EQ(Form->StatusBar1->currentMessage().toStdString(),
-              "2 working \u00B7 1 broken \u00B7 1 not checkable");
+    EXPECT_EQ(Form->StatusBar->currentMessage().toStdString(),
+              "2 working \u00B7 1 broken \u00B7 1 blocked \u00B7 1 not checkable");
 
+    const std::string blocked = "blocked: the site refused an automated check (403 Forbidden); "
+                                "open it to see";
+    EXPECT_EQ(RowTip(*Form, Child(sites, "wall")).rfind("Blocked (orange bar)\n" + blocked, 0), 0u);
     const std::string tip = RowTip(*Form, Child(sites, "gone"));
     EXPECT_EQ(tip.rfind("Broken (red X)\n404 Not Found\nChecked 20", 0), 0u) << tip;
     EXPECT_NE(
         RowTip(*Form, Child(sites, "moved"))
             .find("200 OK, after 1 redirection\nMoved permanently to: " + Web->Url("/status/200")),
         std::string::npos);
-    EXPECT_EQ(RowTip(*Form, sites),
-              "Links listed below: 1 working, 1 broken, 1 not checkable, 0 not checked yet\n" +
-                  std::string(IconLegend));
+    EXPECT_EQ(
+        RowTip(*Form, sites),
+        "Links listed below: 1 working, 1 broken, 1 blocked, 1 not checkable, 0 not checked yet\n" +
+            std::string(IconLegend));
 
     Click(Child(sites, "mail"));
     EXPECT_EQ(Form->StatusPanels[1]->text().toStdString(),
               "not checkable: the address has no file:///, ftp://, http:// or https://");
-    EXPECT_TRUE(Form->StatusBar1->currentMessage().isEmpty()); // the panels are back
+    EXPECT_TRUE(Form->StatusBar->currentMessage().isEmpty()); // the panels are back
 
     Form->close();
     ASSERT_TRUE(fs::exists(DataFile(ReasonsFileName)));
@@ -279,6 +313,10 @@ TEST_F(MainWindowChecks, ReasonsShowInTooltipsAndTheStatusBar) {
     sites->Expand(false);
     Click(Child(sites, "gone"));
     EXPECT_EQ(Form->StatusPanels[1]->text().toStdString(), "404 Not Found");
+    // Kept as broken in the status file, blocked again by its reason.
+    EXPECT_EQ(Child(sites, "wall")->ImageIndex(), imgLinkBlocked);
+    Click(Child(sites, "wall"));
+    EXPECT_EQ(Form->StatusPanels[1]->text().toStdString(), blocked);
 }
 
 // "Select broken &links" gathers the broken links of the whole tree, listing the folders they
@@ -290,24 +328,25 @@ TEST_F(MainWindowChecks, SelectBrokenGathersAcrossFoldersNotListed) {
     Link("Other/fine.url", Web->Url("/status/200"));
     Link("gone.url", Web->Url("/status/404"));
     Show();
-    Form->Button2->click();
+    Form->CheckAllButton->click();
     ASSERT_TRUE(RunOver());
-    Form->Button1->click(); // a fresh listing: the top level, every folder with its placeholder
+    Form->RefreshButton
+        ->click(); // a fresh listing: the top level, every folder with its placeholder
     ASSERT_EQ(Child(Child(Root(), "Deep"), "Inner"), nullptr);
 
-    Form->Pop1_Selectbroken->trigger();
+    Form->SelectBrokenAction->trigger();
     std::vector<std::string> selected;
-    for (int i = 0; i < Form->TreeView1->SelectionCount(); ++i)
-        selected.push_back(Form->Store().ItemPath(Form->TreeView1->Selections(i)));
+    for (int i = 0; i < Form->Tree->SelectionCount(); ++i)
+        selected.push_back(Form->Store().ItemPath(Form->Tree->Selections(i)));
     std::sort(selected.begin(), selected.end());
     EXPECT_EQ(selected, (std::vector<std::string>{"\\Deep\\Inner\\old.url", "\\gone.url"}));
     EXPECT_NE(Child(Child(Root(), "Other"), PlaceholderText), nullptr); // left unlisted
 
     Boxes.Seen.clear();
-    Form->Pop1_Checklink->trigger();
+    Form->CheckLinksAction->trigger();
     ASSERT_TRUE(RunOver());
-    EXPECT_EQ(Form->StatusBar1->currentMessage().toStdString(),
-              "0 working \u00B7 2 broken \u00B7 0 not checkable");
+    EXPECT_EQ(Form->StatusBar->currentMessage().toStdString(),
+              "0 working \u00B7 2 broken \u00B7 0 blocked \u00B7 0 not checkable");
 }
 
 // "&Stop checking" is offered while a run hands out links; given while the seventh link waits
@@ -316,19 +355,20 @@ TEST_F(MainWindowChecks, SelectBrokenGathersAcrossFoldersNotListed) {
 // mark when its entry is chosen, leaves the run's mark as it is.
 TEST_F(MainWindowChecks, StopWhileTheSeventhWaits) {
     for (int i = 0; i < 10; ++i)
-        Link("L" + std::to_string(i) + ".url", Web->Url("/slow/800"));
+        Link("L" + std::to_string(i) + ".url", Web->Url("/held/stop"));
     Show();
     bool offered = false;
     bool markKept = false;
     TWhen stop([this] { return Dispatcher().ActiveChecks() == 6; },
                [&] {
-                   Form->Pop1_Checkall->trigger();
-                   markKept = Form->Pop1_Checkall->isChecked() && Dispatcher().CheckAllMarked();
-                   offered = Form->Pop1_Stopcheck->isEnabled();
-                   Form->Pop1_Stopcheck->trigger();
+                   Form->CheckAllAction->trigger();
+                   markKept = Form->CheckAllAction->isChecked() && Dispatcher().CheckAllMarked();
+                   offered = Form->StopChecksAction->isEnabled();
+                   Form->StopChecksAction->trigger();
+                   Web->Release();
                });
 
-    Form->Button2->click();
+    Form->CheckAllButton->click();
 
     EXPECT_TRUE(stop.Done());
     EXPECT_TRUE(markKept);
@@ -346,8 +386,8 @@ TEST_F(MainWindowChecks, StopWhileTheSeventhWaits) {
     EXPECT_EQ(Boxes.Seen, std::vector<std::string>{AllChecked});
 
     TMSTreeNode* last = Root()->GetLastChild();
-    Form->TreeView1->SetSelected(last);
-    Form->Pop1_Checklink->trigger();
+    Form->Tree->SetSelected(last);
+    Form->CheckLinksAction->trigger();
     ASSERT_TRUE(RunOver());
     EXPECT_EQ(last->ImageIndex(), imgLinkOk);
 }
@@ -355,9 +395,14 @@ TEST_F(MainWindowChecks, StopWhileTheSeventhWaits) {
 // The window closes at once while checks hang on a server that never answers: from the idle
 // loop with six selected links running, and from inside the wait of a check-all run with two
 // links still to hand out. Both data files are written at the close and nothing after it: the
-// six workers are told to give up and have ended when the close is over, no message is shown,
-// nothing crashes.
+// six workers are told to give up and end long before their own time-outs, no message is
+// shown, nothing crashes.
 TEST_F(MainWindowChecks, ClosingWhileChecksHangEndsAtOnceAndDropsLateVerdicts) {
+    // The user relies on the window going at once however the checks hang: the close waits
+    // kCloseJoinLimit (a second) at most for the workers. The bound adds room for writing the
+    // data files in a checked build on a loaded machine, and lies far below the minute that
+    // only the close may cut short here.
+    constexpr auto kCloseLimit = TCheckDispatcher::kCloseJoinLimit + 4s;
     for (const bool insideTheWait : {false, true}) {
         SCOPED_TRACE(insideTheWait ? "inside the check-all wait" : "six selected links");
         fs::remove_all(Favorites);
@@ -370,25 +415,32 @@ TEST_F(MainWindowChecks, ClosingWhileChecksHangEndsAtOnceAndDropsLateVerdicts) {
             Link("L" + std::to_string(i) + ".url", silent->Url("/" + std::to_string(i)));
         Show(30s, 60s); // only the close may end these checks
 
+        std::chrono::steady_clock::duration closing{};
+        const auto timed = [&](const std::function<void()>& Close) {
+            const auto begun = std::chrono::steady_clock::now();
+            Close();
+            closing = std::chrono::steady_clock::now() - begun;
+        };
         if (insideTheWait) {
             TWhen close([this] { return Dispatcher().ActiveChecks() == 6; },
-                        [this] { Form->Button3->click(); });
-            Form->Button2->click();
+                        [&] { timed([this] { Form->ExitButton->click(); }); });
+            Form->CheckAllButton->click();
             EXPECT_TRUE(close.Done());
         } else {
             for (TMSTreeNode* node = Root()->GetFirstChild(); node; node = node->GetNextSibling())
                 Click(node, Qt::ControlModifier);
-            Form->Pop1_Checklink->trigger();
-            Form->close();
+            Form->CheckLinksAction->trigger();
+            timed([this] { Form->close(); });
         }
 
         EXPECT_FALSE(Form->isVisible());
-        // None of the six is left inside the network library.
-        EXPECT_EQ(Dispatcher().RunningWorkers(), 0);
+        EXPECT_LT(closing, kCloseLimit);
         ASSERT_TRUE(fs::is_regular_file(DataFile(SnapshotFileName)));
         ASSERT_TRUE(fs::is_regular_file(DataFile(StatusFileName)));
         const std::string snapshot = readBytes(DataFile(SnapshotFileName));
         const std::string status = readBytes(DataFile(StatusFileName));
+        // None of the six is left inside the network library.
+        EXPECT_TRUE(PumpUntil([this] { return Dispatcher().RunningWorkers() == 0; }));
 
         // Nothing that comes after the close changes a file or shows a box.
         silent.reset();
@@ -403,14 +455,14 @@ TEST_F(MainWindowChecks, ClosingWhileChecksHangEndsAtOnceAndDropsLateVerdicts) {
 }
 
 // Every link of the tree, as a multi-selection.
-void SelectAllLinks(TForm1& Form) {
+void SelectAllLinks(TMainWindow& Form) {
     std::vector<TMSTreeNode*> links;
-    for (TMSTreeNode* node = Form.TreeView1->Items().GetFirstNode(); node; node = node->GetNext())
+    for (TMSTreeNode* node = Form.Tree->Items().GetFirstNode(); node; node = node->GetNext())
         if (node->ImageIndex() != imgFolderClosed)
             links.push_back(node);
-    Form.TreeView1->SetSelected(links.front());
+    Form.Tree->SetSelected(links.front());
     for (TMSTreeNode* node : links)
-        Form.TreeView1->AddToSelection(node);
+        Form.Tree->AddToSelection(node);
 }
 
 // Against a server's redirections: only the links that moved by permanent redirections alone
@@ -445,7 +497,7 @@ TEST_F(MainWindowChecks, MovedAddressesFollowOnlyPermanentRedirections) {
     Show();
     TMSTreeNode* moves = Child(Root(), "Moves");
     moves->Expand(false);
-    Form->Button2->click();
+    Form->CheckAllButton->click();
     ASSERT_TRUE(RunOver());
     EXPECT_NE(RowTip(*Form, Child(moves, "p301p308")).find("Moved permanently to: " + target),
               std::string::npos);
@@ -455,7 +507,7 @@ TEST_F(MainWindowChecks, MovedAddressesFollowOnlyPermanentRedirections) {
     Boxes.Seen.clear();
     Boxes.Press = "&Yes";
     SelectAllLinks(*Form);
-    Form->Pop1_Applymoved->trigger();
+    Form->ApplyMovedAction->trigger();
     ASSERT_TRUE(RunOver());
     EXPECT_EQ(Boxes.Seen, (std::vector<std::string>{
                               "Confirm|4|Write the new addresses of 4 moved links into their "
@@ -474,10 +526,46 @@ TEST_F(MainWindowChecks, MovedAddressesFollowOnlyPermanentRedirections) {
 
     // Nothing moved any more: a plain message, no question, nothing checked.
     Boxes.Seen.clear();
-    Form->Pop1_Applymoved->trigger();
+    Form->ApplyMovedAction->trigger();
     ASSERT_TRUE(PumpUntil([this] { return !Boxes.Seen.empty(); }));
     EXPECT_EQ(Boxes.Seen,
               std::vector<std::string>{"Mosswick|0|" + std::string(MsgNoMovedLinks) + "|OK"});
+}
+
+// A page moved to an address longer than a shortcut gives back (2,047 characters) is never
+// written: the bookmark would read back cut and lead nowhere. Its tooltip says where it moved
+// and why that is not written; a short move beside it is written as usual.
+TEST_F(MainWindowChecks, MovesToAddressesTooLongForAShortcutAreRefusedWithTheirReason) {
+    Link("long2129.url", Web->Url("/moveto/2129"));
+    Link("long5000.url", Web->Url("/moveto/5000"));
+    Link("short.url", Web->Url("/redirect"));
+    Show();
+    Form->CheckAllButton->click();
+    ASSERT_TRUE(RunOver());
+    for (const char* name : {"long2129", "long5000"}) {
+        const std::string length = std::string(name).substr(4, 1) + "," + (name + 5);
+        const std::string tip = RowTip(*Form, Child(Root(), name));
+        EXPECT_NE(tip.find("Moved permanently to: " + Web->Url("/status/200?pad=xxx")),
+                  std::string::npos)
+            << tip;
+        EXPECT_NE(tip.find("\nNot written into the shortcut: it is " + length +
+                           " characters long; a shortcut gives back 2,047 at most\n"),
+                  std::string::npos)
+            << tip;
+    }
+
+    Boxes.Seen.clear();
+    Boxes.Press = "&Yes";
+    SelectAllLinks(*Form);
+    Form->ApplyMovedAction->trigger();
+    ASSERT_TRUE(RunOver());
+    EXPECT_EQ(Boxes.Seen,
+              (std::vector<std::string>{"Confirm|4|Write the new address of 1 moved link into its "
+                                        "shortcut?|Cancel,&Yes",
+                                        AllChecked}));
+    EXPECT_EQ(readBytes(Favorites + "/long2129.url"), Shortcut(Web->Url("/moveto/2129")));
+    EXPECT_EQ(readBytes(Favorites + "/long5000.url"), Shortcut(Web->Url("/moveto/5000")));
+    EXPECT_EQ(readBytes(Favorites + "/short.url"), Shortcut(Web->Url("/status/200")));
 }
 
 // "Select &duplicates" lists every folder, selects each link that repeats an earlier one's
@@ -494,26 +582,26 @@ TEST_F(MainWindowChecks, DuplicatesAcrossFoldersAreSelectedForTheDelete) {
     // The last key pressed held Shift (as Shift+F10 does), which a move of the caret would
     // take for a range.
     Click(Child(Root(), "Keep"));
-    QTest::keyClick(Form->TreeView1, Qt::Key_Up, Qt::ShiftModifier);
-    ASSERT_EQ(Form->TreeView1->SelectionCount(), 2);
+    QTest::keyClick(Form->Tree, Qt::Key_Up, Qt::ShiftModifier);
+    ASSERT_EQ(Form->Tree->SelectionCount(), 2);
 
-    Form->Pop1_Selectduplicates->trigger();
+    Form->SelectDuplicatesAction->trigger();
     std::vector<std::string> selected;
-    for (int i = 0; i < Form->TreeView1->SelectionCount(); ++i)
-        selected.push_back(Form->Store().ItemPath(Form->TreeView1->Selections(i)));
+    for (int i = 0; i < Form->Tree->SelectionCount(); ++i)
+        selected.push_back(Form->Store().ItemPath(Form->Tree->Selections(i)));
     std::sort(selected.begin(), selected.end());
     // Keep.url comes first in document order only if the disk lists it before folder A.
     std::vector<std::string> all = {"\\A\\B\\Again.url", "\\A\\Copy.url", "\\Keep.url"};
     TMSTreeNode* first = nullptr;
-    for (TMSTreeNode* node = Form->TreeView1->Items().GetFirstNode(); node && !first;
+    for (TMSTreeNode* node = Form->Tree->Items().GetFirstNode(); node && !first;
          node = node->GetNext())
         if (node->Text() == "Keep" || node->Text() == "Copy" || node->Text() == "Again")
             first = node;
     ASSERT_NE(first, nullptr);
     all.erase(std::find(all.begin(), all.end(), Form->Store().ItemPath(first)));
     EXPECT_EQ(selected, all);
-    for (int i = 0; i < Form->TreeView1->SelectionCount(); ++i) {
-        TMSTreeNode* repeat = Form->TreeView1->Selections(i);
+    for (int i = 0; i < Form->Tree->SelectionCount(); ++i) {
+        TMSTreeNode* repeat = Form->Tree->Selections(i);
         EXPECT_TRUE(repeat->Parent()->Expanded());
         const std::string tip = RowTip(*Form, repeat);
         EXPECT_NE(tip.find("\nSame address as " + Form->Store().ItemPath(first)), std::string::npos)
@@ -522,7 +610,7 @@ TEST_F(MainWindowChecks, DuplicatesAcrossFoldersAreSelectedForTheDelete) {
     EXPECT_EQ(RowTip(*Form, first).find("Same address"), std::string::npos);
 
     Boxes.Press = "&Yes";
-    Form->Pop1_Delete->trigger();
+    Form->DeleteAction->trigger();
     ASSERT_TRUE(PumpUntil([this] { return !Boxes.Seen.empty(); }));
     for (const std::string& repeat : all) {
         std::string disk = repeat;
@@ -541,18 +629,19 @@ TEST_F(MainWindowChecks, SaveReportWritesTheChosenFile) {
     Link("ok.url", Web->Url("/go/301/status/200"));
     Show();
     Child(Root(), "Sites")->Expand(false);
-    Form->Button2->click();
+    Form->CheckAllButton->click();
     ASSERT_TRUE(RunOver());
 
     std::string chosen;
     Form->SetReportFileChoice([&] { return chosen; });
-    Form->Pop1_Savereport->trigger(); // cancelled
+    Form->SaveReportAction->trigger(); // cancelled
     chosen = Data + "/report.csv";
     EXPECT_FALSE(fs::exists(chosen));
 
-    Form->Pop1_Savereport->trigger();
+    Form->SaveReportAction->trigger();
     const std::string report = readBytes(chosen);
-    EXPECT_EQ(report.rfind("Item path,Address,Verdict,Reason,Final address,Checked\r\n"
+    EXPECT_EQ(report.rfind("Item path,Address,Verdict,Reason,Final address,Checked,Verdict "
+                           "since,Checks in a row,Last worked\r\n"
                            "\\ok.url," +
                                Web->Url("/go/301/status/200") +
                                ",Working,\"200 OK, after 1 redirection\"," + target + ",20",
@@ -570,7 +659,7 @@ TEST_F(MainWindowChecks, MenuEntriesKeepTheirOrderAndUniqueAccelerators) {
     Show();
     QStringList captions;
     QList<QChar> letters;
-    for (QAction* action : Form->PopupMenu1->actions()) {
+    for (QAction* action : Form->ContextMenu->actions()) {
         if (action->isSeparator())
             continue;
         captions << action->text();
@@ -581,7 +670,7 @@ TEST_F(MainWindowChecks, MenuEntriesKeepTheirOrderAndUniqueAccelerators) {
     EXPECT_EQ(captions.join('|').toStdString(),
               "&Item ...|&Check link(s)|&Browse url|Ex&pand ...|Chec&k all links|&Stop checking|"
               "Select broken &links|Select &duplicates|Apply &moved addresses|Save report...|"
-              "&Help ...|&About ...|E&xit");
+              "&Help ...|&About ...|E&xit|Browser b&ookmarks ...");
     for (const QChar letter : letters)
         EXPECT_EQ(letters.count(letter), 1) << QString(letter).toStdString();
 }

@@ -32,8 +32,8 @@ namespace {
 
 class DesktopWindow : public TFavoritesFixture {
 protected:
-    std::unique_ptr<TForm1> ShowActive() {
-        auto form = std::make_unique<TForm1>(nullptr, Data);
+    std::unique_ptr<TMainWindow> ShowActive() {
+        auto form = std::make_unique<TMainWindow>(nullptr, Data);
         form->show();
         form->activateWindow();
         EXPECT_TRUE(PumpUntil([&] { return form->isActiveWindow(); }));
@@ -41,40 +41,40 @@ protected:
     }
 
     static QWidget* Focus() { return QApplication::focusWidget(); }
-    static bool Parked(const TForm1& Form) { return Form.Panel_url_edit->x() >= Form.width(); }
+    static bool Parked(const TMainWindow& Form) { return Form.UrlEditPanel->x() >= Form.width(); }
 };
 
 TEST_F(DesktopWindow, TheUrlEditorWorksByKeysAndGivesTheFocusBackToTheTree) {
     File("a.url", Shortcut("http://old.example/"));
     TModalWatcher boxes;
     auto form = ShowActive();
-    EXPECT_EQ(Focus(), form->TreeView1);
-    form->TreeView1->SetSelected(Child(form->Store().RootNode(), "a"));
+    EXPECT_EQ(Focus(), form->Tree);
+    form->Tree->SetSelected(Child(form->Store().RootNode(), "a"));
 
     // Return is "ok": what is typed replaces the whole address.
-    form->Pop1_Editurl->trigger();
-    ASSERT_EQ(Focus(), form->Edit_add_url);
-    EXPECT_EQ(form->Edit_add_url->selectedText(), "http://old.example/");
+    form->EditAddressAction->trigger();
+    ASSERT_EQ(Focus(), form->UrlEditField);
+    EXPECT_EQ(form->UrlEditField->selectedText(), "http://old.example/");
     QTest::keyClicks(Focus(), "http://new.example/");
     QTest::keyClick(Focus(), Qt::Key_Return);
     EXPECT_EQ(Disk.readFile("Favorites/a.url"), Shortcut("http://new.example/"));
     EXPECT_TRUE(Parked(*form));
-    EXPECT_EQ(Focus(), form->TreeView1);
-    EXPECT_EQ(form->Edit_url->text(), "http://new.example/");
+    EXPECT_EQ(Focus(), form->Tree);
+    EXPECT_EQ(form->AddressBar->text(), "http://new.example/");
 
     // Escape closes it without writing.
-    form->Pop1_Editurl->trigger();
-    ASSERT_EQ(Focus(), form->Edit_add_url);
+    form->EditAddressAction->trigger();
+    ASSERT_EQ(Focus(), form->UrlEditField);
     QTest::keyClicks(Focus(), "http://typed.example/");
     QTest::keyClick(Focus(), Qt::Key_Escape);
     EXPECT_EQ(Disk.readFile("Favorites/a.url"), Shortcut("http://new.example/"));
     EXPECT_TRUE(Parked(*form));
-    EXPECT_EQ(Focus(), form->TreeView1);
+    EXPECT_EQ(Focus(), form->Tree);
 
     // A parked panel is never reached by Tab.
     for (int step = 0; step < 12; ++step) {
         QTest::keyClick(Focus(), Qt::Key_Tab);
-        EXPECT_FALSE(form->Panel_url_edit->isAncestorOf(Focus()));
+        EXPECT_FALSE(form->UrlEditPanel->isAncestorOf(Focus()));
     }
     EXPECT_TRUE(boxes.Seen.empty());
 }
@@ -83,7 +83,7 @@ TEST_F(DesktopWindow, TheDeleteKeyAsksAndTrashesTheSelection) {
     File("a.url", Shortcut("http://a.example/"));
     File("b.url", Shortcut("http://b.example/"));
     auto form = ShowActive();
-    form->TreeView1->SetSelected(Child(form->Store().RootNode(), "a"));
+    form->Tree->SetSelected(Child(form->Store().RootNode(), "a"));
     // The user answers "&Yes".
     std::vector<std::string> asked;
     QTimer yes;
@@ -98,7 +98,7 @@ TEST_F(DesktopWindow, TheDeleteKeyAsksAndTrashesTheSelection) {
     });
     yes.start(5);
 
-    QTest::keyClick(form->TreeView1, Qt::Key_Delete);
+    QTest::keyClick(form->Tree, Qt::Key_Delete);
 
     ASSERT_EQ(asked, std::vector<std::string>{"Confirm|Sure to delete this Item ?"});
     EXPECT_FALSE(fs::exists(Favorites + "/a.url"));
@@ -107,10 +107,10 @@ TEST_F(DesktopWindow, TheDeleteKeyAsksAndTrashesTheSelection) {
 
     // In the label editor Delete is a key of the text.
     TMSTreeNode* b = Child(form->Store().RootNode(), "b");
-    form->TreeView1->SetSelected(b);
-    form->Pop1_Rename->trigger();
-    ASSERT_TRUE(form->TreeView1->IsEditing());
-    auto* editor = form->TreeView1->findChild<QLineEdit*>();
+    form->Tree->SetSelected(b);
+    form->RenameAction->trigger();
+    ASSERT_TRUE(form->Tree->IsEditing());
+    auto* editor = form->Tree->findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
     QTest::keyClick(editor, Qt::Key_Home);
     QTest::keyClick(editor, Qt::Key_Delete);
@@ -123,8 +123,8 @@ TEST_F(DesktopWindow, TheDeleteKeyAsksAndTrashesTheSelection) {
 TEST_F(DesktopWindow, AnAddressNoProgramOpensIsToldInABox) {
     TModalWatcher boxes;
     auto form = ShowActive();
-    form->Edit_url->setText("www.example.org/no-scheme");
-    form->Button4->click();
+    form->AddressBar->setText("www.example.org/no-scheme");
+    form->GoButton->click();
     EXPECT_EQ(boxes.Seen,
               std::vector<std::string>{"Mosswick|2|No program could open this address:\n"
                                        "www.example.org/no-scheme|OK"});
@@ -150,7 +150,7 @@ TEST_F(DesktopWindow, ScreenReadersHearEveryControlAndEveryRowsVerdict) {
     TMSTreeNode* root = form->Store().RootNode();
     Child(root, "ok")->SetImageIndex(1);
     Child(root, "broken")->SetImageIndex(2);
-    QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(form->TreeView1);
+    QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(form->Tree);
     EXPECT_EQ(tree->text(QAccessible::Name), "Favorites");
     std::map<QString, QString> said;
     for (int i = 0; i < tree->childCount(); ++i)
@@ -176,8 +176,8 @@ TEST_F(DesktopWindow, OnADarkPaletteTheTreeStaysReadable) {
     const QImage image = form->grab().toImage();
     QApplication::setPalette(light);
     // The expand button of the closed folder, in the text colour on the dark background.
-    const TRect button = form->TreeView1->ExpandButtonRect(Child(root, "Tools"));
-    const QPoint centre = form->TreeView1->viewport()->mapTo(
+    const TRect button = form->Tree->ExpandButtonRect(Child(root, "Tools"));
+    const QPoint centre = form->Tree->viewport()->mapTo(
         form.get(), QPoint((button.Left + button.Right) / 2, (button.Top + button.Bottom) / 2));
     EXPECT_GT(qGray(image.pixel(centre * image.devicePixelRatio())), 180);
     EXPECT_LT(qGray(image.pixel(QPoint(300, 300) * image.devicePixelRatio())), 60);
@@ -230,7 +230,7 @@ TEST(WindowPlacement, KeptInAFileOfItsOwnAndBrokenFilesAreIgnored) {
 
     // The window takes it before it is shown, never below its design size.
     ASSERT_TRUE(SaveWindowPlacement(path, {QRect(10, 20, 300, 600), false}));
-    TForm1 form(nullptr, folder.createDir("data"));
+    TMainWindow form(nullptr, folder.createDir("data"));
     RestoreWindowPlacement(form, path);
     EXPECT_EQ(form.geometry().size(), QSize(462, 600));
 }

@@ -109,11 +109,11 @@ protected:
 
     // The window, shown and sized so that every row of the tests' trees is in view.
     void Show() {
-        Form = std::make_unique<TForm1>(nullptr, Data);
+        Form = std::make_unique<TMainWindow>(nullptr, Data);
         Form->show();
         Form->resize(700, 600);
         Root = Form->Store().RootNode();
-        Tree = Form->TreeView1;
+        Tree = Form->Tree;
     }
 
     // The middle of Node's row, in the tree's client coordinates.
@@ -134,7 +134,7 @@ protected:
     }
 
     TBoxAnswerer Boxes;
-    std::unique_ptr<TForm1> Form;
+    std::unique_ptr<TMainWindow> Form;
     TMSTreeNode* Root = nullptr;
     TMSTreeView* Tree = nullptr;
 };
@@ -146,7 +146,7 @@ TEST_F(TidyCommands, RenameThroughTheTreesEditor) {
     Form->Store().CheckResults().Record("\\Daily.url", imgLinkOk);
     const auto rename = [&](TMSTreeNode* Node, const QString& Typed) {
         Tree->SetSelected(Node);
-        Form->Pop1_Rename->trigger();
+        Form->RenameAction->trigger();
         auto* editor = Tree->findChild<QLineEdit*>("TreeLabelEditor");
         ASSERT_NE(editor, nullptr);
         editor->setText(Typed);
@@ -182,13 +182,13 @@ TEST_F(TidyCommands, DeleteAsksOnceThenTrashesTheSelection) {
     Tree->SetSelected(b);
     Tree->AddToSelection(old);
     Boxes.Press = "Cancel";
-    Form->Pop1_Delete->trigger();
+    Form->DeleteAction->trigger();
     EXPECT_EQ(Boxes.Seen, std::vector<std::string>{ConfirmBox});
     EXPECT_EQ(Root->Count(), 3);
     EXPECT_TRUE(fs::exists(Path("GoneB.url")));
 
     Boxes.Press = "&Yes";
-    Form->Pop1_Delete->trigger();
+    Form->DeleteAction->trigger();
     EXPECT_EQ(Boxes.Seen.size(), 2u);
     EXPECT_EQ(Texts(Root), std::vector<std::string>{"KeepA"});
     EXPECT_EQ(Child(Root, "KeepA"), a);
@@ -269,7 +269,7 @@ TEST_F(TidyCommands, PointerPicksTheNodeAndShowsItsAddress) {
 
     // A right click selects the node under the pointer, so the menu acts on it.
     QTest::mouseClick(viewport, Qt::RightButton, {}, At(daily));
-    Form->PopupMenu1->close();
+    Form->ContextMenu->close();
     EXPECT_EQ(Tree->Selected(), daily);
     QTest::mouseClick(viewport, Qt::MiddleButton, {}, QPoint(5, viewport->height() - 5));
     EXPECT_EQ(Tree->Selected(), nullptr);
@@ -294,32 +294,32 @@ TEST_F(TidyCommands, AddressEditorWritesOnlyTheAddress) {
     File("Other.url", Shortcut("https://other.example/"));
     Show();
     TMSTreeNode* daily = Child(Root, "Daily");
-    QFrame* panel = Form->Panel_url_edit;
+    QFrame* panel = Form->UrlEditPanel;
 
     Tree->SetSelected(daily);
-    Form->Edit_url->setText("typed in the bar");
-    Form->Pop1_Editurl->trigger();
+    Form->AddressBar->setText("typed in the bar");
+    Form->EditAddressAction->trigger();
     EXPECT_EQ(panel->x(), 16);
-    EXPECT_EQ(Form->Edit_add_url->text(), "typed in the bar");
-    Form->Edit_add_url->setText("https://new.example/");
-    Form->Button_edit_ok->click();
+    EXPECT_EQ(Form->UrlEditField->text(), "typed in the bar");
+    Form->UrlEditField->setText("https://new.example/");
+    Form->UrlEditOkButton->click();
     EXPECT_EQ(readBytes(Path("Daily.url")), head + "URL=https://new.example/" + tail);
-    EXPECT_EQ(Form->Edit_url->text(), "https://new.example/");
+    EXPECT_EQ(Form->AddressBar->text(), "https://new.example/");
     EXPECT_EQ(panel->x(), Form->ParkedLeft());
-    EXPECT_EQ(Form->Edit_add_url->text(), "");
+    EXPECT_EQ(Form->UrlEditField->text(), "");
 
     // Another node picked while the panel is open: it closes, nothing is written.
-    Form->Pop1_Editurl->trigger();
-    Form->Edit_add_url->setText("https://never.example/");
+    Form->EditAddressAction->trigger();
+    Form->UrlEditField->setText("https://never.example/");
     Tree->SetSelected(Child(Root, "Other"));
     EXPECT_EQ(panel->x(), Form->ParkedLeft());
     EXPECT_EQ(readBytes(Path("Daily.url")), head + "URL=https://new.example/" + tail);
 
     // The caption strip drags the open panel, with the left button only, and never out of the
     // window.
-    Form->Pop1_Editurl->trigger();
+    Form->EditAddressAction->trigger();
     const QPoint start = panel->pos();
-    QLabel* strip = Form->Label_url_edit_capt;
+    QLabel* strip = Form->UrlEditCaption;
     QTest::mousePress(strip, Qt::RightButton, {}, QPoint(3, 3));
     QTest::mouseMove(strip, QPoint(43, 23));
     QTest::mouseRelease(strip, Qt::RightButton, {}, QPoint(43, 23));
@@ -333,17 +333,17 @@ TEST_F(TidyCommands, AddressEditorWritesOnlyTheAddress) {
     QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(3, 3));
     EXPECT_LE(panel->geometry().right(), panel->parentWidget()->width());
     EXPECT_LE(panel->geometry().bottom(), panel->parentWidget()->height());
-    Form->Button_edit_cancel->click();
+    Form->UrlEditCancelButton->click();
 
     // A write that fails is shown by the general error display; the panel stays open.
     Tree->SetSelected(daily);
-    Form->Pop1_Editurl->trigger();
-    Form->Edit_add_url->setText("https://a.example/\n[Evil]");
-    Form->Button_edit_ok->click();
+    Form->EditAddressAction->trigger();
+    Form->UrlEditField->setText("https://a.example/\n[Evil]");
+    Form->UrlEditOkButton->click();
     ASSERT_EQ(Boxes.Seen.size(), 1u);
     EXPECT_EQ(Boxes.Seen[0].rfind("Mosswick|3|Unable to write to ", 0), 0u) << Boxes.Seen[0];
     EXPECT_EQ(panel->x(), 16);
-    EXPECT_EQ(Form->Edit_url->text(), "https://new.example/");
+    EXPECT_EQ(Form->AddressBar->text(), "https://new.example/");
     EXPECT_EQ(readBytes(Path("Daily.url")), head + "URL=https://new.example/" + tail);
 }
 
@@ -356,17 +356,17 @@ TEST_F(TidyCommands, CopyAndBrowseReachTheClipboardAndTheOpener) {
 
     Tree->SetSelected(Child(Root, "Daily"));
     QApplication::clipboard()->setText("before");
-    Form->Pop1_Copy->trigger();
+    Form->CopyAddressAction->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), "https://daily.example/page?x=1");
-    Form->Pop1_Openinbrowser->trigger();
+    Form->OpenInBrowserAction->trigger();
     QTest::mouseDClick(Tree->viewport(), Qt::LeftButton, {}, At(Child(Root, "Daily")));
-    Form->Edit_url->setText("https://typed.example/");
-    Form->Button4->click();
+    Form->AddressBar->setText("https://typed.example/");
+    Form->GoButton->click();
 
     // A double click on a folder opens nothing.
     Tree->SetSelected(Child(Root, "Folder"));
-    Form->Edit_url->setText("https://folder.example/");
-    Form->Pop1_Openinbrowser->trigger();
+    Form->AddressBar->setText("https://folder.example/");
+    Form->OpenInBrowserAction->trigger();
     QDesktopServices::unsetUrlHandler("https");
 
     EXPECT_EQ(catcher.Opened,
@@ -386,12 +386,12 @@ TEST_F(TidyCommands, ExpandFullLoadsEveryLevelOnce) {
     TMSTreeNode* top = Child(Root, "Top");
 
     Tree->SetSelected(top);
-    Form->Pop1_Expandnode->trigger();
+    Form->ExpandNodeAction->trigger();
     EXPECT_TRUE(top->Expanded());
     EXPECT_FALSE(Child(top, "A")->Expanded());
     EXPECT_EQ(Child(top, "A")->GetFirstChild()->Text(), PlaceholderText);
 
-    Form->Pop1_Expandfull->trigger();
+    Form->ExpandFullAction->trigger();
     TMSTreeNode* a = Child(top, "A");
     TMSTreeNode* c = Child(Child(a, "B"), "C");
     ASSERT_NE(c, nullptr);

@@ -34,18 +34,33 @@ TEST(LinkHistory, ARunOfOneOutcomeIsCountedFromItsFirstCheck) {
     }
 }
 
+// A blocked link is kept as broken in the status file: its reason tells it apart.
 TEST(LinkHistory, OutcomeOfEachVerdict) {
-    const std::pair<int, std::optional<TLinkOutcome>> cases[] = {
-        {imgLinkOk, TLinkOutcome::loWorking},
-        {imgLinkBroken, TLinkOutcome::loBroken},
-        {imgLinkUnsupported, TLinkOutcome::loNotCheckable},
-        {imgLinkUnchecked, std::nullopt},
-        {imgLinkChecking, std::nullopt},
-        {imgFolderClosed, std::nullopt},
+    TCheckReason refused;
+    refused.Kind = TReasonKind::rkWebStatus;
+    refused.Status = 403;
+    refused.Signal = TAnswerSignal::asRefused;
+    TCheckReason notFound;
+    notFound.Kind = TReasonKind::rkWebStatus;
+    notFound.Status = 404;
+    const struct {
+        int Image;
+        const TCheckReason* Reason;
+        std::optional<TLinkOutcome> Outcome;
+        bool Failed;
+    } cases[] = {
+        {imgLinkOk, nullptr, TLinkOutcome::loWorking, false},
+        {imgLinkBroken, &notFound, TLinkOutcome::loBroken, true},
+        {imgLinkBroken, &refused, TLinkOutcome::loBlocked, true},
+        {imgLinkBlocked, &refused, TLinkOutcome::loBlocked, true},
+        {imgLinkUnsupported, nullptr, TLinkOutcome::loNotCheckable, false},
+        {imgLinkUnchecked, nullptr, std::nullopt, false},
+        {imgLinkChecking, nullptr, std::nullopt, false},
+        {imgFolderClosed, nullptr, std::nullopt, false},
     };
-    for (const auto& [image, outcome] : cases) {
-        EXPECT_EQ(OutcomeOfVerdict(image, nullptr), outcome) << image;
-        EXPECT_EQ(IsBrokenOrBlockedVerdict(image, nullptr), image == imgLinkBroken) << image;
+    for (const auto& c : cases) {
+        EXPECT_EQ(OutcomeOfVerdict(c.Image, c.Reason), c.Outcome) << c.Image;
+        EXPECT_EQ(IsBrokenOrBlockedVerdict(c.Image), c.Failed) << c.Image;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/Errors.h"
 #include "tests/support/TempFolder.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -26,6 +27,7 @@ TEST(CheckReport, ExactBytesForASmallTree) {
     shortcut("Caf\xC3\xA9.url", "https://caf\xC3\xA9.example.org/");
     shortcut("Unchecked.url", "http://example.org/later");
     shortcut("Intranet/Wiki.url", "http://wiki.intranet/");
+    shortcut("Caf\xE9 Latin-1.url", "http://example.org/caf\xE9");
     TMSTreeNodes items;
     TFavoritesStore store(items);
     store.SetFavoritesPath(disk.pathOf("Favorites"));
@@ -54,6 +56,7 @@ TEST(CheckReport, ExactBytesForASmallTree) {
     store.CheckReasons().Record("\\Sum.url", noScheme);
     store.CheckResults().Record("\\Caf\xC3\xA9.url", imgLinkBroken); // from an older run
     store.CheckResults().Record("\\Deleted.url", imgLinkOk);         // its file is gone
+    store.CheckResults().Record("\\Caf\xE9 Latin-1.url", imgLinkOk); // not UTF-8
     store.History().Record("\\News\\Daily.url",
                            {TLinkOutcome::loWorking, 1699000000, 3, 1700000000, 1700000000});
     store.CheckResults().Record("\\Intranet\\Wiki.url", imgLinkBroken);
@@ -62,6 +65,9 @@ TEST(CheckReport, ExactBytesForASmallTree) {
     const std::string expected =
         "Item path,Address,Verdict,Reason,Final address,Checked,Verdict since,Checks in a row,"
         "Last worked\r\n"
+        "\\Caf\xEF\xBF\xBD"
+        "E9 Latin-1.url,http://example.org/caf\xEF\xBF\xBD"
+        "E9,Working,,,,,,\r\n"
         "\\Caf\xC3\xA9.url,https://caf\xC3\xA9.example.org/,Broken,,,,,,\r\n"
         "\\Intranet\\Wiki.url,http://wiki.intranet/,Not checkable,\"not checked, by your "
         "choice\",,,,,\r\n"
@@ -79,6 +85,7 @@ TEST(CheckReport, ExactBytesForASmallTree) {
     SaveCheckReport(store, file);
     EXPECT_EQ(readBytes(file), expected);
     EXPECT_THROW(SaveCheckReport(store, disk.pathOf("Favorites")), EFCreateError);
+    std::filesystem::remove_all(disk.pathOf("Favorites")); // Qt's clean-up cannot name it all
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "checker/DownThread.h"
+#include "checker/CheckWorker.h"
 
 #include <QtGlobal>
 #include <exception>
@@ -26,16 +26,16 @@ void WarnAboutCurrentException(const char* Where, const std::string& Path) noexc
 
 } // namespace
 
-TDownThread::TDownThread(std::string Url, std::string Path, std::int32_t NodeIndex,
-                         TProbeParams Params)
+TCheckWorker::TCheckWorker(std::string Url, std::string Path, std::int32_t NodeIndex,
+                           TProbeParams Params)
     : FUrl(std::move(Url)), FPath(std::move(Path)), FNodeIndex(NodeIndex),
       FParams(std::move(Params)) {}
 
-void TDownThread::Resume(std::unique_ptr<TDownThread> Thread,
+void TCheckWorker::Start(std::unique_ptr<TCheckWorker> Thread,
                          std::shared_ptr<TCheckChannel> Channel, TWorkerGroup& Group) {
     Thread->FChannel = std::move(Channel);
     Thread->FParams.Abort = Group.AbortFlag();
-    Group.Start([self = std::shared_ptr<TDownThread>(std::move(Thread))] {
+    Group.Start([self = std::shared_ptr<TCheckWorker>(std::move(Thread))] {
         try {
             self->Execute();
         } catch (...) {
@@ -44,18 +44,18 @@ void TDownThread::Resume(std::unique_ptr<TDownThread> Thread,
         }
         try {
             const TCheckReport report = self->Report();
-            self->FChannel->Deliver([report](TCheckSink& Sink) { Sink.DownThreadDone(report); });
+            self->FChannel->Deliver([report](TCheckSink& Sink) { Sink.WorkerEnded(report); });
         } catch (...) {
             WarnAboutCurrentException("end of link check not reported for", self->FPath);
         }
     });
 }
 
-TCheckReport TDownThread::Report() const {
+TCheckReport TCheckWorker::Report() const {
     return TCheckReport{FPath, FNodeIndex, FImage, {}};
 }
 
-void TDownThread::Execute() {
+void TCheckWorker::Execute() {
     LowerOwnPriority();
     TLinkVerdict verdict = CheckLink(FUrl, FParams);
     if (FParams.Abort && *FParams.Abort)
@@ -64,6 +64,6 @@ void TDownThread::Execute() {
     const TCheckReport report{FPath, FNodeIndex, image, std::move(verdict.Reason)};
     // Only a verdict the main thread has applied counts; one it could not apply leaves the
     // end notice to put the link back.
-    if (FChannel->Deliver([report](TCheckSink& Sink) { Sink.UpdateNode(report); }))
+    if (FChannel->Deliver([report](TCheckSink& Sink) { Sink.VerdictReady(report); }))
         FImage = image;
 }

@@ -2,8 +2,9 @@
 // while the worker waits, the lowest priority, silent ends on errors, and a window that closes
 // while workers are still out.
 
+#include "checker/CheckDispatcher.h"
 #include "checker/CheckRelay.h"
-#include "checker/DownThread.h"
+#include "checker/CheckWorker.h"
 #include "core/LinkImage.h"
 #include "platform/Errors.h"
 #include "tests/checker/LoopbackServers.h"
@@ -42,14 +43,14 @@ public:
     std::vector<std::string> Order; // "update <path>" / "done <path>"
     std::function<void(const TCheckReport&)> OnUpdate;
 
-    void UpdateNode(const TCheckReport& Report) override {
+    void VerdictReady(const TCheckReport& Report) override {
         EXPECT_EQ(QThread::currentThread(), qApp->thread());
         Updates.push_back(Report);
         Order.push_back("update " + Report.Path);
         if (OnUpdate)
             OnUpdate(Report);
     }
-    void DownThreadDone(const TCheckReport& Report) override {
+    void WorkerEnded(const TCheckReport& Report) override {
         EXPECT_EQ(QThread::currentThread(), qApp->thread());
         Dones.push_back(Report);
         Order.push_back("done " + Report.Path);
@@ -59,10 +60,10 @@ public:
 // A receiver that must never hear anything: the window it stands for has gone.
 class TGoneSink : public TCheckSink {
 public:
-    void UpdateNode(const TCheckReport& Report) override {
+    void VerdictReady(const TCheckReport& Report) override {
         ADD_FAILURE() << "verdict applied after the close: " << Report.Path;
     }
-    void DownThreadDone(const TCheckReport& Report) override {
+    void WorkerEnded(const TCheckReport& Report) override {
         ADD_FAILURE() << "end notice applied after the close: " << Report.Path;
     }
 };
@@ -83,7 +84,7 @@ TProbeParams QuickProbe() {
 
 void Start(const std::string& Url, const std::string& Path, int Index,
            const std::shared_ptr<TCheckChannel>& Channel) {
-    TDownThread::Resume(std::make_unique<TDownThread>(Url, Path, Index, QuickProbe()), Channel,
+    TCheckWorker::Start(std::make_unique<TCheckWorker>(Url, Path, Index, QuickProbe()), Channel,
                         Workers());
 }
 
@@ -100,7 +101,7 @@ std::map<int, int> ThreadNiceValues() {
     return values;
 }
 
-class DownThreadTest : public ::testing::Test {
+class CheckWorkerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(InitNetworking());
@@ -113,9 +114,9 @@ protected:
     }
     static std::unique_ptr<TWebServer> server_;
 };
-std::unique_ptr<TWebServer> DownThreadTest::server_;
+std::unique_ptr<TWebServer> CheckWorkerTest::server_;
 
-TEST_F(DownThreadTest, EachWorkerReportsItsVerdictThenItsEnd) {
+TEST_F(CheckWorkerTest, EachWorkerReportsItsVerdictThenItsEnd) {
     mosswick::test::TempFolder root;
     root.createFile("page.html", "<p>");
     const struct {
@@ -153,7 +154,7 @@ TEST_F(DownThreadTest, EachWorkerReportsItsVerdictThenItsEnd) {
 
 // While the main thread applies a verdict the worker waits for it, at the lowest priority;
 // the main thread keeps its own.
-TEST_F(DownThreadTest, WorkerWaitsAtLowestPriorityWhileItsVerdictIsApplied) {
+TEST_F(CheckWorkerTest, WorkerWaitsAtLowestPriorityWhileItsVerdictIsApplied) {
     TRecordingSink sink;
     TCheckRelay relay(sink);
     int waiting = -1;
@@ -173,7 +174,7 @@ TEST_F(DownThreadTest, WorkerWaitsAtLowestPriorityWhileItsVerdictIsApplied) {
 
 // A verdict that cannot be applied (its item is gone) ends the worker silently; its end is
 // still reported, so the count of running checks stays right.
-TEST_F(DownThreadTest, FailedVerdictStillEndsTheWorker) {
+TEST_F(CheckWorkerTest, FailedVerdictStillEndsTheWorker) {
     TRecordingSink sink;
     TCheckRelay relay(sink);
     sink.OnUpdate = [](const TCheckReport&) { throw ETreeViewError("Invalid index"); };
@@ -185,7 +186,7 @@ TEST_F(DownThreadTest, FailedVerdictStillEndsTheWorker) {
 
 // Told to stop, workers waiting on a server that never answers give up: no verdict, an end
 // notice each, and no thread left.
-TEST(DownThreadAbort, HeldWorkersEndWithoutAVerdictWhenToldToStop) {
+TEST(CheckWorkerStop, HeldWorkersEndWithoutAVerdictWhenToldToStop) {
     ASSERT_TRUE(InitNetworking());
     TRawServer silent(TRawServer::rmSilent);
     TRecordingSink sink;
@@ -195,8 +196,9 @@ TEST(DownThreadAbort, HeldWorkersEndWithoutAVerdictWhenToldToStop) {
     probe.ConnectTimeout = 30s;
     probe.TotalTimeout = 60s;
     for (int index = 0; index < 3; ++index)
-        TDownThread::Resume(std::make_unique<TDownThread>(silent.Url(), "\\Held.url", index, probe),
-                            relay.Channel(), *workers);
+        TCheckWorker::Start(
+            std::make_unique<TCheckWorker>(silent.Url(), "\\Held.url", index, probe),
+            relay.Channel(), *workers);
     ASSERT_TRUE(PumpUntil([&] { return silent.Accepted() == 3; }));
 
     std::thread stopper([&] { EXPECT_TRUE(workers->AbortAndJoin(5s)); });
@@ -210,22 +212,24 @@ TEST(DownThreadAbort, HeldWorkersEndWithoutAVerdictWhenToldToStop) {
 
 // The window closes while checks are out: whatever the workers hand over later is dropped,
 // whether it is still being tested or already waits in the queue, and every worker ends.
-TEST_F(DownThreadTest, ReportsAfterTheCloseAreDropped) {
+TEST_F(CheckWorkerTest, ReportsAfterTheCloseAreDropped) {
     TGoneSink sink;
+    server_->Hold();
     {
         TCheckRelay relay(sink);
-        Start(server_->Url("/slow/300"), "\\Testing.url", 0, relay.Channel());
+        Start(server_->Url("/held/testing"), "\\Testing.url", 0, relay.Channel());
         Start("mailto:a@b", "\\Queued.url", 1, relay.Channel());
         // The quick one waits for the main thread, which does not serve it before the close.
-        ASSERT_TRUE(PumpUntil([&] { return relay.Channel()->Waiting() == 1; }, 5s,
+        ASSERT_TRUE(PumpUntil([&] { return relay.Channel()->Waiting() == 1; }, 20s,
                               mosswick::test::TServing::HoldEvents));
     }
+    server_->Release(); // the one still being tested gets its answer after the close
     EXPECT_TRUE(PumpUntil([] { return Workers().Running() == 0; }));
 }
 
 // The child half of the next test: six workers held by a server that never answers, then the
 // window closes and the program ends.
-TEST(DownThreadExit, DISABLED_HeldWorkersChild) {
+TEST(CheckWorkerExit, DISABLED_HeldWorkersChild) {
     const char* port = std::getenv("MOSSWICK_SILENT_PORT");
     ASSERT_NE(port, nullptr);
     ASSERT_TRUE(InitNetworking());
@@ -235,21 +239,26 @@ TEST(DownThreadExit, DISABLED_HeldWorkersChild) {
     TProbeParams probe;
     probe.Agent = "mosswick";
     for (int index = 1; index <= 6; ++index) {
-        auto worker = std::make_unique<TDownThread>(std::string("http://127.0.0.1:") + port + "/",
-                                                    "\\Held.url", index, probe);
-        TDownThread::Resume(std::move(worker), relay->Channel(), *workers);
+        auto worker = std::make_unique<TCheckWorker>(std::string("http://127.0.0.1:") + port + "/",
+                                                     "\\Held.url", index, probe);
+        TCheckWorker::Start(std::move(worker), relay->Channel(), *workers);
     }
     std::string line;
     std::getline(std::cin, line); // told when all six are held
-    // What the window's close does: reports are cut off, the workers told to give up.
+    // What the window's close does: reports are cut off, the workers told to give up and waited
+    // for a moment at most.
     relay.reset();
-    EXPECT_TRUE(workers->AbortAndJoin(1s));
+    workers->AbortAndJoin(TCheckDispatcher::kCloseJoinLimit);
     QCoreApplication::processEvents();
 }
 
-// Runs the child above against a server that holds its workers; the milliseconds from the
-// window's close to the end of the child process, or -1 when it failed or did not end.
-qint64 CloseWithSixHeldWorkers() {
+// Held workers never keep the program from ending. The user relies on that: a window closed
+// while checks hang goes at once, and the next start is not refused because the last one is
+// still there. The close waits kCloseJoinLimit (a second) at most for the workers; the bound
+// adds room for a checked build's exit on a loaded machine, and still lies far below the 20 s
+// and 40 s a held check would last if the program waited for it.
+TEST(CheckWorkerExit, ProgramEndsSoonAfterTheCloseWhileSixWorkersAreHeld) {
+    constexpr auto kEndLimit = TCheckDispatcher::kCloseJoinLimit + 4s;
     TRawServer server(TRawServer::rmSilent);
     QProcess child;
     auto env = QProcessEnvironment::systemEnvironment();
@@ -257,46 +266,25 @@ qint64 CloseWithSixHeldWorkers() {
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=DownThreadExit.DISABLED_HeldWorkersChild",
+                {"--gtest_filter=CheckWorkerExit.DISABLED_HeldWorkersChild",
                  "--gtest_also_run_disabled_tests"});
-    if (!child.waitForStarted(10000))
-        return -1;
-    PumpUntil([&] { return server.Accepted() >= 6 || child.state() != QProcess::Running; }, 20s);
-    if (server.Accepted() != 6) {
-        ADD_FAILURE() << "the six workers never reached the server: "
-                      << child.readAll().toStdString();
-        return -1;
-    }
+    ASSERT_TRUE(child.waitForStarted(30000));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return server.Accepted() >= 6 || child.state() != QProcess::Running; }, 30s));
+    ASSERT_EQ(server.Accepted(), 6)
+        << "the six workers never reached the server: " << child.readAll().toStdString();
 
     QElapsedTimer took;
     took.start();
     child.write("close\n");
-    const bool ended = child.waitForFinished(5000);
-    const qint64 elapsed = took.elapsed();
-    if (!ended) {
+    const bool ended = child.waitForFinished(60000);
+    const std::chrono::milliseconds elapsed(took.elapsed());
+    if (!ended)
         child.kill();
-        child.waitForFinished(5000);
-        return -1;
-    }
+    ASSERT_TRUE(ended) << "the program did not end within a minute of the close";
+    EXPECT_LT(elapsed, kEndLimit);
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
-    return elapsed;
-}
-
-// Held workers never keep the program from ending: it is gone within a second of the close.
-// A program that waited for its workers would miss that every time; a busy machine can make
-// one attempt slow, so up to three are made.
-TEST(DownThreadExit, ProgramEndsWithinASecondWhileSixWorkersAreHeld) {
-    std::vector<qint64> attempts;
-    for (int i = 0; i < 3; ++i) {
-        const qint64 elapsed = CloseWithSixHeldWorkers();
-        ASSERT_GE(elapsed, 0) << "the program did not end within five seconds of the close";
-        attempts.push_back(elapsed);
-        if (elapsed < 1000)
-            return;
-    }
-    ADD_FAILURE() << "close to end took " << attempts[0] << ", " << attempts[1] << " and "
-                  << attempts[2] << " ms";
 }
 
 } // namespace

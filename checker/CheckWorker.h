@@ -13,21 +13,21 @@
 #include <memory>
 #include <string>
 
-class TDownThread {
+class TCheckWorker {
 public:
     // The address, the shortcut's item path, the item's absolute position, and how the test is
-    // made. Nothing runs until Resume.
-    TDownThread(std::string Url, std::string Path, std::int32_t NodeIndex, TProbeParams Params);
-    TDownThread(const TDownThread&) = delete;
-    TDownThread& operator=(const TDownThread&) = delete;
+    // made. Nothing runs until Start.
+    TCheckWorker(std::string Url, std::string Path, std::int32_t NodeIndex, TProbeParams Params);
+    TCheckWorker(const TCheckWorker&) = delete;
+    TCheckWorker& operator=(const TCheckWorker&) = delete;
 
     // Starts the worker on a thread of Group. From then on the worker owns itself: it reports
-    // its verdict (UpdateNode) and its end (DownThreadDone) through Channel, each time waiting
+    // its verdict (VerdictReady) and its end (WorkerEnded) through Channel, each time waiting
     // until the main thread has run the report, and then frees itself. A worker that Group
     // tells to stop ends without a verdict. Throws std::system_error when no thread can be
     // made; the worker is then already freed and reports nothing.
-    static void Resume(std::unique_ptr<TDownThread> Thread, std::shared_ptr<TCheckChannel> Channel,
-                       TWorkerGroup& Group);
+    static void Start(std::unique_ptr<TCheckWorker> Thread, std::shared_ptr<TCheckChannel> Channel,
+                      TWorkerGroup& Group);
 
 private:
     // The thread body: test, then report the verdict.
