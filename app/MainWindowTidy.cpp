@@ -4,6 +4,7 @@
 // opener.
 #include "app/MainWindow.h"
 #include "app/TidyDialogs.h"
+#include "app/WaitCursor.h"
 #include "favorites/MoveItem.h"
 #include "favorites/RenameDelete.h"
 #include "favorites/UrlEditing.h"
@@ -15,8 +16,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int ShownLeft = 16;
 
 std::string AddressBarText(const QLineEdit* Edit) {
     return Edit->text().toStdString();
@@ -35,10 +34,7 @@ void TMainWindow::TreeNodeRenamed(void* /*Sender*/, TMSTreeNode* Node, std::stri
 }
 
 void TMainWindow::DeleteSelected() {
-    std::vector<TMSTreeNode*> selection;
-    for (int i = 0; i < Tree->SelectionCount(); ++i)
-        selection.push_back(Tree->Selections(i));
-    DeleteItems(FStore->Scope(), Tree->Items(), selection, MessageBoxDialogs(this));
+    DeleteItems(FStore->Scope(), Tree->Items(), SelectedNodes(), MessageBoxDialogs(this));
 }
 
 void TMainWindow::TreeDragOver(void* /*Sender*/, QObject* /*Source*/, int /*X*/, int /*Y*/,
@@ -114,7 +110,8 @@ void TMainWindow::GoToAddress() {
 
 void TMainWindow::ExpandNodeBelow() {
     if (TMSTreeNode* node = Tree->Selected()) {
-        node->Expand(false);
+        const TWaitCursor wait(Tree);
+        FStore->OpenFolder(node);
         Tree->SetTopItem(node);
     }
 }
@@ -123,8 +120,7 @@ void TMainWindow::ExpandNodeFull() {
     if (TMSTreeNode* node = Tree->Selected()) {
         // The window redraws on the way, but takes no input until the walk has ended.
         FStore->ExpandFull(
-            node, [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); },
-            [this] { return ListingState(); });
+            node, [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
         Tree->SetTopItem(node);
     }
 }

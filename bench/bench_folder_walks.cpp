@@ -8,6 +8,7 @@
 #include "app/MainWindow.h"
 #include "bench/WindowBenchMain.h"
 #include "favorites/TreeLoader.h"
+#include "tests/app/WindowParts.h"
 #include "tests/support/FavoritesRegistry.h"
 
 #include <QTemporaryDir>
@@ -21,6 +22,10 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using mosswick::test::ButtonOf;
+using mosswick::test::EntryOf;
+using mosswick::test::TreeOf;
 
 namespace {
 
@@ -116,14 +121,14 @@ void BM_ExpandFull(benchmark::State& State) {
     TMainWindow form(nullptr, World().Data);
     form.show();
     WalkBesideFind(State, [&] {
-        form.RefreshTree(); // back to the top level only
+        ButtonOf(form, "refresh")->click(); // back to the top level only
         form.Store().Counter().Wait(std::chrono::minutes(1));
-        form.Tree->SetSelected(form.Store().RootNode());
+        TreeOf(form)->SetSelected(form.Store().RootNode());
         const auto start = TClock::now();
-        form.ExpandNodeFull();
+        EntryOf(form, "Expand node &full")->trigger();
         return Seconds(TClock::now() - start);
     });
-    State.counters["nodes"] = form.Tree->Items().Count();
+    State.counters["nodes"] = TreeOf(form)->Items().Count();
 }
 
 } // namespace

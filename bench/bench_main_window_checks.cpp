@@ -12,6 +12,7 @@
 
 #include "app/MainWindow.h"
 #include "checker/LinkProbe.h"
+#include "tests/app/WindowParts.h"
 #include "tests/checker/LoopbackServers.h"
 #include "tests/support/FavoritesRegistry.h"
 #include "tests/support/PrivateHome.h"
@@ -32,6 +33,8 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+
+using mosswick::test::ButtonOf;
 
 namespace {
 
@@ -106,7 +109,7 @@ void BM_WindowCheckAll(benchmark::State& State) {
 
         const auto start = std::chrono::steady_clock::now();
         ticker.start();
-        form->CheckAllButton->click();
+        ButtonOf(*form, "chk all")->click();
         while (dispatcher.ActiveChecks() > 0 || QApplication::activeModalWidget())
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         ticker.stop();

@@ -3,17 +3,12 @@
 // Gathering every link whose last verdict is broken, across the whole Favorites tree, also
 // below folders that have not been listed yet.
 
-#include <functional>
 #include <vector>
 
 class TFavoritesStore;
 class TMSTreeNode;
 
-// Opens Folder: lists it when it still holds its placeholder, so its links (with their
-// remembered verdicts) are in the tree. The window expands it; tests list it directly.
-using TOpenFolder = std::function<void(TMSTreeNode* Folder)>;
-
 // Every link showing the broken verdict, in document order. First every folder on the way to a
-// shortcut remembered as broken is opened through OpenFolder, so the whole folder counts, not
-// only what happens to be listed.
-std::vector<TMSTreeNode*> GatherBrokenLinks(TFavoritesStore& Store, const TOpenFolder& OpenFolder);
+// shortcut remembered as broken is listed and opened, its links with their remembered verdicts,
+// so the whole folder counts, not only what happens to be listed.
+std::vector<TMSTreeNode*> GatherBrokenLinks(TFavoritesStore& Store);

@@ -3,7 +3,6 @@
 #include "favorites/FavoritesStore.h"
 #include "favorites/NodePaths.h"
 #include "favorites/TreeLoader.h"
-#include "favorites/UrlEditing.h"
 
 #include <algorithm>
 #include <cctype>
@@ -90,14 +89,10 @@ std::vector<TDuplicate> FindDuplicates(const std::vector<std::string>& Addresses
     return duplicates;
 }
 
-std::vector<TDuplicateLink>
-GatherDuplicateLinks(TFavoritesStore& Store, const std::function<void(TMSTreeNode*)>& OpenFolder) {
+std::vector<TDuplicateLink> GatherDuplicateLinks(TFavoritesStore& Store) {
     if (!Store.RootNode())
         return {};
-    OpenFoldersBelow(Store.Scope(), Store.RootNode(), true, OpenFolder);
-    // Listed by the walk itself: the remembered verdicts go back once, over the whole tree.
-    PutBackCheckResults(Store.Items(), Store.RootNode(),
-                        [&](const std::string& Key) { return Store.CheckResults().LookUp(Key); });
+    Store.ListEveryFolder();
     std::vector<TMSTreeNode*> links;
     std::vector<std::string> addresses;
     for (TMSTreeNode* node = Store.Items().GetFirstNode(); node; node = node->GetNext()) {

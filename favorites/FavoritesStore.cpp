@@ -3,15 +3,18 @@
 #include "datafiles/ReasonsFile.h"
 #include "datafiles/StatusFile.h"
 #include "datafiles/TreeSnapshot.h"
+#include "favorites/FolderWalk.h"
 #include "favorites/NodePaths.h"
 #include "favorites/ResultsPruning.h"
-#include "favorites/UrlEditing.h"
 #include "platform/AtomicFile.h"
 #include "platform/DiskPath.h"
 
 #include <utility>
 
-TFavoritesStore::TFavoritesStore(TMSTreeNodes& Items) : FItems(Items) {}
+TFavoritesStore::TFavoritesStore(TMSTreeNodes& Items, std::string DataFolder)
+    : FItems(Items), FDataFolder(std::move(DataFolder)) {}
+
+TFavoritesStore::~TFavoritesStore() = default;
 
 std::string TFavoritesStore::ItemPath(const TMSTreeNode* Node) const {
     return NodePath(Node, Node->Text(), FRootNode);
@@ -25,17 +28,6 @@ int TFavoritesStore::CountItems() const {
     return ::CountItems(FFavoritesPath);
 }
 
-TTreeLoadContext TFavoritesStore::LoadContext(const TListingState& State) const {
-    TTreeLoadContext context;
-    context.FavoritesPath = FFavoritesPath;
-    context.RootNode = FRootNode;
-    context.StartingUp = State.StartingUp;
-    context.CheckAllMarked = State.CheckAllMarked;
-    context.CheckSelectedMarked = State.CheckSelectedMarked;
-    context.LookUp = [this](const std::string& ItemPath) { return FCheckResults.LookUp(ItemPath); };
-    return context;
-}
-
 bool TFavoritesStore::TreeMissesItems(int Count) const {
     if (Count > FItems.Count())
         return true;
@@ -45,93 +37,233 @@ bool TFavoritesStore::TreeMissesItems(int Count) const {
     return false;
 }
 
-TMSTreeNode* TFavoritesStore::Refresh(const TListingState& State) {
-    return RefreshTree(FItems, LoadContext(State), FRootNode);
+// ---------------------------------------------------------------------------------------------
+// Listing
+
+void TFavoritesStore::SetCheckActivity(std::function<TCheckActivity()> Activity) {
+    FActivity = std::move(Activity);
 }
 
-void TFavoritesStore::ListOnExpanding(TMSTreeNode* Node, const TListingState& State) {
-    TTreeLoadContext context = LoadContext(State);
-    context.PutBackLater = FExpandingFull;
-    FPutBackOwed = FPutBackOwed || FExpandingFull;
-    ::ListOnExpanding(FItems, Node, context);
+TCheckActivity TFavoritesStore::Activity() const {
+    return FActivity ? FActivity() : TCheckActivity{};
 }
 
-void TFavoritesStore::ExpandFull(TMSTreeNode* Node, const std::function<void()>& KeepAnswering,
-                                 const std::function<TListingState()>& CurrentState) {
-    {
-        struct TRunFlag {
-            bool& Flag;
-            ~TRunFlag() { Flag = false; }
-        } running{FExpandingFull};
-        FExpandingFull = true;
-        FPutBackOwed = false;
-        ::ExpandFull(Scope(), Node, !CurrentState().CheckAllMarked, KeepAnswering);
+TTreeLoadContext TFavoritesStore::LoadContext(bool StartingUp) const {
+    const TCheckActivity activity = Activity();
+    TTreeLoadContext context;
+    context.FavoritesPath = FFavoritesPath;
+    context.RootNode = FRootNode;
+    context.StartingUp = StartingUp;
+    context.CheckAllMarked = activity.CheckingAll;
+    context.CheckSelectedMarked = activity.CheckingSelected;
+    context.LookUp = [this](const std::string& ItemPath) { return FCheckResults.LookUp(ItemPath); };
+    return context;
+}
+
+TMSTreeNode* TFavoritesStore::Refresh() {
+    return Relist(LoadContext());
+}
+
+TMSTreeNode* TFavoritesStore::RefreshInFull() {
+    TTreeLoadContext context = LoadContext();
+    context.CheckAllMarked = true;
+    return Relist(context);
+}
+
+TMSTreeNode* TFavoritesStore::Relist(const TTreeLoadContext& Context) {
+    RefreshTree(FItems, Context, FRootNode);
+    OpenTop(Context);
+    emit ListedAnew();
+    return FRootNode;
+}
+
+void TFavoritesStore::OpenTop(const TTreeLoadContext& Context) {
+    if (!FRootNode)
+        return;
+    FRootNode->SetSelected(true);
+    TTreeLoadContext context = Context;
+    context.RootNode = FRootNode; // a listing or a snapshot has just made it
+    OpenFolder(FRootNode, context, TPutBack::Now);
+}
+
+void TFavoritesStore::ListOnExpanding(TMSTreeNode* Node) {
+    ::ListOnExpanding(FItems, Node, LoadContext());
+}
+
+void TFavoritesStore::OpenFolder(TMSTreeNode* Node, TPutBack PutBack) {
+    OpenFolder(Node, LoadContext(), PutBack);
+}
+
+void TFavoritesStore::OpenFolder(TMSTreeNode* Node, const TTreeLoadContext& Context,
+                                 TPutBack PutBack) {
+    // A node without children opens as nothing, and lists nothing either.
+    if (!Node || !Node->HasChildren())
+        return;
+    ListUnlistedFolder(FItems, Node, Context);
+    if (PutBack == TPutBack::Now)
+        PutBackAfterExpanding(FItems, Context);
+    Node->ExpandQuietly();
+}
+
+void TFavoritesStore::PutBackVerdicts() {
+    PutBackAfterExpanding(FItems, LoadContext());
+}
+
+void TFavoritesStore::ExpandFull(TMSTreeNode* Node, const std::function<void()>& KeepAnswering) {
+    bool opened = false;
+    // While a check of all links runs, every folder is listed already.
+    OpenFoldersBelow(
+        Scope(), Node, !Activity().CheckingAll,
+        [&opened](TMSTreeNode* Folder) {
+            opened = opened || Folder->HasChildren();
+            Folder->ExpandQuietly();
+        },
+        KeepAnswering);
+    // What the checks are doing is asked again: the window answered on the way.
+    if (opened)
+        PutBackVerdicts();
+}
+
+void TFavoritesStore::ListEveryFolder() {
+    OpenFoldersBelow(Scope(), FRootNode, true, [](TMSTreeNode* /*Folder*/) {});
+    // Listed by the walk itself: the remembered verdicts go back once, over the whole tree.
+    PutBackCheckResults(FItems, FRootNode,
+                        [this](const std::string& Key) { return FCheckResults.LookUp(Key); });
+}
+
+void TFavoritesStore::OpenFoldersAbove(const std::vector<TMSTreeNode*>& Nodes) {
+    bool opened = false;
+    std::vector<TMSTreeNode*> closed;
+    for (const TMSTreeNode* node : Nodes) {
+        closed.clear();
+        for (TMSTreeNode* up = node->Parent(); up; up = up->Parent())
+            if (!up->Expanded())
+                closed.push_back(up);
+        for (auto folder = closed.rbegin(); folder != closed.rend(); ++folder) {
+            (*folder)->ExpandQuietly();
+            opened = true;
+        }
     }
-    if (std::exchange(FPutBackOwed, false))
-        PutBackAfterExpanding(FItems, LoadContext(CurrentState()));
+    if (opened)
+        PutBackVerdicts();
 }
 
-void TFavoritesStore::ReadDataFile(const std::string& FileName, const std::function<void()>& Read) {
+// ---------------------------------------------------------------------------------------------
+// The data files
+
+// One data file as the start and the close treat it.
+struct TFavoritesStore::TDataFileSteps {
+    TDataFile File;
+    const char* Name;
+    // Reads the file into what the store holds; nil for the snapshot, which the close never
+    // reads: the tree in memory is the newer one.
+    void (TFavoritesStore::*ReadAtClose)();
+    // Drops what no longer holds before the file is written (nil: nothing to drop).
+    void (*Prune)(TFavoritesStore& Store);
+    void (*Write)(const TFavoritesStore& Store, const std::string& Path);
+};
+
+// In the order of the close: the reasons are pruned against the verdicts, which the status
+// file's step has pruned against the disk.
+const std::array<TFavoritesStore::TDataFileSteps, 3> TFavoritesStore::DataFileTable{{
+    {TDataFile::Snapshot, SnapshotFileName, nullptr, nullptr,
+     [](const TFavoritesStore& Store, const std::string& Path) {
+         SaveSnapshotFile(Store.FItems, Path);
+     }},
+    {TDataFile::Status, StatusFileName, &TFavoritesStore::LoadStatus,
+     [](TFavoritesStore& Store) { PruneCheckResults(Store.FCheckResults, Store.FFavoritesPath); },
+     [](const TFavoritesStore& Store, const std::string& Path) {
+         SaveCheckResults(Store.FCheckResults, Path);
+     }},
+    {TDataFile::Reasons, ReasonsFileName, &TFavoritesStore::LoadReasons,
+     [](TFavoritesStore& Store) { PruneCheckReasons(Store.FCheckReasons, Store.FCheckResults); },
+     [](const TFavoritesStore& Store, const std::string& Path) {
+         SaveReasonsFile(Store.FCheckReasons, Path);
+     }},
+}};
+
+std::string TFavoritesStore::DataFilePath(TDataFile File) const {
+    const char* name = DataFileTable[static_cast<std::size_t>(File)].Name;
+    return FDataFolder.empty() ? std::string(name) : FDataFolder + "/" + name;
+}
+
+void TFavoritesStore::ReadDataFile(TDataFile File,
+                                   const std::function<void(const std::string& Path)>& Read) {
+    TDataFileState& state = State(File);
+    state.Read = true;
     try {
-        Read();
+        Read(DataFilePath(File));
     } catch (...) {
-        FUnreadableFiles.insert(FileName);
+        state.Unreadable = true;
         throw;
     }
 }
 
-bool TFavoritesStore::IsReadable(const std::string& FileName) const {
-    return !FUnreadableFiles.contains(FileName) && FileExists(FileName);
+bool TFavoritesStore::Start(const TStepRunner& RunStep) {
+    for (const TDataFileSteps& file : DataFileTable)
+        RemoveStaleTempFiles(DataFilePath(file.File)); // left by a close that was cut short
+    const TTreeLoadContext starting = LoadContext(true);
+    if (!FileExists(DataFilePath(TDataFile::Snapshot))) {
+        Relist(starting);
+        return false;
+    }
+    ReadSnapshot(starting);
+    LoadStatus();
+    RunStep([this] { LoadReasons(); });
+    return true;
 }
 
-void TFavoritesStore::KeepUnreadable(const std::string& FileName) {
-    if (!FUnreadableFiles.contains(FileName))
-        return;
-    KeepAsBad(FileName);
-    FUnreadableFiles.erase(FileName);
+bool TFavoritesStore::LoadSnapshot() {
+    return ReadSnapshot(LoadContext());
 }
 
-bool TFavoritesStore::LoadSnapshot(const std::string& FileName) {
+bool TFavoritesStore::ReadSnapshot(const TTreeLoadContext& Context) {
     bool loaded = false;
-    ReadDataFile(FileName, [&] { loaded = LoadSnapshotFile(FItems, FileName, FRootNode); });
+    ReadDataFile(TDataFile::Snapshot, [&](const std::string& Path) {
+        loaded = LoadSnapshotFile(FItems, Path, FRootNode);
+    });
+    if (loaded)
+        OpenTop(Context);
     return loaded;
 }
 
-void TFavoritesStore::LoadStatus(const std::string& FileName) {
-    ReadDataFile(FileName, [&] { LoadCheckResults(FCheckResults, FileName); });
+void TFavoritesStore::SaveSnapshot() {
+    SaveSnapshotFile(FItems, DataFilePath(TDataFile::Snapshot));
 }
 
-void TFavoritesStore::LoadReasons(const std::string& FileName) {
-    ReadDataFile(FileName, [&] { LoadReasonsFile(FCheckReasons, FileName); });
+void TFavoritesStore::LoadStatus() {
+    ReadDataFile(TDataFile::Status,
+                 [this](const std::string& Path) { LoadCheckResults(FCheckResults, Path); });
 }
 
-void TFavoritesStore::Close(const TCloseFiles& Files, const TStepRunner& RunStep) {
+void TFavoritesStore::LoadReasons() {
+    ReadDataFile(TDataFile::Reasons,
+                 [this](const std::string& Path) { LoadReasonsFile(FCheckReasons, Path); });
+}
+
+void TFavoritesStore::Close(const TStepRunner& RunStep) {
+    for (const TDataFileSteps& file : DataFileTable)
+        CloseDataFile(file, RunStep);
+}
+
+void TFavoritesStore::CloseDataFile(const TDataFileSteps& File, const TStepRunner& RunStep) {
+    const std::string path = DataFilePath(File.File);
+    TDataFileState& state = State(File.File);
+    if (File.ReadAtClose)
+        RunStep([&] {
+            // What a file the start did not read remembers joins this run's, which wins where
+            // both know a link. One that could not be read is not tried again: it is kept as it
+            // is below.
+            if (!state.Read && !state.Unreadable && FileExists(path))
+                (this->*File.ReadAtClose)();
+        });
     RunStep([&] {
-        KeepUnreadable(Files.Snapshot);
-        SaveSnapshotFile(FItems, Files.Snapshot);
-    });
-    RunStep([&] {
-        // A start that did not read the status file must not lose what it remembers: its
-        // verdicts join this run's, which win where both know a link. One that could not be
-        // read is not tried again: it is kept as it is below.
-        if (!Files.StatusFileRead && IsReadable(Files.Status))
-            LoadStatus(Files.Status);
-    });
-    RunStep([&] {
-        PruneCheckResults(FCheckResults, FFavoritesPath);
-        KeepUnreadable(Files.Status);
-        SaveCheckResults(FCheckResults, Files.Status);
-    });
-    if (Files.Reasons.empty())
-        return;
-    RunStep([&] {
-        if (!Files.StatusFileRead && IsReadable(Files.Reasons))
-            LoadReasons(Files.Reasons);
-    });
-    RunStep([&] {
-        // Pruned against the verdicts, which the step before pruned against the disk.
-        PruneCheckReasons(FCheckReasons, FCheckResults);
-        KeepUnreadable(Files.Reasons);
-        SaveReasonsFile(FCheckReasons, Files.Reasons);
+        if (File.Prune)
+            File.Prune(*this);
+        if (state.Unreadable) {
+            KeepAsBad(path);
+            state.Unreadable = false;
+        }
+        File.Write(*this, path);
     });
 }

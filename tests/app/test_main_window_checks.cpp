@@ -10,6 +10,7 @@
 #include "platform/Registry.h"
 #include "tests/app/FavoritesFixture.h"
 #include "tests/app/ModalWatcher.h"
+#include "tests/app/WindowParts.h"
 #include "tests/checker/LoopbackServers.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/When.h"
@@ -41,7 +42,12 @@ using mosswick::test::TModalWatcher;
 using mosswick::test::TRawServer;
 using mosswick::test::TWebServer;
 
+using mosswick::test::ButtonOf;
+using mosswick::test::ContextMenuOf;
+using mosswick::test::EntryOf;
 using mosswick::test::PumpUntil;
+using mosswick::test::StatusPanelOf;
+using mosswick::test::TreeOf;
 using mosswick::test::TWhen;
 
 namespace {
@@ -84,15 +90,17 @@ protected:
     // A click on a node's label; with Ctrl, as the user adds it to the selection.
     void Click(TMSTreeNode* Node, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
         const TRect r = Node->DisplayRect(true);
-        QTest::mouseClick(Form->Tree->viewport(), Qt::LeftButton, Modifiers,
+        QTest::mouseClick(TreeOf(*Form)->viewport(), Qt::LeftButton, Modifiers,
                           QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
     }
 
     // Every check counted out and the run's message answered.
     bool RunOver() {
         return PumpUntil([this] {
-            return Dispatcher().ActiveChecks() == 0 && !Form->CheckLinksAction->isChecked() &&
-                   !Form->CheckAllAction->isChecked() && !QApplication::activeModalWidget();
+            return Dispatcher().ActiveChecks() == 0 &&
+                   !EntryOf(*Form, "&Check link(s)")->isChecked() &&
+                   !EntryOf(*Form, "Chec&k all links")->isChecked() &&
+                   !QApplication::activeModalWidget();
         });
     }
 
@@ -121,13 +129,13 @@ TEST_F(MainWindowChecks, CheckLinksMarksTheSelectionAndShowsEachVerdict) {
     Click(picked[0]);
     for (std::size_t i = 1; i < picked.size(); ++i)
         Click(picked[i], Qt::ControlModifier);
-    ASSERT_EQ(Form->Tree->SelectionCount(), static_cast<int>(picked.size()));
+    ASSERT_EQ(TreeOf(*Form)->SelectionCount(), static_cast<int>(picked.size()));
     for (std::size_t i = 0; i < picked.size(); ++i)
-        ASSERT_EQ(Form->Tree->Selections(static_cast<int>(i)), picked[i]);
-    ASSERT_TRUE(Form->CheckLinksAction->isEnabled()); // the caret is on a link
-    EXPECT_FALSE(Form->StopChecksAction->isEnabled());
+        ASSERT_EQ(TreeOf(*Form)->Selections(static_cast<int>(i)), picked[i]);
+    ASSERT_TRUE(EntryOf(*Form, "&Check link(s)")->isEnabled()); // the caret is on a link
+    EXPECT_FALSE(EntryOf(*Form, "&Stop checking")->isEnabled());
 
-    Form->CheckLinksAction->trigger();
+    EntryOf(*Form, "&Check link(s)")->trigger();
 
     // Fewer than six: all handed out before any report is served. Links show the checking
     // image; the folder keeps its own.
@@ -140,15 +148,15 @@ TEST_F(MainWindowChecks, CheckLinksMarksTheSelectionAndShowsEachVerdict) {
     EXPECT_EQ(sites->ImageIndex(), imgFolderClosed);
     EXPECT_EQ(other->ImageIndex(), imgLinkUnchecked);
     EXPECT_EQ(Dispatcher().ActiveChecks(), 4);
-    EXPECT_TRUE(Form->CheckLinksAction->isChecked());
-    EXPECT_FALSE(Form->CheckAllAction->isChecked());
-    EXPECT_TRUE(Form->StopChecksAction->isEnabled());
+    EXPECT_TRUE(EntryOf(*Form, "&Check link(s)")->isChecked());
+    EXPECT_FALSE(EntryOf(*Form, "Chec&k all links")->isChecked());
+    EXPECT_TRUE(EntryOf(*Form, "&Stop checking")->isEnabled());
 
     // A second run while this one goes on is refused.
-    Form->CheckLinksAction->trigger();
+    EntryOf(*Form, "&Check link(s)")->trigger();
     ASSERT_TRUE(PumpUntil([this] { return Boxes.Seen.size() == 1; }));
     EXPECT_EQ(Boxes.Seen[0], StillChecking);
-    EXPECT_TRUE(Form->CheckLinksAction->isChecked());
+    EXPECT_TRUE(EntryOf(*Form, "&Check link(s)")->isChecked());
 
     ASSERT_TRUE(RunOver());
     EXPECT_EQ(Boxes.Seen, (std::vector<std::string>{StillChecking, AllChecked}));
@@ -167,7 +175,7 @@ TEST_F(MainWindowChecks, CheckLinksMarksTheSelectionAndShowsEachVerdict) {
     EXPECT_EQ(Web->Seen("User-Agent"),
               "Mozilla/5.0 (compatible; test_main_window_checks/" MOSSWICK_VERSION
               "; +https://www.example.org/software/freeware.shtml)");
-    EXPECT_FALSE(Form->StopChecksAction->isEnabled());
+    EXPECT_FALSE(EntryOf(*Form, "&Stop checking")->isEnabled());
 
     // The verdicts go to the status file at the close.
     Form->close();
@@ -191,18 +199,18 @@ TEST_F(MainWindowChecks, CheckAllListsTheWholeTreeAndChecksEveryLink) {
     links.emplace_back("\\top.url", imgLinkOk);
     File("readme.txt", "no address");
     Show();
-    ASSERT_EQ(Form->Tree->Items().Count(), 5); // root, A and its placeholder, two files
+    ASSERT_EQ(TreeOf(*Form)->Items().Count(), 5); // root, A and its placeholder, two files
 
     for (const bool fromMenu : {false, true}) {
         SCOPED_TRACE(fromMenu ? "Chec&k all links" : "chk all");
         Boxes.Seen.clear();
         if (fromMenu)
-            Form->CheckAllAction->trigger();
+            EntryOf(*Form, "Chec&k all links")->trigger();
         else
-            Form->CheckAllButton->click();
-        // Nine links, so the run waited inside for free workers; its mark is gone once the last
-        // one is handed out.
-        EXPECT_FALSE(Form->CheckAllAction->isChecked());
+            ButtonOf(*Form, "chk all")->click();
+        // The command returns at once, and the run goes on from the queue: its mark stays until
+        // the last of the nine links is handed out.
+        EXPECT_TRUE(EntryOf(*Form, "Chec&k all links")->isChecked());
         ASSERT_TRUE(RunOver());
 
         std::vector<std::string> texts;
@@ -214,7 +222,7 @@ TEST_F(MainWindowChecks, CheckAllListsTheWholeTreeAndChecksEveryLink) {
         EXPECT_EQ(std::count(texts.begin(), texts.end(), PlaceholderText), 0);
         EXPECT_EQ(std::count(images.begin(), images.end(), imgLinkOk), 5);
         EXPECT_EQ(std::count(images.begin(), images.end(), imgLinkBroken), 4);
-        EXPECT_EQ(Form->Tree->Items().Count(), 14);
+        EXPECT_EQ(TreeOf(*Form)->Items().Count(), 14);
         EXPECT_EQ(Form->windowTitle().toStdString(), "Bookmarks  : 10 items");
         for (const auto& [path, image] : links)
             EXPECT_EQ(Form->Store().CheckResults().LookUp(path), image) << path;
@@ -229,7 +237,7 @@ TEST_F(MainWindowChecks, CheckAllListsTheWholeTreeAndChecksEveryLink) {
 std::string RowTip(TMainWindow& Form, TMSTreeNode* Node) {
     const TRect r = Node->DisplayRect(true);
     const QPoint at((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-    QWidget* viewport = Form.Tree->viewport();
+    QWidget* viewport = TreeOf(Form)->viewport();
     QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
     QCoreApplication::sendEvent(viewport, &help);
     if (!QToolTip::isVisible())
@@ -251,10 +259,10 @@ TEST_F(MainWindowChecks, ReasonsShowInTooltipsAndTheStatusBar) {
     Show();
     TMSTreeNode* sites = Child(Root(), "Sites");
     sites->Expand(false); // every link listed: "chk all" takes the tree as it is
-    Form->CheckAllButton->click();
+    ButtonOf(*Form, "chk all")->click();
     ASSERT_TRUE(RunOver());
     EXPECT_EQ(Boxes.Seen, std::vector<std::string>{AllChecked});
-    EXPECT_EQ(Form->StatusBar->currentMessage().toStdString(),
+    EXPECT_EQ(Form->statusBar()->currentMessage().toStdString(),
               "2 working \u00B7 1 broken \u00B7 1 not checkable");
 
     const std::string tip = RowTip(*Form, Child(sites, "gone"));
@@ -268,9 +276,9 @@ TEST_F(MainWindowChecks, ReasonsShowInTooltipsAndTheStatusBar) {
                   std::string(IconLegend));
 
     Click(Child(sites, "mail"));
-    EXPECT_EQ(Form->StatusPanels[1]->text().toStdString(),
+    EXPECT_EQ(StatusPanelOf(*Form, "Status")->text().toStdString(),
               "not checkable: the address has no file:///, ftp://, http:// or https://");
-    EXPECT_TRUE(Form->StatusBar->currentMessage().isEmpty()); // the panels are back
+    EXPECT_TRUE(Form->statusBar()->currentMessage().isEmpty()); // the panels are back
 
     Form->close();
     ASSERT_TRUE(fs::exists(DataFile(ReasonsFileName)));
@@ -278,7 +286,7 @@ TEST_F(MainWindowChecks, ReasonsShowInTooltipsAndTheStatusBar) {
     sites = Child(Root(), "Sites");
     sites->Expand(false);
     Click(Child(sites, "gone"));
-    EXPECT_EQ(Form->StatusPanels[1]->text().toStdString(), "404 Not Found");
+    EXPECT_EQ(StatusPanelOf(*Form, "Status")->text().toStdString(), "404 Not Found");
 }
 
 // "Select broken &links" gathers the broken links of the whole tree, listing the folders they
@@ -290,24 +298,24 @@ TEST_F(MainWindowChecks, SelectBrokenGathersAcrossFoldersNotListed) {
     Link("Other/fine.url", Web->Url("/status/200"));
     Link("gone.url", Web->Url("/status/404"));
     Show();
-    Form->CheckAllButton->click();
+    ButtonOf(*Form, "chk all")->click();
     ASSERT_TRUE(RunOver());
-    Form->RefreshButton
+    ButtonOf(*Form, "refresh")
         ->click(); // a fresh listing: the top level, every folder with its placeholder
     ASSERT_EQ(Child(Child(Root(), "Deep"), "Inner"), nullptr);
 
-    Form->SelectBrokenAction->trigger();
+    EntryOf(*Form, "Select broken &links")->trigger();
     std::vector<std::string> selected;
-    for (int i = 0; i < Form->Tree->SelectionCount(); ++i)
-        selected.push_back(Form->Store().ItemPath(Form->Tree->Selections(i)));
+    for (int i = 0; i < TreeOf(*Form)->SelectionCount(); ++i)
+        selected.push_back(Form->Store().ItemPath(TreeOf(*Form)->Selections(i)));
     std::sort(selected.begin(), selected.end());
     EXPECT_EQ(selected, (std::vector<std::string>{"\\Deep\\Inner\\old.url", "\\gone.url"}));
     EXPECT_NE(Child(Child(Root(), "Other"), PlaceholderText), nullptr); // left unlisted
 
     Boxes.Seen.clear();
-    Form->CheckLinksAction->trigger();
+    EntryOf(*Form, "&Check link(s)")->trigger();
     ASSERT_TRUE(RunOver());
-    EXPECT_EQ(Form->StatusBar->currentMessage().toStdString(),
+    EXPECT_EQ(Form->statusBar()->currentMessage().toStdString(),
               "0 working \u00B7 2 broken \u00B7 0 not checkable");
 }
 
@@ -323,15 +331,16 @@ TEST_F(MainWindowChecks, StopWhileTheSeventhWaits) {
     bool markKept = false;
     TWhen stop([this] { return Dispatcher().ActiveChecks() == 6; },
                [&] {
-                   Form->CheckAllAction->trigger();
-                   markKept = Form->CheckAllAction->isChecked() && Dispatcher().CheckAllMarked();
-                   offered = Form->StopChecksAction->isEnabled();
-                   Form->StopChecksAction->trigger();
+                   EntryOf(*Form, "Chec&k all links")->trigger();
+                   markKept = EntryOf(*Form, "Chec&k all links")->isChecked() &&
+                              Dispatcher().CheckAllMarked();
+                   offered = EntryOf(*Form, "&Stop checking")->isEnabled();
+                   EntryOf(*Form, "&Stop checking")->trigger();
                });
 
-    Form->CheckAllButton->click();
+    ButtonOf(*Form, "chk all")->click();
 
-    EXPECT_TRUE(stop.Done());
+    ASSERT_TRUE(PumpUntil([&] { return stop.Done(); }));
     EXPECT_TRUE(markKept);
     EXPECT_TRUE(offered);
     EXPECT_TRUE(Dispatcher().StopRequested());
@@ -347,39 +356,39 @@ TEST_F(MainWindowChecks, StopWhileTheSeventhWaits) {
     EXPECT_EQ(Boxes.Seen, std::vector<std::string>{AllChecked});
 
     TMSTreeNode* last = Root()->GetLastChild();
-    Form->Tree->SetSelected(last);
-    Form->CheckLinksAction->trigger();
+    TreeOf(*Form)->SetSelected(last);
+    EntryOf(*Form, "&Check link(s)")->trigger();
     ASSERT_TRUE(RunOver());
     EXPECT_EQ(last->ImageIndex(), imgLinkOk);
 }
 
-// The window closes at once while checks hang on a server that never answers: from the idle
-// loop with six selected links running, and from inside the wait of a check-all run with two
-// links still to hand out. Both data files are written at the close and nothing after it: the
+// The window closes at once while checks hang on a server that never answers: right after six
+// selected links were handed out, and while a check-all run has two links still waiting in the
+// queue. Both data files are written at the close and nothing after it: the
 // six workers are told to give up and have ended when the close is over, no message is shown,
 // nothing crashes.
 TEST_F(MainWindowChecks, ClosingWhileChecksHangEndsAtOnceAndDropsLateVerdicts) {
-    for (const bool insideTheWait : {false, true}) {
-        SCOPED_TRACE(insideTheWait ? "inside the check-all wait" : "six selected links");
+    for (const bool whileQueued : {false, true}) {
+        SCOPED_TRACE(whileQueued ? "two links waiting in the queue" : "six selected links");
         fs::remove_all(Favorites);
         fs::remove_all(Data);
         fs::create_directories(Data);
         Boxes.Seen.clear();
         auto silent = std::make_unique<TRawServer>(TRawServer::rmSilent);
-        const int count = insideTheWait ? 8 : 6;
+        const int count = whileQueued ? 8 : 6;
         for (int i = 0; i < count; ++i)
             Link("L" + std::to_string(i) + ".url", silent->Url("/" + std::to_string(i)));
         Show(30s, 60s); // only the close may end these checks
 
-        if (insideTheWait) {
+        if (whileQueued) {
             TWhen close([this] { return Dispatcher().ActiveChecks() == 6; },
-                        [this] { Form->ExitButton->click(); });
-            Form->CheckAllButton->click();
-            EXPECT_TRUE(close.Done());
+                        [this] { ButtonOf(*Form, "exit")->click(); });
+            ButtonOf(*Form, "chk all")->click();
+            ASSERT_TRUE(PumpUntil([&] { return close.Done(); }));
         } else {
             for (TMSTreeNode* node = Root()->GetFirstChild(); node; node = node->GetNextSibling())
                 Click(node, Qt::ControlModifier);
-            Form->CheckLinksAction->trigger();
+            EntryOf(*Form, "&Check link(s)")->trigger();
             Form->close();
         }
 
@@ -406,12 +415,12 @@ TEST_F(MainWindowChecks, ClosingWhileChecksHangEndsAtOnceAndDropsLateVerdicts) {
 // Every link of the tree, as a multi-selection.
 void SelectAllLinks(TMainWindow& Form) {
     std::vector<TMSTreeNode*> links;
-    for (TMSTreeNode* node = Form.Tree->Items().GetFirstNode(); node; node = node->GetNext())
+    for (TMSTreeNode* node = TreeOf(Form)->Items().GetFirstNode(); node; node = node->GetNext())
         if (node->ImageIndex() != imgFolderClosed)
             links.push_back(node);
-    Form.Tree->SetSelected(links.front());
+    TreeOf(Form)->SetSelected(links.front());
     for (TMSTreeNode* node : links)
-        Form.Tree->AddToSelection(node);
+        TreeOf(Form)->AddToSelection(node);
 }
 
 // Against a server's redirections: only the links that moved by permanent redirections alone
@@ -446,7 +455,7 @@ TEST_F(MainWindowChecks, MovedAddressesFollowOnlyPermanentRedirections) {
     Show();
     TMSTreeNode* moves = Child(Root(), "Moves");
     moves->Expand(false);
-    Form->CheckAllButton->click();
+    ButtonOf(*Form, "chk all")->click();
     ASSERT_TRUE(RunOver());
     EXPECT_NE(RowTip(*Form, Child(moves, "p301p308")).find("Moved permanently to: " + target),
               std::string::npos);
@@ -456,7 +465,7 @@ TEST_F(MainWindowChecks, MovedAddressesFollowOnlyPermanentRedirections) {
     Boxes.Seen.clear();
     Boxes.Press = "&Yes";
     SelectAllLinks(*Form);
-    Form->ApplyMovedAction->trigger();
+    EntryOf(*Form, "Apply &moved addresses")->trigger();
     ASSERT_TRUE(RunOver());
     EXPECT_EQ(Boxes.Seen, (std::vector<std::string>{
                               "Confirm|4|Write the new addresses of 4 moved links into their "
@@ -475,7 +484,7 @@ TEST_F(MainWindowChecks, MovedAddressesFollowOnlyPermanentRedirections) {
 
     // Nothing moved any more: a plain message, no question, nothing checked.
     Boxes.Seen.clear();
-    Form->ApplyMovedAction->trigger();
+    EntryOf(*Form, "Apply &moved addresses")->trigger();
     ASSERT_TRUE(PumpUntil([this] { return !Boxes.Seen.empty(); }));
     EXPECT_EQ(Boxes.Seen,
               std::vector<std::string>{"Mosswick|0|" + std::string(MsgNoMovedLinks) + "|OK"});
@@ -495,26 +504,26 @@ TEST_F(MainWindowChecks, DuplicatesAcrossFoldersAreSelectedForTheDelete) {
     // The last key pressed held Shift (as Shift+F10 does), which a move of the caret would
     // take for a range.
     Click(Child(Root(), "Keep"));
-    QTest::keyClick(Form->Tree, Qt::Key_Up, Qt::ShiftModifier);
-    ASSERT_EQ(Form->Tree->SelectionCount(), 2);
+    QTest::keyClick(TreeOf(*Form), Qt::Key_Up, Qt::ShiftModifier);
+    ASSERT_EQ(TreeOf(*Form)->SelectionCount(), 2);
 
-    Form->SelectDuplicatesAction->trigger();
+    EntryOf(*Form, "Select &duplicates")->trigger();
     std::vector<std::string> selected;
-    for (int i = 0; i < Form->Tree->SelectionCount(); ++i)
-        selected.push_back(Form->Store().ItemPath(Form->Tree->Selections(i)));
+    for (int i = 0; i < TreeOf(*Form)->SelectionCount(); ++i)
+        selected.push_back(Form->Store().ItemPath(TreeOf(*Form)->Selections(i)));
     std::sort(selected.begin(), selected.end());
     // Keep.url comes first in document order only if the disk lists it before folder A.
     std::vector<std::string> all = {"\\A\\B\\Again.url", "\\A\\Copy.url", "\\Keep.url"};
     TMSTreeNode* first = nullptr;
-    for (TMSTreeNode* node = Form->Tree->Items().GetFirstNode(); node && !first;
+    for (TMSTreeNode* node = TreeOf(*Form)->Items().GetFirstNode(); node && !first;
          node = node->GetNext())
         if (node->Text() == "Keep" || node->Text() == "Copy" || node->Text() == "Again")
             first = node;
     ASSERT_NE(first, nullptr);
     all.erase(std::find(all.begin(), all.end(), Form->Store().ItemPath(first)));
     EXPECT_EQ(selected, all);
-    for (int i = 0; i < Form->Tree->SelectionCount(); ++i) {
-        TMSTreeNode* repeat = Form->Tree->Selections(i);
+    for (int i = 0; i < TreeOf(*Form)->SelectionCount(); ++i) {
+        TMSTreeNode* repeat = TreeOf(*Form)->Selections(i);
         EXPECT_TRUE(repeat->Parent()->Expanded());
         const std::string tip = RowTip(*Form, repeat);
         EXPECT_NE(tip.find("\nSame address as " + Form->Store().ItemPath(first)), std::string::npos)
@@ -523,7 +532,7 @@ TEST_F(MainWindowChecks, DuplicatesAcrossFoldersAreSelectedForTheDelete) {
     EXPECT_EQ(RowTip(*Form, first).find("Same address"), std::string::npos);
 
     Boxes.Press = "&Yes";
-    Form->DeleteAction->trigger();
+    EntryOf(*Form, "&Delete")->trigger();
     ASSERT_TRUE(PumpUntil([this] { return !Boxes.Seen.empty(); }));
     for (const std::string& repeat : all) {
         std::string disk = repeat;
@@ -542,16 +551,16 @@ TEST_F(MainWindowChecks, SaveReportWritesTheChosenFile) {
     Link("ok.url", Web->Url("/go/301/status/200"));
     Show();
     Child(Root(), "Sites")->Expand(false);
-    Form->CheckAllButton->click();
+    ButtonOf(*Form, "chk all")->click();
     ASSERT_TRUE(RunOver());
 
     std::string chosen;
     Form->SetReportFileChoice([&] { return chosen; });
-    Form->SaveReportAction->trigger(); // cancelled
+    EntryOf(*Form, "Save report...")->trigger(); // cancelled
     chosen = Data + "/report.csv";
     EXPECT_FALSE(fs::exists(chosen));
 
-    Form->SaveReportAction->trigger();
+    EntryOf(*Form, "Save report...")->trigger();
     const std::string report = readBytes(chosen);
     EXPECT_EQ(report.rfind("Item path,Address,Verdict,Reason,Final address,Checked\r\n"
                            "\\ok.url," +
@@ -571,7 +580,7 @@ TEST_F(MainWindowChecks, MenuEntriesKeepTheirOrderAndUniqueAccelerators) {
     Show();
     QStringList captions;
     QList<QChar> letters;
-    for (QAction* action : Form->ContextMenu->actions()) {
+    for (QAction* action : ContextMenuOf(*Form)->actions()) {
         if (action->isSeparator())
             continue;
         captions << action->text();

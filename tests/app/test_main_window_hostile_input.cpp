@@ -7,6 +7,7 @@
 #include "datafiles/TreeSnapshot.h"
 #include "tests/app/FavoritesFixture.h"
 #include "tests/app/ModalWatcher.h"
+#include "tests/app/WindowParts.h"
 #include "tests/support/FolderShapes.h"
 #include "tests/support/PumpUntil.h"
 
@@ -23,11 +24,14 @@
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using mosswick::test::ButtonOf;
 using mosswick::test::Child;
+using mosswick::test::EntryOf;
 using mosswick::test::PumpUntil;
 using mosswick::test::readBytes;
 using mosswick::test::TFavoritesFixture;
 using mosswick::test::TModalWatcher;
+using mosswick::test::TreeOf;
 
 namespace {
 
@@ -90,7 +94,7 @@ TEST_F(HostileInput, ADiamondOfLinksOrALinkToTheRootStillShowsTheWindowWithinASe
 
         // A refresh meanwhile begins the count again, and does not wait for it either.
         const auto refreshed = TClock::now();
-        form->RefreshButton->click();
+        ButtonOf(*form, "refresh")->click();
         EXPECT_LT(TClock::now() - refreshed, 1s);
 
         if (shape.TitleAfterCount) {
@@ -110,10 +114,11 @@ TEST_F(HostileInput, ExpandFullOverTwoThousandNestedFoldersKeepsTheWindowAnsweri
     ASSERT_LT(Favorites.size() + 2 * depth + 10, 4096u);
     ASSERT_TRUE(mosswick::test::MakeNestedFolders(Favorites, depth));
     auto form = Show();
-    form->Tree->SetSelected(form->Store().RootNode());
+    TreeOf(*form)->SetSelected(form->Store().RootNode());
 
     const auto begun = TClock::now();
-    const TClock::duration silence = LongestSilence([&] { form->ExpandFullAction->trigger(); });
+    const TClock::duration silence =
+        LongestSilence([&] { EntryOf(*form, "Expand node &full")->trigger(); });
     EXPECT_LT(TClock::now() - begun, 2s);
     EXPECT_LT(silence, 100ms);
 
@@ -129,9 +134,9 @@ TEST_F(HostileInput, ExpandFullOverTwoThousandNestedFoldersKeepsTheWindowAnsweri
 TEST_F(HostileInput, ExpandFullOpensEachFolderOnDiskOnce) {
     mosswick::test::MakeDiamond(Favorites, Disk.pathOf("levels"), 24);
     auto form = Show();
-    form->Tree->SetSelected(form->Store().RootNode());
+    TreeOf(*form)->SetSelected(form->Store().RootNode());
 
-    form->ExpandFullAction->trigger();
+    EntryOf(*form, "Expand node &full")->trigger();
 
     int files = 0;
     for (TMSTreeNode* node = form->Store().RootNode(); node; node = node->GetNext())
@@ -214,7 +219,7 @@ TEST_F(HostileInput, ALinkToAGoodDataFileIsStillWrittenThrough) {
     fs::create_symlink(target, DataFile(SnapshotFileName));
 
     auto form = Show();
-    form->RefreshButton->click(); // the folder's tree, not the snapshot's empty one
+    ButtonOf(*form, "refresh")->click(); // the folder's tree, not the snapshot's empty one
     form->close();
 
     EXPECT_TRUE(Boxes.Seen.empty());

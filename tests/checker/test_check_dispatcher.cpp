@@ -1,6 +1,7 @@
 // The check commands over a Favorites folder with no window: workers started one per address,
-// six at most at a time, verdicts landing on the tested links, the stop command, the busy marks,
-// the signals the window follows, and the closing of the window while checks run.
+// six at most at a time, the rest waiting in the queue, verdicts landing on the tested links,
+// the stop command, the busy marks, the signals the window follows, and the closing of the
+// window while checks run.
 
 #include "checker/CheckDispatcher.h"
 #include "checker/VerdictStep.h"
@@ -116,6 +117,8 @@ protected:
                          [this](bool link, bool all) {
                              marks_.push_back({link, all});
                          });
+        QObject::connect(dispatcher_.get(), &TCheckDispatcher::HandingOutFailed,
+                         [this](const std::string& error) { errors_.push_back(error); });
     }
     void TearDown() override {
         EXPECT_TRUE(PumpUntil([this] { return dispatcher_->RunningWorkers() == 0; }));
@@ -127,7 +130,7 @@ protected:
         disk_.createFile(Relative + ".url", "[InternetShortcut]\r\nURL=" + Url + "\r\n");
     }
     // Lists the whole folder, as a check of all links does.
-    void List() { store_.Refresh({false, true, false}); }
+    void List() { store_.RefreshInFull(); }
     TMSTreeNode* Node(const std::string& Path) const {
         TMSTreeNode* node = store_.RootNode();
         std::size_t from = 0;
@@ -154,8 +157,12 @@ protected:
             links.push_back(Node(Folder + "/L" + std::to_string(i)));
         return links;
     }
+    // Every check counted out, nothing left to hand out, both marks cleared.
     bool AllEnded() {
-        return PumpUntil([this] { return dispatcher_->ActiveChecks() == 0; });
+        return PumpUntil([this] {
+            return dispatcher_->ActiveChecks() == 0 && !dispatcher_->CheckLinkMarked() &&
+                   !dispatcher_->CheckAllMarked();
+        });
     }
     static std::vector<int> Images(const std::vector<TMSTreeNode*>& Nodes) {
         std::vector<int> images;
@@ -170,6 +177,7 @@ protected:
     TFavoritesStore store_{items_};
     std::unique_ptr<TCheckDispatcher> dispatcher_;
     std::vector<std::string> messages_;
+    std::vector<std::string> errors_;
     std::vector<std::pair<bool, bool>> marks_;
 };
 std::unique_ptr<TWebServer> CheckDispatcherTest::server_;
@@ -217,7 +225,8 @@ TEST_F(CheckDispatcherTest, OnlyItemsWithAnAddressAreChecked) {
 
 // A run that starts no worker, or ends through an error, does not leave the command refused.
 // The error here is a real one: the tree loses items while the run waits for a free worker,
-// so the positions it still has to hand out name no item any more.
+// so the positions it still has to hand out name no item any more. The error is told once, and
+// the run hands out no more.
 TEST_F(CheckDispatcherTest, BusyMarksNeverStick) {
     disk_.createFile("notes.txt", "no address");
     List();
@@ -233,13 +242,16 @@ TEST_F(CheckDispatcherTest, BusyMarksNeverStick) {
         SCOPED_TRACE(all ? "check all" : "check selected");
         TWhen shrink([this] { return dispatcher_->ActiveChecks() == 6; },
                      [this] { items_.Delete(Node("Slow")); });
+        errors_.clear();
         if (all)
-            EXPECT_THROW(dispatcher_->CheckAll({}), ETreeViewError);
+            dispatcher_->CheckAll();
         else
-            EXPECT_THROW(dispatcher_->CheckSelected(links), ETreeViewError);
+            dispatcher_->CheckSelected(links);
         ASSERT_TRUE(AllEnded());
         EXPECT_FALSE(dispatcher_->CheckAllMarked());
         EXPECT_FALSE(dispatcher_->CheckLinkMarked());
+        EXPECT_TRUE(PumpUntil([this] { return !errors_.empty(); }));
+        EXPECT_EQ(errors_, std::vector<std::string>{"Invalid index"});
         List();
     }
 }
@@ -280,16 +292,14 @@ TEST_F(CheckDispatcherTest, CheckAllTakesEveryLinkInDocumentOrder) {
     disk_.createFile("A/readme.txt", "no address");
     for (int i = 3; i <= 9; ++i)
         Shortcut("B/" + std::to_string(i), server_->Url("/slow/300"));
-    bool markedWhileListing = false;
+    std::vector<bool> markedWhileListing;
+    QObject::connect(&store_, &TFavoritesStore::ListedAnew,
+                     [&] { markedWhileListing.push_back(dispatcher_->CheckAllMarked()); });
     TWhen stop([this] { return dispatcher_->ActiveChecks() == 6; },
                [this] { dispatcher_->Stop(); });
-    dispatcher_->CheckAll([&] {
-        markedWhileListing = dispatcher_->CheckAllMarked();
-        List();
-    });
-    EXPECT_TRUE(markedWhileListing);
-    EXPECT_FALSE(dispatcher_->CheckAllMarked()); // cleared once the run hands out no more
-    ASSERT_TRUE(AllEnded());
+    dispatcher_->CheckAll(); // the tree is not listed yet: it is, in full
+    ASSERT_TRUE(AllEnded()); // the mark is cleared once the run hands out no more
+    EXPECT_EQ(markedWhileListing, std::vector<bool>{true});
 
     std::vector<int> images;
     for (TMSTreeNode* node = store_.RootNode(); node; node = node->GetNext())
@@ -361,6 +371,7 @@ TEST_F(CheckDispatcherTest, CloseEndsTheRunAndStopsTheWorkers) {
     TWhen close([this] { return dispatcher_->ActiveChecks() == 6; },
                 [this] { dispatcher_->Close(); });
     dispatcher_->CheckSelected(links);
+    ASSERT_TRUE(PumpUntil([&] { return close.Done(); }));
     EXPECT_EQ(dispatcher_->RunningWorkers(), 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(Images(links), std::vector<int>(links.size(), imgLinkChecking));

@@ -38,10 +38,7 @@ protected:
                 return node;
         return nullptr;
     }
-    TFavoritesStore::TCloseFiles Files(bool StatusFileRead) const {
-        return {Disk.pathOf("data/sv"), Disk.pathOf("data/st"), StatusFileRead,
-                Disk.pathOf("data/rs")};
-    }
+    std::string DataFile(const char* Name) const { return Disk.pathOf("data/") + Name; }
     // Runs every step of the close, noting the text of each that failed.
     TFavoritesStore::TStepRunner Runner() {
         return [this](const std::function<void()>& Step) {
@@ -55,7 +52,7 @@ protected:
 
     TempFolder Disk;
     TMSTreeNodes Items;
-    TFavoritesStore Store{Items};
+    TFavoritesStore Store{Items, Disk.pathOf("data")};
     std::vector<std::string> Failures;
 };
 
@@ -66,7 +63,7 @@ TEST_F(FavoritesStore, ReadsItemPathsAddressesAndCounts) {
     EXPECT_EQ(Store.RootNode(), nullptr);
     EXPECT_EQ(Store.CountItems(), 3);
 
-    TMSTreeNode* root = Store.Refresh({false, true, false}); // listed in full
+    TMSTreeNode* root = Store.RefreshInFull(); // listed in full
     EXPECT_EQ(root, Store.RootNode());
     EXPECT_FALSE(Store.TreeMissesItems(Store.CountItems()));
     EXPECT_EQ(Store.ItemPath(Listed("Daily")), "\\News\\Daily.url");
@@ -89,11 +86,11 @@ TEST_F(FavoritesStore, AnUnlistedFolderMeansTheTreeMissesItems) {
         Disk.createDir(std::string("Favorites/") + folder);
     Shortcut("A/one.url", "http://example.org/1");
     Shortcut("B/two.url", "http://example.org/2");
-    Store.Refresh({}); // root, four folders, four placeholders: 9 items, 2 links
+    Store.Refresh(); // root, four folders, four placeholders: 9 items, 2 links
     ASSERT_LT(Store.CountItems(), Store.Items().Count());
     EXPECT_TRUE(Store.TreeMissesItems(Store.CountItems()));
 
-    Store.Refresh({false, true, false}); // listed in full
+    Store.RefreshInFull(); // listed in full
     EXPECT_FALSE(Store.TreeMissesItems(Store.CountItems()));
 }
 
@@ -101,17 +98,17 @@ TEST_F(FavoritesStore, AnUnlistedFolderMeansTheTreeMissesItems) {
 // file is still written, without the verdicts of links whose files are gone.
 TEST_F(FavoritesStore, TheCloseWritesEachFileOnItsOwn) {
     Shortcut("a.url", "http://a/");
-    Store.Refresh({});
+    Store.Refresh();
     Store.CheckResults().Record("\\a.url", 1);
     Store.CheckResults().Record("\\gone.url", 2);
-    Disk.createDir("data/sv"); // a folder where the snapshot should go
+    Disk.createDir("data/" + std::string(SnapshotFileName)); // a folder where it should go
 
-    Store.Close(Files(true), Runner());
+    Store.Close(Runner());
 
     ASSERT_EQ(Failures.size(), 1u);
     EXPECT_NE(Failures[0].find("Cannot create file"), std::string::npos);
     TCheckResults written;
-    LoadCheckResults(written, Disk.pathOf("data/st"));
+    LoadCheckResults(written, DataFile(StatusFileName));
     EXPECT_EQ(EntriesOf(written), (TEntryList{{"\\a.url", 1}}));
 }
 
@@ -124,14 +121,16 @@ TEST_F(FavoritesStore, TheCloseKeepsAStatusFileItNeverRead) {
     TCheckResults earlier;
     earlier.Record("\\a.url", 2);
     earlier.Record("\\b.url", 2);
-    SaveCheckResults(earlier, Disk.pathOf("data/st"));
+    SaveCheckResults(earlier, DataFile(StatusFileName));
     Store.CheckResults().Record("\\b.url", 1);
 
     for (const bool read : {false, true}) {
         SCOPED_TRACE(read ? "read at the start" : "not read");
-        Store.Close(Files(read), Runner());
+        if (read)
+            Store.LoadStatus(); // as the start reads it
+        Store.Close(Runner());
         TCheckResults written;
-        LoadCheckResults(written, Disk.pathOf("data/st"));
+        LoadCheckResults(written, DataFile(StatusFileName));
         EXPECT_EQ(EntriesOf(written), (TEntryList{{"\\a.url", 2}, {"\\b.url", 1}}));
         EXPECT_TRUE(Failures.empty());
     }
@@ -151,7 +150,7 @@ TEST_F(FavoritesStore, ReasonsFollowRenameMoveDeleteAndARestart) {
     for (const char* name :
          {"News/Daily.url", "News/Gone.url", "Old.url", "Outside.url", "Archive/keep.url"})
         Shortcut(name, "http://example.org/");
-    Store.Refresh({false, true, false});
+    Store.RefreshInFull();
     int status = 400;
     for (const char* key :
          {"\\News\\Daily.url", "\\News\\Gone.url", "\\Old.url", "\\Outside.url"}) {
@@ -166,12 +165,12 @@ TEST_F(FavoritesStore, ReasonsFollowRenameMoveDeleteAndARestart) {
     ASSERT_EQ(DeleteItems(Store.Scope(), Items, {Listed("Gone")}, dialogs), 1);
     std::filesystem::remove(Disk.pathOf("Favorites/Outside.url"));
     Disk.createDir("data");
-    Store.Close(Files(true), Runner());
+    Store.Close(Runner());
     EXPECT_TRUE(Failures.empty());
 
     TMSTreeNodes nextItems;
-    TFavoritesStore next{nextItems};
-    next.LoadReasons(Disk.pathOf("data/rs"));
+    TFavoritesStore next{nextItems, Disk.pathOf("data")};
+    next.LoadReasons();
     std::vector<std::pair<std::string, int>> statuses;
     for (const auto& [key, reason] : next.CheckReasons().Entries())
         statuses.emplace_back(key, reason.Status);
@@ -189,25 +188,24 @@ TEST_F(FavoritesStore, GatheringFindsBrokenLinksInFoldersNotListedYet) {
     Shortcut("News/Deep/Old.url", "http://a/");
     Shortcut("News/Deep/Fine.url", "http://a/");
     Shortcut("Never/Opened.url", "http://a/");
-    Store.Refresh({}); // the top level only; each folder holds its placeholder
+    Store.Refresh(); // the top level only; each folder holds its placeholder
     Store.CheckResults().Record("\\Top.url", 2);
     Store.CheckResults().Record("\\News\\Deep\\Old.url", 2);
     Store.CheckResults().Record("\\News\\Deep\\Fine.url", 1);
     Store.CheckResults().Record("\\Missing\\Gone.url", 2); // no folder of that name any more
-    Store.Refresh({});                                     // puts the verdict back on Top
+    Store.Refresh();                                       // puts the verdict back on Top
 
-    std::vector<std::string> opened;
-    const auto broken = GatherBrokenLinks(Store, [&](TMSTreeNode* Folder) {
-        opened.push_back(Folder->Text());
-        Store.ListOnExpanding(Folder, {});
-    });
+    const auto broken = GatherBrokenLinks(Store);
     std::vector<std::string> found;
     for (TMSTreeNode* node : broken)
         found.push_back(Store.ItemPath(node));
     std::sort(found.begin(), found.end()); // document order follows the folder's listing
     EXPECT_EQ(found, (std::vector<std::string>{"\\News\\Deep\\Old.url", "\\Top.url"}));
     EXPECT_EQ(Listed("Fine")->ImageIndex(), 1);
-    EXPECT_EQ(std::count(opened.begin(), opened.end(), "Never"), 0);
+    // The folders on the way are open; one without a broken link is left unlisted and closed.
+    EXPECT_TRUE(Listed("Deep")->Expanded());
+    EXPECT_TRUE(IsPlaceholder(Listed("Never")->GetFirstChild()));
+    EXPECT_FALSE(Listed("Never")->Expanded());
 }
 
 TEST(ResultsPruning, DropsWhatIsNoLongerAFile) {
