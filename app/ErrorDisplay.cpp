@@ -2,6 +2,7 @@
 
 #include "app/StartUp.h"
 #include "platform/Errors.h"
+#include "treeview/PlainText.h"
 
 #include <QMessageBox>
 #include <cstdio>
@@ -14,8 +15,8 @@ QString GeneralErrorText(const std::string& Message) {
 }
 
 void ShowGeneralError(const std::string& Message) {
-    QMessageBox box(QMessageBox::Critical, ApplicationTitle, GeneralErrorText(Message),
-                    QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, ApplicationTitle, QString(), QMessageBox::Ok);
+    SetPlainText(box, GeneralErrorText(Message)); // errors name files and addresses
     box.exec();
 }
 
@@ -29,7 +30,7 @@ void ShowCurrentException() noexcept {
 }
 
 void ShowMessage(const std::string& Text) {
-    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle, QString::fromStdString(Text),
-                    QMessageBox::Ok);
+    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle, QString(), QMessageBox::Ok);
+    SetPlainText(box, QString::fromStdString(Text));
     box.exec();
 }

@@ -47,6 +47,14 @@ void Plus(QPainter& P) {
     P.drawLine(QPointF(5.8, 8), QPointF(10.2, 8));
 }
 
+// A "no entry" bar: the site turned the check away.
+void Bar(QPainter& P) {
+    Frame(P);
+    P.setPen(Qt::NoPen);
+    P.setBrush(QColor(230, 120, 0));
+    P.drawRoundedRect(QRectF(4.5, 6.6, 7, 2.8), 0.8, 0.8);
+}
+
 void Page(QPainter& P) {
     QPainterPath page;
     page.moveTo(3.5, 1.5);
@@ -174,7 +182,7 @@ void Bin(QPainter& P) {
 const std::function<void(QPainter&)>& Painter(int Index) {
     static const std::function<void(QPainter&)> painters[TreeImageCount] = {
         Frame, Tick,      Cross, Plus,      Page,        FolderClosed, FolderOpen,
-        Drive, Hourglass, Globe, Magnifier, Information, Bin};
+        Drive, Hourglass, Globe, Magnifier, Information, Bin,          Bar};
     return painters[Index];
 }
 

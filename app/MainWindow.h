@@ -20,6 +20,7 @@
 // busy marks) to its CheckDispatcher, whose signals the window follows: the check marks of
 // "&Check link(s)" and "Chec&k all links" show its busy marks and are never read back as state.
 
+#include "browsers/FavoritesExport.h"
 #include "checker/CheckDispatcher.h"
 #include "favorites/DuplicateLinks.h"
 #include "favorites/FavoritesLocation.h"
@@ -61,6 +62,12 @@ public:
     // Where "Save report..." writes: the file the user picks, empty when cancelled. An empty
     // function keeps the save dialog.
     void SetReportFileChoice(std::function<std::string()> ChooseFile);
+    // Where "&Import bookmarks..." reads (the file the user picks, empty when cancelled), and
+    // where "E&xport bookmarks..." writes and whether only working links go (SuggestedName: the
+    // file name the dialog offers). Not set: the file dialogs.
+    void SetImportFileChoice(std::function<std::string()> ChooseFile);
+    void
+    SetExportFileChoice(std::function<TExportChoice(const std::string& SuggestedName)> ChooseFile);
 
     // The Favorites folder, the tree's top node, the remembered verdicts and the data files.
     TFavoritesStore& Store() { return *FStore; }
@@ -190,6 +197,15 @@ private:
     // Writes every remembered verdict with its reason to a CSV file the user picks.
     void SaveReport();
 
+    // ---- Bringing bookmarks in and out (MainWindowBookmarks.cpp) ----
+    // The submenu "Browser b&ookmarks ..." at the end of Menu, with its two entries wired.
+    void AddBookmarkMenu(QMenu* Menu);
+    // Imports the bookmark file or store the user picks into a new folder, with a progress
+    // dialog that can cancel, lists that folder and tells what came in.
+    void ImportBookmarksClick();
+    // Exports the selected folder, or the whole tree, as a bookmark file the user picks.
+    void ExportBookmarksClick();
+
     // ---- Controls ----
     QWidget* ClientArea = nullptr;
     QFrame* Toolbar = nullptr;
@@ -242,6 +258,8 @@ private:
     std::string FDataFolder;
     TFavoritesChoice FFavoritesChoice;
     std::function<std::string()> FChooseReportFile;
+    std::function<std::string()> FChooseImportFile;
+    std::function<TExportChoice(const std::string&)> FChooseExportFile;
     // What "Select duplicates" found last, for the tooltips.
     TDuplicateNotes FDuplicateNotes;
     std::unique_ptr<TFavoritesStore> FStore;

@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 #include "favorites/BrokenLinks.h"
 #include "favorites/VerdictTexts.h"
+#include "treeview/PlainText.h"
 
 #include <QAction>
 #include <QLabel>
@@ -43,8 +44,8 @@ void TMainWindow::ShowSelectedReason() {
     // The totals of a finished run stay until a link is picked, whose reason then shows.
     if (FCheckDispatcher->Progress().Finished && !line.isEmpty())
         StatusBar->clearMessage();
-    StatusPanels[1]->setText(line);
-    StatusPanels[1]->setToolTip(line); // the panel is narrow; the whole line is a pause away
+    SetPlainText(StatusPanels[1], line);
+    SetPlainToolTip(StatusPanels[1], line); // the panel is narrow; the whole line is a pause away
 }
 
 void TMainWindow::TreeRowHint(void* /*Sender*/, TMSTreeNode* Node, std::string& Hint) {

@@ -111,8 +111,7 @@ void TMainWindow::CreateStatusBar() {
     setStatusBar(StatusBar);
     for (QLabel*& panel : StatusPanels) {
         panel = new QLabel(StatusBar);
-        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        panel->setTextFormat(Qt::PlainText); // addresses and server texts, never markup
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken); // texts go in by SetPlainText
     }
     StatusPanels[0]->setFixedWidth(380);
     StatusBar->addWidget(StatusPanels[0]);
@@ -207,6 +206,8 @@ void TMainWindow::CreateContextMenu() {
     HelpAction = ContextMenu->addAction("&Help ...");
     AboutAction = ContextMenu->addAction("&About ...");
     ExitAction = ContextMenu->addAction("E&xit");
+    ContextMenu->addSeparator();
+    AddBookmarkMenu(ContextMenu);
     // Their check marks are the busy marks of the two kinds of check run.
     CheckLinksAction->setCheckable(true);
     CheckAllAction->setCheckable(true);

@@ -8,6 +8,7 @@
 #include "favorites/MoveItem.h"
 #include "favorites/RenameDelete.h"
 #include "favorites/UrlEditing.h"
+#include "treeview/PlainText.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -59,8 +60,8 @@ void TMainWindow::TreeMouseDown(void* /*Sender*/, TMouseButton /*Button*/, TShif
 
 void TMainWindow::TreeMouseMove(void* /*Sender*/, TShiftState /*Shift*/, int X, int Y) {
     if (TMSTreeNode* node = Tree->GetNodeAt(X, Y))
-        StatusPanels[0]->setText(QString::fromStdString(
-            LinkAddress(FStore->Scope(), node, Tree->Selected() != nullptr)));
+        SetPlainText(StatusPanels[0], QString::fromStdString(LinkAddress(
+                                          FStore->Scope(), node, Tree->Selected() != nullptr)));
 }
 
 void TMainWindow::EditAddress() {

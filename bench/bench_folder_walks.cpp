@@ -5,13 +5,20 @@
 // - "Expand node full" from the top node through the main window (offscreen), which lists every
 //   folder, opens it and lets the window redraw on the way.
 // Each iteration runs find right after the walk; "find_ratio" is the walk's time over find's.
+// ExpandFullNested: "Expand node full" from the top over 2,000 folders, each inside the one
+// before (the deepest path near what the system takes as one path); "stall_ms" is the longest
+// time the window's event loop went unserved during the walk (aim: under 100 ms, and the whole
+// walk under 2 s, in the checked build too).
 #include "app/MainWindow.h"
 #include "bench/WindowBenchMain.h"
 #include "favorites/TreeLoader.h"
 #include "tests/app/WindowParts.h"
 #include "tests/support/FavoritesRegistry.h"
+#include "tests/support/FolderShapes.h"
 
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
@@ -19,9 +26,11 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using mosswick::test::ButtonOf;
 using mosswick::test::EntryOf;
@@ -118,6 +127,7 @@ void BM_CountItems(benchmark::State& State) {
 }
 
 void BM_ExpandFull(benchmark::State& State) {
+    mosswick::test::WriteFavoritesRegistry(World().Favorites);
     TMainWindow form(nullptr, World().Data);
     form.show();
     WalkBesideFind(State, [&] {
@@ -131,10 +141,54 @@ void BM_ExpandFull(benchmark::State& State) {
     State.counters["nodes"] = TreeOf(form)->Items().Count();
 }
 
+// The longest stretch in which the event loop did not run while Work ran, as a timer ticking
+// every 5 ms sees it (the start and the end count as ticks).
+TClock::duration LongestSilence(const std::function<void()>& Work) {
+    std::vector<TClock::time_point> ticks{TClock::now()};
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ticks.push_back(TClock::now()); });
+    timer.start(5);
+    Work();
+    ticks.push_back(TClock::now());
+    TClock::duration longest{};
+    for (std::size_t i = 1; i < ticks.size(); ++i)
+        longest = std::max(longest, ticks[i] - ticks[i - 1]);
+    return longest;
+}
+
+void BM_ExpandFullNested(benchmark::State& State) {
+    constexpr int kDepth = 2000;
+    QTemporaryDir root;
+    const std::string favorites = root.path().toStdString() + "/Favorites";
+    const std::string data = root.path().toStdString() + "/data";
+    std::filesystem::create_directories(favorites);
+    std::filesystem::create_directories(data);
+    if (!mosswick::test::MakeNestedFolders(favorites, kDepth)) {
+        State.SkipWithError("cannot make the nested folders");
+        return;
+    }
+    mosswick::test::WriteFavoritesRegistry(favorites);
+    TMainWindow form(nullptr, data);
+    form.show();
+    double stall = 0;
+    for (auto _ : State) {
+        ButtonOf(form, "refresh")->click(); // back to the top level only
+        form.Store().Counter().Wait(std::chrono::minutes(1));
+        TreeOf(form)->SetSelected(form.Store().RootNode());
+        const auto start = TClock::now();
+        const TClock::duration silence = LongestSilence([&] { EntryOf(form, "Expand node &full")->trigger(); });
+        State.SetIterationTime(Seconds(TClock::now() - start));
+        stall = std::max(stall, 1000 * Seconds(silence));
+    }
+    State.counters["stall_ms"] = stall;
+    State.counters["nodes"] = TreeOf(form)->Items().Count();
+}
+
 } // namespace
 
 BENCHMARK(BM_CountItems)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_ExpandFull)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_ExpandFullNested)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 int main(int argc, char** argv) {
     return RunWindowBenchmarks(argc, argv, [] { World(); });

@@ -2,13 +2,16 @@
 // folders.
 //
 // WindowCheckAll/N: "chk all" on a freshly shown window over a Favorites folder of N shortcuts
-// in folders of 30, each pointing at a loopback server that answers after 100 ms. The run lists
-// the folder in full first, then hands out every link to at most six workers, reading each
-// shortcut and showing each verdict on the main thread. Counters:
+// in folders of 30, each pointing at a loopback server that answers after 100 ms with a page of
+// 32 KB (whose start the checks read). The run lists the folder in full first, then hands out
+// every link to at most six workers, reading each shortcut and showing each verdict on the main
+// thread. Counters:
 // - "stall_ms": the longest time the main thread's event loop went unserved while workers ran
 //   (from the first worker started to the last one counted out; aim: under 20 ms);
 // - "ratio": the run's time over the bound N x 0.1 s / 6 (aim: 1.10 or less);
-// - "peak": the most requests the server was answering at one time (never above six).
+// - "peak": the most requests the server was answering at one time (never above six);
+// - "curl_seconds", "vs_curl": one curl process fetching the same N addresses, six at a time
+//   (curl --parallel --parallel-max 6), and the run's time over curl's (aim: 1.10 or less).
 
 #include "app/MainWindow.h"
 #include "checker/LinkProbe.h"
@@ -56,7 +59,7 @@ struct TBenchWorld {
         std::filesystem::remove_all(Favorites);
         std::filesystem::create_directories(Favorites);
         const std::string shortcut =
-            "[InternetShortcut]\r\nURL=" + Server.Url("/slow/100") + "\r\n";
+            "[InternetShortcut]\r\nURL=" + Server.Url("/slowpage/100") + "\r\n";
         for (int i = 0; i < Links; ++i) {
             const std::string folder = Favorites + "/Folder " + std::to_string(i / kLinksPerFolder);
             std::filesystem::create_directories(folder);
@@ -65,6 +68,25 @@ struct TBenchWorld {
         }
     }
 };
+
+// Seconds one curl process takes for Links fetches of the bench's address, six at a time; 0
+// when curl cannot be run.
+double CurlSeconds(TBenchWorld& World, int Links) {
+    const std::string config = World.Root.path().toStdString() + "/curl.conf";
+    {
+        std::ofstream out(config);
+        for (int i = 0; i < Links; ++i)
+            out << "url = \"" << World.Server.Url("/slowpage/100") << "?" << i
+                << "\"\noutput = \"/dev/null\"\n";
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const std::string command =
+        "/usr/bin/curl --silent --parallel --parallel-immediate --parallel-max 6 --config '" +
+        config + "'";
+    if (std::system(command.c_str()) != 0)
+        return 0;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 TBenchWorld& World() {
     static TBenchWorld world;
@@ -76,6 +98,7 @@ void BM_WindowCheckAll(benchmark::State& State) {
     const double bound = links * 0.1 / TCheckDispatcher::kMaxWorkers;
     TBenchWorld& world = World();
     world.Fill(links);
+    const double curl = CurlSeconds(world, links);
 
     for (auto _ : State) {
         QTemporaryDir data;
@@ -123,6 +146,8 @@ void BM_WindowCheckAll(benchmark::State& State) {
         State.counters["ratio"] = seconds / bound;
         State.counters["stall_ms"] = static_cast<double>(std::max<qint64>(0, stall - 1));
         State.counters["peak"] = world.Server.PeakSlow();
+        State.counters["curl_seconds"] = curl;
+        State.counters["vs_curl"] = curl > 0 ? seconds / curl : 0;
         form->close();
     }
 }

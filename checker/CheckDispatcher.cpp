@@ -4,6 +4,7 @@
 #include "checker/VerdictStep.h"
 #include "core/LinkImage.h"
 #include "favorites/FavoritesStore.h"
+#include "favorites/VerdictTexts.h"
 #include "platform/Errors.h"
 #include "treeview/MSTreeNode.h"
 
@@ -138,6 +139,17 @@ bool TCheckDispatcher::HandOut(TQueuedRun& Run) {
 
 std::optional<TCheckDispatcher::TPendingCheck> TCheckDispatcher::ReadCheck(int Position) {
     TMSTreeNode* node = FStore.Items()[Position];
+    // A link whose item path names another item: its address would be read from that item's
+    // file and its verdict kept under that item's key. It ends as not checkable, on the tree
+    // alone; its tooltip says why. After a stop it is left as it is.
+    if (!UnkeepableLinkReason(FStore, node).empty()) {
+        if (!FStopRequested) {
+            node->SetImageIndex(imgLinkUnsupported);
+            node->SetSelectedIndex(imgLinkUnsupported);
+            CountVerdict(node, imgLinkUnsupported);
+        }
+        return std::nullopt;
+    }
     std::string url = FStore.ReadURL(node);
     if (url.empty()) {
         // A link without an address has nothing to check: the run is one shorter.
@@ -227,11 +239,16 @@ void TCheckDispatcher::VerdictReady(const TCheckReport& Report) {
         ApplyVerdict(FStore.Items(), FStore.CheckResults(), Report.NodeIndex, Report.Path,
                      Report.Image, [this](TMSTreeNode* Node) { return FStore.ItemPath(Node); });
     FStore.CheckReasons().Record(Report.Path, Report.Reason);
+    CountVerdict(node, Report.Image);
+}
+
+void TCheckDispatcher::CountVerdict(TMSTreeNode* Node, int Image) {
     ++FProgress.Done;
-    FProgress.Working += Report.Image == imgLinkOk ? 1 : 0;
-    FProgress.Broken += Report.Image == imgLinkBroken ? 1 : 0;
-    FProgress.Unsupported += Report.Image == imgLinkUnsupported ? 1 : 0;
-    emit VerdictApplied(node);
+    FProgress.Working += Image == imgLinkOk ? 1 : 0;
+    FProgress.Broken += Image == imgLinkBroken ? 1 : 0;
+    FProgress.Blocked += Image == imgLinkBlocked ? 1 : 0;
+    FProgress.Unsupported += Image == imgLinkUnsupported ? 1 : 0;
+    emit VerdictApplied(Node);
     ReportProgress(false);
 }
 

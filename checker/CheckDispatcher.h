@@ -129,6 +129,8 @@ private:
     void SetMarks(std::optional<bool> CheckLink, std::optional<bool> CheckAll);
     // A run starts, or joins the one under way; Links more links are to be checked.
     void AddToRun(int Links);
+    // A verdict went on Node (nil when not shown): counted into the run, and told.
+    void CountVerdict(TMSTreeNode* Node, int Image);
     void ReportProgress(bool AtOnce);
 
     TFavoritesStore& FStore;

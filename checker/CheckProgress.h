@@ -10,6 +10,7 @@ struct TCheckProgress {
     int Done = 0;  // verdicts applied
     int Working = 0;
     int Broken = 0;
+    int Blocked = 0;
     int Unsupported = 0;
     bool Finished = false; // the last running check was counted out
     bool Stopped = false;  // the stop command ended the handing out
@@ -17,7 +18,7 @@ struct TCheckProgress {
     int LeftUnchecked() const { return Total > Done ? Total - Done : 0; }
 };
 
-// "Checked 57 of 203 · 9 broken" while a run goes on; "194 working · 9 broken · 0 not
-// checkable" when it has finished; with "Stopped: 12 left unchecked · " before the totals when
-// the stop command ended it.
+// "Checked 57 of 203 · 9 broken" while a run goes on (with " · 2 blocked" once there are
+// any); "194 working · 9 broken · 2 blocked · 0 not checkable" when it has finished; with "Stopped:
+// 12 left unchecked · " before the totals when the stop command ended it.
 std::string ProgressText(const TCheckProgress& Progress);

@@ -1,5 +1,7 @@
 #include "checker/LinkProbe.h"
 
+#include "checker/AnswerMeaning.h"
+#include "checker/IssuerFetch.h"
 #include "checker/ProbeReason.h"
 #include "core/LinkImage.h"
 #include "core/ProgramInfo.h"
@@ -11,6 +13,7 @@
 #include <atomic>
 #include <cctype>
 #include <curl/curl.h>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
@@ -74,6 +77,14 @@ struct TTransfer {
     bool PassData = false;
     // The transfer was ended on purpose because the final response was known.
     bool Stopped = false;
+    const std::atomic<bool>* Abort = nullptr;
+    // The final response's header has ended; its page is read when it may change the verdict,
+    // until kMaxPageBytes or BodyDeadline.
+    bool FinalSeen = false;
+    bool WantBody = false;
+    std::chrono::milliseconds BodyTimeout{0};
+    std::chrono::steady_clock::time_point BodyDeadline;
+    std::string Body;
     // The response whose header lines are arriving: its status, and whether it names a
     // further address (libcurl then follows it, so it is not the final one).
     bool InHeader = false;
@@ -83,8 +94,12 @@ struct TTransfer {
     // way, the redirections passed and the address of the last one.
     std::string HeaderPhrase;
     std::string HeaderRetryAfter;
+    std::string HeaderMitigated;
+    std::string HeaderContentType;
     std::string Phrase;
     std::string RetryAfter;
+    std::string Mitigated;
+    std::string ContentType;
     std::vector<int> RedirectStatuses;
     std::string Location;
 };
@@ -135,11 +150,17 @@ size_t OnHeaderLine(char* Data, size_t Size, size_t Count, void* User) {
         // Kept short here already: a server may send a status line of any length.
         transfer.HeaderPhrase = SafeServerText(StatusPhrase(line).substr(0, 4 * kMaxPhraseLength));
         transfer.HeaderRetryAfter.clear();
+        transfer.HeaderMitigated.clear();
+        transfer.HeaderContentType.clear();
     } else if (transfer.InHeader && StartsWithNoCase(line, "Location:")) {
         transfer.HeaderLocation = true;
         transfer.Location = SafeServerText(HeaderValue(line).substr(0, 4096), 4096);
     } else if (transfer.InHeader && StartsWithNoCase(line, "Retry-After:")) {
         transfer.HeaderRetryAfter = SafeServerText(HeaderValue(line).substr(0, 256), 64);
+    } else if (transfer.InHeader && StartsWithNoCase(line, "cf-mitigated:")) {
+        transfer.HeaderMitigated = SafeServerText(HeaderValue(line).substr(0, 256), 64);
+    } else if (transfer.InHeader && StartsWithNoCase(line, "Content-Type:")) {
+        transfer.HeaderContentType = SafeServerText(HeaderValue(line).substr(0, 1024), 256);
     } else if (transfer.InHeader && (line == "\r\n" || line == "\n")) {
         transfer.InHeader = false;
         const long status = transfer.HeaderStatus;
@@ -150,25 +171,47 @@ size_t OnHeaderLine(char* Data, size_t Size, size_t Count, void* User) {
         if (!interim && !followed) {
             transfer.Phrase = transfer.HeaderPhrase;
             transfer.RetryAfter = transfer.HeaderRetryAfter;
-            transfer.Stopped = true;
-            return 0; // ends the transfer with CURLE_WRITE_ERROR; the status stays readable
+            transfer.Mitigated = transfer.HeaderMitigated;
+            transfer.ContentType = transfer.HeaderContentType;
+            transfer.FinalSeen = true;
+            transfer.WantBody =
+                IsPageWorthReading(status) && IsPageContentType(transfer.ContentType);
+            if (!transfer.WantBody) {
+                transfer.Stopped = true;
+                return 0; // ends the transfer with CURLE_WRITE_ERROR; the status stays readable
+            }
+            transfer.BodyDeadline = std::chrono::steady_clock::now() + transfer.BodyTimeout;
         }
     }
     return Size * Count;
 }
 
-// Progress of a transfer: a non-zero answer ends it, which is how a check told to stop gives up.
+// Progress of a transfer: a non-zero answer ends it, which is how a check told to stop gives
+// up, and how a page that comes too slowly is cut off at what has come.
 int OnProgress(void* User, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    const auto* abort = static_cast<const std::atomic<bool>*>(User);
-    return abort && abort->load() ? 1 : 0;
+    auto& transfer = *static_cast<TTransfer*>(User);
+    if (transfer.Abort && transfer.Abort->load())
+        return 1;
+    if (transfer.WantBody && std::chrono::steady_clock::now() >= transfer.BodyDeadline) {
+        transfer.Stopped = true;
+        return 1;
+    }
+    return 0;
 }
 
-// Body data: the first byte means the final status is known (the header stop covers almost
-// every case; this one catches the rest), so nothing is downloaded.
-size_t OnData(char* /*Data*/, size_t Size, size_t Count, void* User) {
+// Body data: kept up to kMaxPageBytes when the page may change the verdict. Otherwise the
+// first byte means the final status is known (the header stop covers almost every case; this
+// one catches the rest), so nothing is downloaded.
+size_t OnData(char* Data, size_t Size, size_t Count, void* User) {
     auto& transfer = *static_cast<TTransfer*>(User);
+    const std::size_t length = Size * Count;
     if (transfer.PassData)
-        return Size * Count;
+        return length;
+    if (transfer.WantBody) {
+        transfer.Body.append(Data, std::min(length, kMaxPageBytes - transfer.Body.size()));
+        if (transfer.Body.size() < kMaxPageBytes)
+            return length;
+    }
     transfer.Stopped = true;
     return 0;
 }
@@ -213,6 +256,9 @@ CURLcode Perform(CURL* Easy, const std::atomic<bool>* Abort) {
 void RecordFacts(CURL* Handle, TTransfer& Transfer, TAttempt& Attempt) {
     Attempt.Phrase = std::move(Transfer.Phrase);
     Attempt.RetryAfter = std::move(Transfer.RetryAfter);
+    Attempt.Mitigated = std::move(Transfer.Mitigated);
+    Attempt.ContentType = std::move(Transfer.ContentType);
+    Attempt.Body = std::move(Transfer.Body);
     Attempt.Location = std::move(Transfer.Location);
     Attempt.RedirectStatuses = std::move(Transfer.RedirectStatuses);
     // A redirection that was seen but not followed (too many, a scheme not allowed) is no hop.
@@ -229,8 +275,21 @@ void RecordFacts(CURL* Handle, TTransfer& Transfer, TAttempt& Attempt) {
         Attempt.EffectiveUrl = effective;
 }
 
+// A list of lines for libcurl; false when memory ran out.
+bool AppendLines(std::unique_ptr<curl_slist, TListDeleter>& List,
+                 const std::vector<std::string>& Lines) {
+    for (const std::string& line : Lines) {
+        curl_slist* grown = curl_slist_append(List.get(), line.c_str());
+        if (!grown)
+            return false;
+        (void)List.release(); // the same list, now one line longer
+        List.reset(grown);
+    }
+    return true;
+}
+
 TAttempt RunTransfer(const std::string& Url, bool FtpNoBody, const TProbeParams& Params,
-                     std::chrono::milliseconds TotalTimeout) {
+                     std::chrono::milliseconds TotalTimeout, TChainHelp& Help) {
     TAttempt attempt;
     std::unique_ptr<CURL, TEasyDeleter> easy(curl_easy_init());
     if (!easy)
@@ -239,17 +298,16 @@ TAttempt RunTransfer(const std::string& Url, bool FtpNoBody, const TProbeParams&
 
     // Caches on the way are told to ask the server, so the verdict is its present answer.
     std::unique_ptr<curl_slist, TListDeleter> headers;
-    for (const char* line : {"Cache-Control: no-cache", "Pragma: no-cache", kAcceptHeader}) {
-        curl_slist* grown = curl_slist_append(headers.get(), line);
-        if (!grown)
-            return attempt;
-        (void)headers.release(); // the same list, now one line longer
-        headers.reset(grown);
-    }
+    std::unique_ptr<curl_slist, TListDeleter> resolve;
+    if (!AppendLines(headers, {"Cache-Control: no-cache", "Pragma: no-cache", kAcceptHeader}) ||
+        !AppendLines(resolve, Params.Resolve))
+        return attempt;
 
     std::array<char, CURL_ERROR_SIZE> error{};
     TTransfer transfer;
     transfer.PassData = FtpNoBody;
+    transfer.Abort = Params.Abort.get();
+    transfer.BodyTimeout = Params.BodyTimeout;
 
     bool ok = true;
     auto set = [&](CURLoption option, auto value) {
@@ -276,17 +334,23 @@ TAttempt RunTransfer(const std::string& Url, bool FtpNoBody, const TProbeParams&
     set(CURLOPT_WRITEDATA, &transfer);
     if (FtpNoBody)
         set(CURLOPT_NOBODY, 1L);
-    if (Params.Abort) {
-        set(CURLOPT_NOPROGRESS, 0L);
-        set(CURLOPT_XFERINFOFUNCTION, &OnProgress);
-        set(CURLOPT_XFERINFODATA, Params.Abort.get());
-    }
+    set(CURLOPT_NOPROGRESS, 0L);
+    set(CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    set(CURLOPT_XFERINFODATA, &transfer);
+    if (!Params.CaFile.empty())
+        set(CURLOPT_CAINFO, Params.CaFile.c_str());
+    if (resolve)
+        set(CURLOPT_RESOLVE, resolve.get());
     if (!ok)
         return attempt;
+    // Without OpenSSL under libcurl the chain is checked as libcurl does it, with no help.
+    (void)InstallChainHelp(h, Help);
 
     const CURLcode code = Perform(h, Params.Abort.get());
     attempt.Code = code;
-    attempt.Stopped = transfer.Stopped && code == CURLE_WRITE_ERROR;
+    // Once the final header is in, whatever ends the page (its cap, its time, a cut connection)
+    // leaves the status to trust; a check told to stop has no verdict to trust.
+    attempt.Stopped = transfer.FinalSeen && !(Params.Abort && Params.Abort->load());
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &attempt.Status);
     char* scheme = nullptr;
     if (curl_easy_getinfo(h, CURLINFO_SCHEME, &scheme) == CURLE_OK && scheme)
@@ -358,16 +422,16 @@ namespace {
 // One test of the address: the transfer, and for an FTP folder named without its closing slash
 // the second ask as a folder, within Budget.
 TAttempt TestOnce(const std::string& Url, bool Ftp, const TProbeParams& Params,
-                  std::chrono::milliseconds Budget) {
+                  std::chrono::milliseconds Budget, TChainHelp& Help) {
     const auto start = std::chrono::steady_clock::now();
-    TAttempt attempt = RunTransfer(Url, Ftp, Params, Budget);
+    TAttempt attempt = RunTransfer(Url, Ftp, Params, Budget, Help);
     // An FTP folder named without its closing slash is first asked for as a file; it exists
     // all the same, so it is asked for once more as a folder, within the same time budget.
     if (Ftp && attempt.Code == CURLE_REMOTE_FILE_NOT_FOUND && !Url.empty() && Url.back() != '/') {
         const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - start);
         if (spent < Budget)
-            attempt = RunTransfer(Url + "/", true, Params, Budget - spent);
+            attempt = RunTransfer(Url + "/", true, Params, Budget - spent, Help);
     }
     return attempt;
 }
@@ -388,6 +452,68 @@ bool WaitUnlessAborted(std::chrono::milliseconds Delay, const std::atomic<bool>*
     }
 }
 
+// The first issuer a certificate names that this check has not tried yet, fetched and parsed;
+// empty when there is none to be had.
+std::vector<TCertificate> FetchNextIssuer(X509* Certificate, std::vector<std::string>& Tried,
+                                          const TProbeParams& Params,
+                                          std::chrono::milliseconds Budget) {
+    const TIssuerFetchParams fetch{
+        Params.Agent, Params.Resolve,
+        std::min<std::chrono::milliseconds>(kIssuerFetchTimeout, Budget)};
+    for (const std::string& address : CaIssuerAddresses(Certificate)) {
+        if (std::find(Tried.begin(), Tried.end(), address) != Tried.end())
+            continue; // an issuer that names itself, or one already fetched
+        Tried.push_back(address);
+        std::vector<TCertificate> issuers =
+            ParseIssuerCertificates(FetchIssuerBytes(address, fetch));
+        if (!issuers.empty())
+            return issuers;
+    }
+    return {};
+}
+
+// A chain that failed only for want of an issuer the server left out is checked again with the
+// issuers the certificates name, fetched, as untrusted intermediates: one level up each round.
+TAttempt WithFetchedIssuers(TAttempt Attempt, const std::string& Url, const TProbeParams& Params,
+                            TChainHelp& Help,
+                            const std::function<std::chrono::milliseconds()>& Left) {
+    std::vector<std::string> tried;
+    for (int round = 0; round < kMaxFetchedIssuers && Help.LacksIssuer &&
+                        Attempt.Code == CURLE_PEER_FAILED_VERIFICATION && Left().count() > 0;
+         ++round) {
+        std::vector<TCertificate> issuers =
+            FetchNextIssuer(Help.LacksIssuer.get(), tried, Params, Left());
+        if (issuers.empty() || Left().count() <= 0)
+            break;
+        for (TCertificate& issuer : issuers)
+            Help.Intermediates.push_back(std::move(issuer));
+        Help.LacksIssuer.reset();
+        Attempt = TestOnce(Url, false, Params, Left(), Help);
+    }
+    return Attempt;
+}
+
+// What the page of the final answer changes in the verdict its status gives.
+void ApplySignal(TProbeOutcome& Outcome) {
+    switch (Outcome.Reason.Signal) {
+    case TAnswerSignal::asRefused:
+    case TAnswerSignal::asChallenge:
+        Outcome.Reachable = false;
+        Outcome.Blocked = true;
+        break;
+    case TAnswerSignal::asParked:
+    case TAnswerSignal::asNotFoundPage:
+    case TAnswerSignal::asFrontPage:
+        Outcome.Reachable = false;
+        break;
+    case TAnswerSignal::asLoginPage:
+        Outcome.Reachable = true;
+        break;
+    case TAnswerSignal::asNone:
+        break;
+    }
+}
+
 } // namespace
 
 TProbeOutcome ProbeInternet(const std::string& Url, const TProbeParams& Params) {
@@ -405,7 +531,12 @@ TProbeOutcome ProbeInternet(const std::string& Url, const TProbeParams& Params) 
         return std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - start);
     };
-    TAttempt attempt = TestOnce(Url, ftp, Params, Params.TotalTimeout);
+    const std::function<std::chrono::milliseconds()> left = [&] {
+        return Params.TotalTimeout - spent();
+    };
+    TChainHelp help;
+    TAttempt attempt = WithFetchedIssuers(TestOnce(Url, ftp, Params, Params.TotalTimeout, help),
+                                          Url, Params, help, left);
 
     // A busy server or a reset connection gets one more try, after the wait the server asks
     // for, as long as the check's time budget leaves room for it.
@@ -413,11 +544,13 @@ TProbeOutcome ProbeInternet(const std::string& Url, const TProbeParams& Params) 
     if (WorthRetrying(attempt)) {
         const auto delay = RetryDelay(attempt.RetryAfter, Params.RetryWait, std::time(nullptr));
         if (spent() + delay < Params.TotalTimeout && WaitUnlessAborted(delay, Params.Abort.get())) {
-            attempt = TestOnce(Url, ftp, Params, Params.TotalTimeout - spent());
+            attempt = TestOnce(Url, ftp, Params, left(), help);
             retried = true;
         }
     }
 
+    attempt.FetchedIssuer =
+        !help.Intermediates.empty() && attempt.Code != CURLE_PEER_FAILED_VERIFICATION;
     outcome.CurlCode = attempt.Code;
     outcome.Detail = attempt.Error;
     outcome.Reason = ReasonForTransfer(attempt, Url);
@@ -431,12 +564,15 @@ TProbeOutcome ProbeInternet(const std::string& Url, const TProbeParams& Params) 
     }
     outcome.Status = attempt.Status;
     outcome.Reachable = attempt.Status >= 200 && attempt.Status <= 399;
+    ApplySignal(outcome);
     return outcome;
 }
 
 int TLinkVerdict::Image() const {
     if (Unsupported)
         return imgLinkUnsupported;
+    if (Blocked)
+        return imgLinkBlocked;
     return Reachable ? imgLinkOk : imgLinkBroken;
 }
 
@@ -454,6 +590,7 @@ TLinkVerdict CheckLink(const std::string& Url, const TProbeParams& Params) {
     case TLinkKind::lkInternet: {
         TProbeOutcome outcome = ProbeInternet(Url, Params);
         verdict.Reachable = outcome.Reachable;
+        verdict.Blocked = outcome.Blocked;
         verdict.Reason = std::move(outcome.Reason);
         break;
     }

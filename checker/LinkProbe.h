@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Sets up libcurl for the whole process. Called once at start-up, before any worker thread
 // exists; further calls do nothing. False when libcurl could not be set up.
@@ -52,29 +53,40 @@ struct TProbeParams {
     std::shared_ptr<const std::atomic<bool>> Abort;
     // The wait before the one retry when the server names none.
     std::chrono::milliseconds RetryWait{std::chrono::seconds(2)};
+    // How long the start of a page may take to arrive once its status is known; what has come
+    // by then is read. Within TotalTimeout all the same.
+    std::chrono::milliseconds BodyTimeout{std::chrono::seconds(5)};
+    // Trusted roots in place of the system's store (a PEM file); empty: the system's.
+    std::string CaFile;
+    // Host names resolved to fixed addresses, "host:port:address" (CURLOPT_RESOLVE).
+    std::vector<std::string> Resolve;
 };
 
 inline constexpr int kMaxRedirects = 20;
 
 struct TProbeOutcome {
     bool Reachable = false;
-    long Status = 0;    // HTTP status of the final response; 0 when none was read
-    int CurlCode = 0;   // libcurl's result, for diagnostics
-    std::string Detail; // libcurl's error text, for diagnostics
+    bool Blocked = false; // the site refused the check: neither working nor broken
+    long Status = 0;      // HTTP status of the final response; 0 when none was read
+    int CurlCode = 0;     // libcurl's result, for diagnostics
+    std::string Detail;   // libcurl's error text, for diagnostics
     TCheckReason Reason;
 };
 
 // Opens a web or FTP address directly (no proxy, no cache) and reads the final status. HTTP
-// and HTTPS: working when the final response's status is 200 to 399. FTP: working when the
-// server takes the login and the path exists. Everything else is broken. Never throws for
-// anything the server does.
+// and HTTPS: working when the final response's status is 200 to 399, unless its page says
+// otherwise (see AnswerMeaning: blocked when the site refuses automated checks, broken when a
+// page answers for a dead one); the start of a page is read for that, at most kMaxPageBytes.
+// FTP: working when the server takes the login and the path exists. Everything else is broken.
+// Never throws for anything the server does.
 TProbeOutcome ProbeInternet(const std::string& Url, const TProbeParams& Params);
 
 struct TLinkVerdict {
     bool Unsupported = false;
     bool Reachable = false;
+    bool Blocked = false;
     TCheckReason Reason; // why, and when the check ended
-    int Image() const;   // imgLinkUnsupported, imgLinkOk or imgLinkBroken
+    int Image() const;   // imgLinkUnsupported, imgLinkOk, imgLinkBlocked or imgLinkBroken
 };
 
 // The whole test of one address: classification, then the file or the Internet test.

@@ -1,5 +1,7 @@
 #include "checker/ProbeReason.h"
 
+#include "checker/AnswerMeaning.h"
+
 #include <algorithm>
 #include <cctype>
 #include <curl/curl.h>
@@ -83,7 +85,9 @@ TCheckReason ReasonForTransfer(const TTransferFacts& Facts, const std::string& U
     TCheckReason reason;
     reason.RedirectStatuses = Facts.RedirectStatuses;
     if (!Facts.EffectiveUrl.empty() && Facts.EffectiveUrl != Url)
-        reason.FinalUrl = SafeServerText(Facts.EffectiveUrl, 2048);
+        // Kept exactly as the server led there, so that nothing takes a changed or cut address
+        // for the page's own (see kMaxFinalUrlLength).
+        reason.FinalUrl = Facts.EffectiveUrl.substr(0, kMaxFinalUrlLength);
     if (Facts.Finished()) {
         if (Facts.Ftp) {
             reason.Kind = TReasonKind::rkFtpFound;
@@ -92,6 +96,11 @@ TCheckReason ReasonForTransfer(const TTransferFacts& Facts, const std::string& U
         reason.Kind = TReasonKind::rkWebStatus;
         reason.Status = static_cast<int>(Facts.Status);
         reason.Phrase = SafeServerText(Facts.Phrase);
+        reason.FetchedIssuer = Facts.FetchedIssuer;
+        reason.Signal =
+            MeaningOfAnswer({Url, Facts.EffectiveUrl.empty() ? Url : Facts.EffectiveUrl,
+                             Facts.Status, static_cast<int>(Facts.RedirectStatuses.size()),
+                             Facts.Mitigated, Facts.ContentType, Facts.Body});
         return reason;
     }
     reason.Kind = FailureKind(Facts);

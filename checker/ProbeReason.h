@@ -24,12 +24,16 @@ struct TTransferFacts {
     std::string RetryAfter;            // the final answer's Retry-After, as sent
     std::string EffectiveUrl;          // the last address asked for
     std::string Error;                 // libcurl's error text
+    std::string Mitigated;             // the final answer's cf-mitigated header, as sent
+    std::string ContentType;           // its Content-Type
+    std::string Body;                  // the start of its page, when one was read
+    bool FetchedIssuer = false;        // the chain was made whole with a fetched issuer
 
     // The final status is known (or, for FTP, the path was found).
     bool Finished() const;
 };
 
-// Why the transfer of Url gave the verdict it gave.
+// Why the transfer of Url gave the verdict it gave; for a web answer, with what its page means.
 TCheckReason ReasonForTransfer(const TTransferFacts& Facts, const std::string& Url);
 
 // Why an address is not checked: no scheme of the four in it, or one written in capitals.

@@ -49,6 +49,14 @@ function(mosswick_tests_in_folder)
     add_executable(${name} ${src})
     target_link_libraries(${name} PRIVATE ${libs} Qt6::Test GTest::gtest GTest::gmock)
     mosswick_warnings(${name})
+    # The test programs' own code is most of the build's time, and most of that goes into
+    # optimising it: it is built without, while the code under test keeps the build's own
+    # optimisation. Only a test that declares a QObject class of its own needs moc.
+    target_compile_options(${name} PRIVATE -O0)
+    file(STRINGS ${src} declaresQObject REGEX "Q_OBJECT" LIMIT_COUNT 1)
+    if(NOT declaresQObject)
+      set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+    endif()
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     add_test(NAME ${name} COMMAND ${name})
     set(env QT_QPA_PLATFORM=offscreen MOSSWICK_SOURCE_DIR=${PROJECT_SOURCE_DIR}

@@ -1,5 +1,6 @@
 # The Debian package (scripts/package): the installed program under /usr, its run-time
-# libraries found by dpkg-shlibdeps, plus what it loads or runs without linking it.
+# libraries (Qt, libcurl, GIO, libgumbo, libsqlite3) found by dpkg-shlibdeps, plus what it loads
+# or runs without linking it.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME mosswick)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -16,7 +17,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.example.org/software/freeware.shtml")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The X11 platform plugin is loaded, not linked; TLS checks need the CA certificates.
+# The X11 platform plugin is loaded, not linked; TLS checks need the CA certificates. The
+# libraries the program links (libcurl, OpenSSL, libgumbo for pages, Qt, GIO) come from
+# dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, ca-certificates")
 # Opening addresses goes through the desktop's opener (xdg-open).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, fonts-dejavu-core")

@@ -99,6 +99,20 @@ bool IsRefusedCheckStatus(int Status) {
     return Status == 401 || Status == 403 || Status == 429 || Status == 503;
 }
 
+bool IsBlockedReason(const TCheckReason& Reason) {
+    return Reason.Kind == TReasonKind::rkWebStatus && (Reason.Signal == TAnswerSignal::asRefused ||
+                                                       Reason.Signal == TAnswerSignal::asChallenge);
+}
+
+int ImageForReason(int Image, const TCheckReason* Reason) {
+    const bool blocked = Reason && IsBlockedReason(*Reason);
+    if (Image == imgLinkBroken && blocked)
+        return imgLinkBlocked;
+    if (Image == imgLinkBlocked && !blocked)
+        return imgLinkBroken;
+    return Image;
+}
+
 namespace {
 
 std::string StatusWithPhrase(const TCheckReason& Reason) {
@@ -110,11 +124,37 @@ std::string StatusWithPhrase(const TCheckReason& Reason) {
     return text;
 }
 
+// A web answer whose page changed what its status would say.
+std::string SignalText(const TCheckReason& Reason) {
+    switch (Reason.Signal) {
+    case TAnswerSignal::asRefused:
+        return "blocked: the site refused an automated check (" + StatusWithPhrase(Reason) +
+               "); open it to see";
+    case TAnswerSignal::asChallenge:
+        return "blocked: the site refused an automated check (" + StatusWithPhrase(Reason) +
+               ", a browser check); open it to see";
+    case TAnswerSignal::asParked:
+        return "parked domain: the page offers the domain for sale";
+    case TAnswerSignal::asNotFoundPage:
+        return "the page says it was not found (" + StatusWithPhrase(Reason) + ")";
+    case TAnswerSignal::asFrontPage:
+        return "sent to the site's front page: the page itself is gone";
+    case TAnswerSignal::asLoginPage:
+        return "sent to the site's sign-in page (" + StatusWithPhrase(Reason) +
+               "); it opens once signed in";
+    case TAnswerSignal::asNone:
+        break;
+    }
+    return {};
+}
+
 std::string KindText(const TCheckReason& Reason) {
     switch (Reason.Kind) {
     case TReasonKind::rkUnknown:
         return "no reason known";
     case TReasonKind::rkWebStatus:
+        if (Reason.Signal != TAnswerSignal::asNone)
+            return SignalText(Reason);
         if (IsRefusedCheckStatus(Reason.Status))
             return "the site refused the check (" + StatusWithPhrase(Reason) +
                    "); it may still open in a browser";
@@ -173,6 +213,9 @@ std::string ReasonText(const TCheckReason& Reason) {
         text += ", after " + std::to_string(hops) + (hops == 1 ? " redirection" : " redirections");
     if (Reason.Retried)
         text += " (retried once)";
+    if (Reason.FetchedIssuer)
+        text += " (the server left out its intermediate certificate; it was fetched from the "
+                "issuer's address)";
     return text;
 }
 
@@ -188,6 +231,8 @@ std::string VerdictWords(int Image) {
         return "Not checkable";
     case imgLinkChecking:
         return "Being checked";
+    case imgLinkBlocked:
+        return "Blocked";
     default:
         return {};
     }

@@ -39,8 +39,25 @@ enum class TReasonKind : int {
 };
 inline constexpr int kLastReasonKind = static_cast<int>(TReasonKind::rkOtherFailure);
 
+// What the final page showed beyond its status, when that changes what the verdict means.
+// The numbers are stored: add new signals at the end, never renumber.
+enum class TAnswerSignal : int {
+    asNone = 0,
+    asRefused = 1,      // a status with which sites turn automated checks away: blocked
+    asChallenge = 2,    // a bot challenge or browser check instead of the page: blocked
+    asParked = 3,       // a parked or for-sale domain page: broken
+    asNotFoundPage = 4, // a 2xx page whose title or main heading says "not found": broken
+    asFrontPage = 5,    // a deep link redirected to a site's front page: broken
+    asLoginPage = 6,    // redirected to the same site's sign-in page: working
+};
+inline constexpr int kLastAnswerSignal = static_cast<int>(TAnswerSignal::asLoginPage);
+
 // Longest reason phrase kept from a server; longer ones are cut.
 inline constexpr std::size_t kMaxPhraseLength = 200;
+// Longest final address kept as the server gave it: far more than a shortcut gives back, so that
+// the report and the tooltips show a long one whole. A longer one is kept cut to exactly this
+// many bytes, which marks it as cut: nothing may take it for the address itself.
+inline constexpr std::size_t kMaxFinalUrlLength = 8192;
 
 struct TCheckReason {
     TReasonKind Kind = TReasonKind::rkUnknown;
@@ -50,7 +67,10 @@ struct TCheckReason {
     std::string FinalUrl;              // where the redirections led, when not the bookmark
     bool Retried = false;              // a first answer was tried once more
     std::string Detail;                // see the kinds
-    std::int64_t CheckedAt = 0;        // when the check ended, seconds since 1970 (UTC)
+    TAnswerSignal Signal = TAnswerSignal::asNone; // rkWebStatus only
+    bool FetchedIssuer = false; // the server left out its intermediate certificate; it was
+                                // fetched from the address the certificate names
+    std::int64_t CheckedAt = 0; // when the check ended, seconds since 1970 (UTC)
 
     int Redirects() const { return static_cast<int>(RedirectStatuses.size()); }
     // True when at least one redirection was followed and every one was permanent (301, 308):
@@ -69,6 +89,15 @@ std::string_view StandardPhrase(int Status);
 // True for the statuses with which sites turn away clients they do not know (401, 403, 429,
 // 503): the link may still open in a browser.
 bool IsRefusedCheckStatus(int Status);
+
+// True when the site refused the check itself (a refusing status or a challenge page): the link
+// is neither working nor broken as far as the check can tell.
+bool IsBlockedReason(const TCheckReason& Reason);
+
+// The image a verdict shows: imgLinkBlocked for a broken link whose reason says the site
+// refused the check, imgLinkBroken for a blocked one whose reason does not (any more); Image
+// itself otherwise.
+int ImageForReason(int Image, const TCheckReason* Reason);
 
 // The reason in one line of plain words, as the status bar and the tooltips show it:
 // "404 Not Found", "name not found", "the site refused the check (403 Forbidden); it may still

@@ -12,6 +12,10 @@ enum LinkImage : int {
     imgFolderClosed = 5,
     imgFolderOpen = 6,
     imgLinkChecking = 8, // a test is under way
+    // The site refused an automated check. Added after the thirteen images of the original
+    // list; the status file and the snapshot store it as imgLinkBroken (see StoredImage), the
+    // reasons file says which broken links were blocked.
+    imgLinkBlocked = 13,
 };
 
 // True for the image of a folder node (its ImageIndex); every other node is a link.
@@ -23,7 +27,13 @@ constexpr bool IsFolderImage(int ImageIndex) {
 // data file must pass this before it becomes a link's image: a folder's image would make the
 // commands take the link for a folder.
 constexpr bool IsVerdictImage(int Image) {
-    return Image >= imgLinkUnchecked && Image <= imgLastVerdict;
+    return (Image >= imgLinkUnchecked && Image <= imgLastVerdict) || Image == imgLinkBlocked;
+}
+
+// The image as the status file and the snapshot keep it: those files know only the images of
+// the original list, so a blocked link is kept as broken there.
+constexpr int StoredImage(int Image) {
+    return Image == imgLinkBlocked ? imgLinkBroken : Image;
 }
 
 // The meaning of a node's image in words, for screen readers.
@@ -41,6 +51,8 @@ constexpr const char* LinkImageWords(int ImageIndex) {
         return "folder";
     case imgLinkChecking:
         return "link, being checked";
+    case imgLinkBlocked:
+        return "link, blocked";
     default:
         return "link";
     }

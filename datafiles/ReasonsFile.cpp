@@ -5,7 +5,9 @@
 #include "platform/Errors.h"
 #include "platform/Stream.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -85,6 +87,32 @@ std::vector<int> Statuses(std::string_view Text, std::size_t Line) {
     return statuses;
 }
 
+// The words of a web status's detail field, by signal; the index is the signal's number.
+constexpr std::string_view kSignalWords[] = {
+    "", "refused", "challenge", "parked", "not-found-page", "front-page", "sign-in-page"};
+static_assert(std::size(kSignalWords) == kLastAnswerSignal + 1);
+constexpr std::string_view kFetchedIssuerWord = "fetched-issuer";
+
+std::string WebStatusWords(const TCheckReason& Reason) {
+    std::string words(kSignalWords[static_cast<int>(Reason.Signal)]);
+    if (Reason.FetchedIssuer)
+        words.append(words.empty() ? "" : " ").append(kFetchedIssuerWord);
+    return words;
+}
+
+void ReadWebStatusWords(std::string_view Words, TCheckReason& Reason) {
+    while (!Words.empty()) {
+        const auto blank = std::min(Words.find(' '), Words.size());
+        const std::string_view word = Words.substr(0, blank);
+        Words.remove_prefix(std::min(blank + 1, Words.size()));
+        if (word == kFetchedIssuerWord)
+            Reason.FetchedIssuer = true;
+        for (int signal = 1; signal <= kLastAnswerSignal; ++signal)
+            if (word == kSignalWords[signal])
+                Reason.Signal = static_cast<TAnswerSignal>(signal);
+    }
+}
+
 void ParseRecord(std::string_view Record, std::size_t Line, TCheckReasons& Reasons) {
     std::string_view fields[kFieldCount];
     for (int i = 0; i < kFieldCount; ++i) {
@@ -111,6 +139,10 @@ void ParseRecord(std::string_view Record, std::size_t Line, TCheckReasons& Reaso
     reason.Retried = retried == 1;
     reason.CheckedAt = Number<std::int64_t>(fields[7], Line);
     reason.Detail = Unescaped(fields[8], Line);
+    if (reason.Kind == TReasonKind::rkWebStatus) {
+        ReadWebStatusWords(reason.Detail, reason);
+        reason.Detail.clear();
+    }
     // Of two records for one key the first wins, as in the status file.
     Reasons.Add(key, std::move(reason));
 }
@@ -141,7 +173,8 @@ std::string FormatReasons(const TCheckReasons& Reasons) {
         out.push_back(kFieldSeparator);
         out += std::to_string(reason.CheckedAt);
         out.push_back(kFieldSeparator);
-        AppendEscaped(out, reason.Detail);
+        AppendEscaped(out, reason.Kind == TReasonKind::rkWebStatus ? WebStatusWords(reason)
+                                                                   : reason.Detail);
         out.push_back('\n');
     }
     return out;

@@ -10,8 +10,14 @@
 //         TAB <final address> TAB <retried 0|1> TAB <checked at, seconds since 1970> TAB <detail>
 //
 // In text fields "%", the tab, line breaks and every other control character are written as
-// "%" and two hex digits. A newer version, or any record that does not read as above, makes
-// the whole file unreadable (EReadError); what it held is then not used.
+// "%" and two hex digits. For a web status (kind 1) the detail field holds words, separated by
+// blanks, for what the page showed beyond its status: "refused" or "challenge" (the site
+// refused the check: the link is blocked, though the status file keeps it as broken),
+// "parked", "not-found-page", "front-page", "sign-in-page", and "fetched-issuer" when the
+// chain was made whole with a fetched intermediate certificate. Words a reader does not know
+// are passed over, so files stay readable both ways between versions. A newer version, or any
+// record that does not read as above, makes the whole file unreadable (EReadError); what it held is
+// then not used.
 
 #include "core/CheckReasons.h"
 

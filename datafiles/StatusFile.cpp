@@ -1,5 +1,6 @@
 #include "datafiles/StatusFile.h"
 
+#include "core/LinkImage.h"
 #include "datafiles/ValueStream.h"
 #include "platform/AtomicFile.h"
 #include "platform/DiskPath.h"
@@ -10,7 +11,7 @@ void WriteCheckResults(const TCheckResults& CheckResults, TStream& Stream) {
     writer.WriteInteger(CheckResults.Count());
     for (const auto& [key, value] : CheckResults) {
         writer.WriteString(key);
-        writer.WriteInteger(value);
+        writer.WriteInteger(StoredImage(value));
     }
     writer.WriteListEnd();
     writer.FlushBuffer();

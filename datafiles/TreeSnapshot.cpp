@@ -1,5 +1,6 @@
 #include "datafiles/TreeSnapshot.h"
 
+#include "core/LinkImage.h"
 #include "datafiles/ValueStream.h"
 #include "platform/AtomicFile.h"
 #include "platform/DiskPath.h"
@@ -13,8 +14,8 @@ void SaveTreeToStream(const TMSTreeNodes& Items, TStream& Stream) {
     for (const TMSTreeNode* node = Items.GetFirstNode(); node;) {
         writer.WriteInteger(level);
         writer.WriteString(node->Text());
-        writer.WriteInteger(node->ImageIndex());
-        writer.WriteInteger(node->SelectedIndex());
+        writer.WriteInteger(StoredImage(node->ImageIndex()));
+        writer.WriteInteger(StoredImage(node->SelectedIndex()));
         writer.WriteInteger(node->Data());
         if (node->GetFirstChild()) {
             node = node->GetFirstChild();

@@ -1,5 +1,6 @@
 #include "favorites/FavoritesStore.h"
 
+#include "core/LinkImage.h"
 #include "datafiles/ReasonsFile.h"
 #include "datafiles/StatusFile.h"
 #include "datafiles/TreeSnapshot.h"
@@ -9,6 +10,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/DiskPath.h"
 
+#include <map>
 #include <utility>
 
 TFavoritesStore::TFavoritesStore(TMSTreeNodes& Items, std::string DataFolder)
@@ -46,6 +48,16 @@ void TFavoritesStore::SetCheckActivity(std::function<TCheckActivity()> Activity)
 
 TCheckActivity TFavoritesStore::Activity() const {
     return FActivity ? FActivity() : TCheckActivity{};
+}
+
+TMSTreeNode* TFavoritesStore::ListNewTopEntry(const std::string& Name) {
+    if (!FRootNode || IsPlaceholder(FRootNode->GetFirstChild()) ||
+        Name.find_first_of("*?[\\") != std::string::npos)
+        return nullptr;
+    TMSTreeNode* last = FRootNode->GetLastChild();
+    ScanFolder(FItems, FFavoritesPath + "\\" + Name, FRootNode, false);
+    TMSTreeNode* added = FRootNode->GetLastChild();
+    return added != last ? added : nullptr;
 }
 
 TTreeLoadContext TFavoritesStore::LoadContext(bool StartingUp) const {
@@ -239,6 +251,28 @@ void TFavoritesStore::LoadStatus() {
 void TFavoritesStore::LoadReasons() {
     ReadDataFile(TDataFile::Reasons,
                  [this](const std::string& Path) { LoadReasonsFile(FCheckReasons, Path); });
+    ShowBlockedAgain();
+}
+
+void TFavoritesStore::ShowBlockedAgain() {
+    std::map<std::string, int, TCheckKeyLess> changed;
+    for (const auto& [key, image] : FCheckResults) {
+        const int shown = ImageForReason(image, FCheckReasons.LookUp(key));
+        if (shown != image)
+            changed.emplace(key, shown);
+    }
+    if (changed.empty())
+        return;
+    for (const auto& [key, image] : changed)
+        FCheckResults.Record(key, image);
+    // Only the links that change: every other link shows what the snapshot gave it.
+    PutBackCheckResults(FItems, FRootNode,
+                        [&](const std::string& Path) -> std::optional<std::int32_t> {
+                            const auto it = changed.find(Path);
+                            if (it == changed.end())
+                                return std::nullopt;
+                            return it->second;
+                        });
 }
 
 void TFavoritesStore::Close(const TStepRunner& RunStep) {

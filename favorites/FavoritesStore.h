@@ -104,6 +104,10 @@ public:
     void ListEveryFolder();
     // Opens, from the top down, every closed folder above each of Nodes, so that they all show.
     void OpenFoldersAbove(const std::vector<TMSTreeNode*>& Nodes);
+    // An entry Name just made in the Favorites folder's top level, added at the end of the top
+    // node's children as a listing shows it; nil when the top level is not listed yet (its
+    // listing will show it) or nothing of that name is there. Name holds no wildcard (*, ?, [).
+    TMSTreeNode* ListNewTopEntry(const std::string& Name);
 
     // ---- The data files ----
     // Where File is kept.
@@ -123,6 +127,8 @@ public:
     // Adds the status file's verdicts to the remembered ones (those already known win).
     void LoadStatus();
     // Adds the reasons file's reasons to the known ones; a bad file adds nothing and throws.
+    // Links the status file and the snapshot keep as broken show as blocked again when their
+    // reason says the site refused the check.
     void LoadReasons();
     // A data file that fails to load is remembered: the close keeps it as "<name>.bad" (see
     // KeepAsBad) before it writes the new one, so that no bytes the program could not read are
@@ -150,6 +156,8 @@ private:
     struct TDataFileSteps;
     static const std::array<TDataFileSteps, 3> DataFileTable;
 
+    // Gives the verdicts and the shown links the blocked image their reasons call for.
+    void ShowBlockedAgain();
     TCheckActivity Activity() const;
     TTreeLoadContext LoadContext(bool StartingUp = false) const;
     TMSTreeNode* Relist(const TTreeLoadContext& Context);

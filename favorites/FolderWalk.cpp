@@ -58,7 +58,9 @@ void OpenFoldersBelow(const TFavoritesScope& Scope, TMSTreeNode* Node, bool List
     if (!Node)
         return;
     using TClock = std::chrono::steady_clock;
-    TClock::time_point nextAnswer = TClock::now() + AnswerInterval;
+    // The first folder opened is shown at once, then the window answers every AnswerInterval;
+    // so a walk always lets the window answer at least once, whatever the machine's speed.
+    TClock::time_point nextAnswer = TClock::time_point::min();
     TVisitedFolders visited;
     TQuietWalk quiet(Node->Owner());
     std::vector<TWalkLevel> levels; // the folders above node, down from Node

@@ -12,8 +12,9 @@
 // before the walk goes into it and then handed to OpenFolder, so the whole subtree ends up
 // loaded. Each folder on disk is entered once: a folder reached again through a link (back up
 // to an ancestor, or a second link to the same folder) is shown but not entered. The walk costs
-// one step per node, and calls KeepAnswering (when given) every few tens of milliseconds, with
-// the tree's redrawing let through, so that a window can redraw.
+// one step per node, and calls KeepAnswering (when given) once the first folder is open and then
+// every few tens of milliseconds, with the tree's redrawing let through, so that a window can
+// redraw.
 void OpenFoldersBelow(const TFavoritesScope& Scope, TMSTreeNode* Node, bool ListFolders,
                       const std::function<void(TMSTreeNode* Folder)>& OpenFolder,
                       const std::function<void()>& KeepAnswering = {});

@@ -16,13 +16,17 @@ bool IsPlainName(std::string_view Name) {
 }
 
 bool ItemPathIsExact(const TFavoritesScope& Scope, const TMSTreeNode* Node) {
+    return ItemPathIsExact(Scope.RootNode, Node);
+}
+
+bool ItemPathIsExact(const TMSTreeNode* RootNode, const TMSTreeNode* Node) {
     // The same walk as the item path's: up to the first ancestor that carries the root's text.
-    if (!Node || !Scope.RootNode || Node == Scope.RootNode)
+    if (!Node || !RootNode || Node == RootNode)
         return false;
     if (!IsPlainName(Node->Text()))
         return false;
     for (const TMSTreeNode* parent = Node->Parent(); parent; parent = parent->Parent()) {
-        if (EndsItemPath(parent, Scope.RootNode))
+        if (EndsItemPath(parent, RootNode))
             return true;
         if (!IsPlainName(parent->Text()))
             return false;

@@ -58,6 +58,8 @@ bool IsPlainName(std::string_view Name);
 // path names exactly the item the tree shows. A name read from disk may hold a "\", which the
 // item path would turn into a separator and so point at another item.
 bool ItemPathIsExact(const TFavoritesScope& Scope, const TMSTreeNode* Node);
+// The same for a node of the tree whose top node for the Favorites folder is RootNode.
+bool ItemPathIsExact(const TMSTreeNode* RootNode, const TMSTreeNode* Node);
 
 // True when anything at all (file, folder, link, even a dangling one) is at the disk path Path.
 bool AnyItemAt(const std::string& Path);

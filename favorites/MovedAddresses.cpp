@@ -6,12 +6,40 @@
 #include "platform/DiskPath.h"
 #include "platform/Errors.h"
 
+#include <algorithm>
+
 namespace {
 
 // The probe follows web redirections only; a final address of another kind did not come from a
 // check and is not taken.
 bool IsWebAddress(std::string_view Address) {
     return Address.starts_with("http://") || Address.starts_with("https://");
+}
+
+bool HoldsControlCharacter(std::string_view Address) {
+    return std::any_of(Address.begin(), Address.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
+
+// A user name or password stands before an "@" in the part between "://" and the path. A
+// backslash ends that part too: some programs take it for a slash, and a bookmark must not keep
+// a secret for any of them.
+bool HoldsUserInfo(std::string_view Address) {
+    const auto start = Address.find("://");
+    if (start == std::string_view::npos)
+        return false;
+    const std::string_view rest = Address.substr(start + 3);
+    return rest.substr(0, rest.find_first_of("/?#\\")).find('@') != std::string_view::npos;
+}
+
+// 2129 as "2,129".
+std::string Grouped(std::size_t Number) {
+    std::string digits = std::to_string(Number);
+    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), 1, ',');
+    return digits;
 }
 
 } // namespace
@@ -22,9 +50,26 @@ std::string MovedAddressesQuestion(int Count) {
                             " moved links into their shortcuts?";
 }
 
+std::string WriteBackRefusal(std::string_view Address) {
+    const std::string most = "; a shortcut gives back " + Grouped(kMaxShortcutAddress) + " at most";
+    if (!IsWebAddress(Address))
+        return "it is not a web address";
+    if (Address.size() >= kMaxFinalUrlLength)
+        return "it is longer than " + Grouped(kMaxFinalUrlLength) + " characters and was kept cut" +
+               most;
+    if (Address.size() > kMaxShortcutAddress)
+        return "it is " + Grouped(Address.size()) + " characters long" + most;
+    if (HoldsControlCharacter(Address))
+        return "it holds a control character";
+    if (HoldsUserInfo(Address))
+        return "it holds a user name or password";
+    if (!ShortcutGivesBack(Address))
+        return "a shortcut would not give it back exactly (blanks or quotes at its ends)";
+    return {};
+}
+
 bool IsWritableAddress(std::string_view Address) {
-    return !Address.empty() &&
-           Address.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+    return WriteBackRefusal(Address).empty();
 }
 
 std::vector<TMovedLink> FindMovedLinks(TFavoritesStore& Store,
@@ -40,7 +85,7 @@ std::vector<TMovedLink> FindMovedLinks(TFavoritesStore& Store,
         // a site's way of sending everything somewhere else.
         if (!reason || Store.CheckResults().LookUp(key) != imgLinkOk ||
             reason->Kind != TReasonKind::rkWebStatus || !reason->AllPermanent() ||
-            !IsWebAddress(reason->FinalUrl) || !IsWritableAddress(reason->FinalUrl))
+            !IsWritableAddress(reason->FinalUrl))
             continue;
         const std::string address = Store.ReadURL(node);
         if (address.empty() || address == reason->FinalUrl)

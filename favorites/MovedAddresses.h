@@ -19,8 +19,13 @@ inline constexpr const char* MsgNoMovedLinks = "None of the selected links has m
 // The question asked once before Count shortcut files change.
 std::string MovedAddressesQuestion(int Count);
 
-// True when Address can be the value of one line of a shortcut file: not empty, and free of CR,
-// LF and NUL, which would end the line and let the rest become entries of their own.
+// Why Address may not take the old one's place in a shortcut file, in the words the tooltip
+// uses ("it holds a control character"); empty when it may. It may when it is a web address
+// that the shortcut gives back exactly as the server gave it (not cut, not longer than
+// kMaxShortcutAddress, see ShortcutGivesBack), with no control character (below 0x20, or 0x7F),
+// which has no place in a line of the file, and no user name or password ("user:pass@"), which a
+// redirection must not leave in a bookmark.
+std::string WriteBackRefusal(std::string_view Address);
 bool IsWritableAddress(std::string_view Address);
 
 struct TMovedLink {
@@ -30,7 +35,7 @@ struct TMovedLink {
 
 // The links among Selections (folders are passed over) that have moved for good: the last
 // verdict is working, every redirection followed was permanent, and the final web address
-// differs from the one in the shortcut file and can be written into it.
+// differs from the one in the shortcut file and can be written into it (IsWritableAddress).
 std::vector<TMovedLink> FindMovedLinks(TFavoritesStore& Store,
                                        const std::vector<TMSTreeNode*>& Selections);
 

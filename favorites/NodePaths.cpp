@@ -4,6 +4,7 @@
 #include "platform/DiskPath.h"
 #include "platform/IniFile.h"
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -56,6 +57,27 @@ std::string ReadURLFile(const std::string& Path) {
     return TIniFile(file).ReadString(ShortcutSection, ShortcutKey, "");
 }
 
+std::optional<TShortcutFile> ReadShortcutAt(int FolderHandle, const std::string& Name) {
+    struct stat info {};
+    const std::optional<std::string> contents = ReadProfileFileAt(FolderHandle, Name, &info);
+    if (!contents)
+        return std::nullopt;
+    return TShortcutFile{
+        IniReadValue(*contents, ShortcutSection, ShortcutKey, "", TIniFile::ReadBufferSize),
+        static_cast<std::int64_t>(info.st_mtime)};
+}
+
+bool ShortcutGivesBack(std::string_view Address) {
+    const std::optional<std::string> file =
+        IniWriteValue({}, ShortcutSection, ShortcutKey, Address);
+    return file && IniReadValue(*file, ShortcutSection, ShortcutKey, {},
+                                TIniFile::ReadBufferSize) == Address;
+}
+
 void WriteURL(const std::string& Path, const std::string& Address) {
     TIniFile(DiskPath(Path)).WriteString(ShortcutSection, ShortcutKey, Address);
+}
+
+std::optional<std::string> NewShortcutText(std::string_view Address) {
+    return IniWriteValue("", ShortcutSection, ShortcutKey, Address);
 }

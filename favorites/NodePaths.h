@@ -4,9 +4,13 @@
 // The tree holds no file names: a node's item path is put together from the texts of its
 // ancestors below the root, "\" between them, as the data files and the check results store it.
 
+#include "platform/IniFile.h"
 #include "treeview/MSTreeNode.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 // True for a folder node (its image is the closed folder); every other node is a link.
 bool IsFolderNode(const TMSTreeNode* Node);
@@ -29,6 +33,30 @@ std::string ReadURL(const TMSTreeNode* Node, const std::string& FavoritesPath,
 // The same for the shortcut file at the full path Path (item path separators kept).
 std::string ReadURLFile(const std::string& Path);
 
+// A shortcut file as an export reads it: its address (as ReadURLFile gives it) and the time it
+// was last changed, in seconds since 1970.
+struct TShortcutFile {
+    std::string Address;
+    std::int64_t ModifiedTime = 0;
+};
+
+// The shortcut file Name in the open folder FolderHandle; nothing when no regular file can be
+// read there.
+std::optional<TShortcutFile> ReadShortcutAt(int FolderHandle, const std::string& Name);
+
+// The longest address a shortcut file gives back whole through ReadURL.
+inline constexpr std::size_t kMaxShortcutAddress = TIniFile::ReadBufferSize - 1;
+
+// True when ReadURL gives back exactly Address once WriteURL has stored it: it fits the read
+// (kMaxShortcutAddress), has no blanks or quotes round it that the read would drop, and nothing
+// that would end its line.
+bool ShortcutGivesBack(std::string_view Address);
+
 // Stores Address as "URL" in section "InternetShortcut" of the shortcut file at the full path
 // Path, changing nothing else in it; EIniFileException "Unable to write to %s" when it cannot.
 void WriteURL(const std::string& Path, const std::string& Address);
+
+// The bytes of a new shortcut file holding Address, exactly as WriteURL writes them into a file
+// that is not there yet (for writers that make many new files at once); nothing when Address
+// cannot be kept on one line (it holds a line break or NUL).
+std::optional<std::string> NewShortcutText(std::string_view Address);

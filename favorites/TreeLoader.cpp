@@ -178,11 +178,17 @@ void WalkWithFolderPaths(const TMSTreeNodes& Items, const TMSTreeNode* RootNode,
     }
 }
 
+// Folders and links under test keep their images; a link showing a verdict takes the
+// remembered one.
+bool TakesVerdicts(const TMSTreeNode* Node) {
+    return Node->ImageIndex() <= imgLastVerdict || Node->ImageIndex() == imgLinkBlocked;
+}
+
 // Puts back Node's verdict, its folder's item path being Prefix. Key is a buffer kept across
 // calls so that a walk does not allocate per node.
 void PutBackOne(TMSTreeNode* Node, const TMSTreeNode* RootNode, const std::string& Prefix,
                 const TResultLookup& LookUp, std::string& Key) {
-    if (Node->ImageIndex() > imgLastVerdict || !LookUp)
+    if (!TakesVerdicts(Node) || !LookUp)
         return;
     if (Node == RootNode) {
         Key = RootNode->Text();
@@ -304,7 +310,7 @@ void PutBackAfterExpanding(TMSTreeNodes& Items, const TTreeLoadContext& Context)
 
 void PutBackCheckResult(TMSTreeNode* Node, const TMSTreeNode* RootNode,
                         const TResultLookup& LookUp) {
-    if (!Node || Node->ImageIndex() > imgLastVerdict || !LookUp)
+    if (!Node || !TakesVerdicts(Node) || !LookUp)
         return;
     // NodePath's item path minus the node's own name and extension is its folder's path.
     const std::string path = NodePath(Node, "", RootNode);

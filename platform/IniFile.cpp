@@ -114,31 +114,8 @@ bool HasLineBreakOrNul(std::string_view Text) {
     return Text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
-// The whole file, if it is a regular file of a size the reader takes.
 std::optional<std::string> ReadWholeFile(const std::string& FileName) {
-    const int handle = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (handle < 0)
-        return std::nullopt;
-    std::optional<std::string> result;
-    struct stat info {};
-    if (::fstat(handle, &info) == 0 && S_ISREG(info.st_mode)) {
-        std::string bytes;
-        char chunk[65536];
-        for (;;) {
-            const ssize_t n = ::read(handle, chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > MaxFileSize)
-                break;
-            if (n == 0) {
-                result = std::move(bytes);
-                break;
-            }
-            bytes.append(chunk, static_cast<std::size_t>(n));
-        }
-    }
-    ::close(handle);
-    return result;
+    return ReadProfileFileAt(AT_FDCWD, FileName, nullptr);
 }
 
 } // namespace
@@ -215,6 +192,35 @@ std::optional<std::string> IniWriteValue(std::string_view Contents, std::string_
         result += "[" + std::string(Section) + "]" + std::string(lineBreak) + entry +
                   std::string(lineBreak);
     }
+    return result;
+}
+
+std::optional<std::string> ReadProfileFileAt(int FolderHandle, const std::string& FileName,
+                                             struct stat* Info) {
+    const int handle = ::openat(FolderHandle, FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (handle < 0)
+        return std::nullopt;
+    std::optional<std::string> result;
+    struct stat info {};
+    if (::fstat(handle, &info) == 0 && S_ISREG(info.st_mode)) {
+        std::string bytes;
+        char chunk[65536];
+        for (;;) {
+            const ssize_t n = ::read(handle, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > MaxFileSize)
+                break;
+            if (n == 0) {
+                result = std::move(bytes);
+                break;
+            }
+            bytes.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(handle);
+    if (result && Info)
+        *Info = info;
     return result;
 }
 

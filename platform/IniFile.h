@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 // Reading and writing one value of a profile (INI) file, such as the address of an Internet
 // shortcut, with the rules Windows programs expect of these files:
@@ -34,6 +35,13 @@ std::optional<std::string> IniWriteValue(std::string_view Contents, std::string_
 std::string GetPrivateProfileString(std::string_view Section, std::string_view Key,
                                     std::string_view Default, std::size_t BufferSize,
                                     const std::string& FileName);
+
+// The whole of the profile file FileName, relative to the open folder FolderHandle (AT_FDCWD:
+// the working folder), and its status in Info when given; nothing when it is missing,
+// unreadable, not a regular file or larger than the reader takes. A walk over many files of a
+// folder opens each relative to the folder, so that no path is looked up from the top again.
+std::optional<std::string> ReadProfileFileAt(int FolderHandle, const std::string& FileName,
+                                             struct stat* Info);
 
 // False when the file cannot be read whole or replaced. A missing file is created; a folder or
 // a dangling link at the path is refused. The file is replaced atomically, so a failure leaves

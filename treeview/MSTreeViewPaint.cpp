@@ -1,12 +1,12 @@
 // Drawing the rows, the drag image of one row, and tooltips.
 #include "treeview/MSTreeViewPrivate.h"
+#include "treeview/PlainText.h"
 
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 #include <QStyleOptionViewItem>
-#include <QTextDocument>
 #include <QToolTip>
 
 using namespace mstreeview;
@@ -198,7 +198,7 @@ bool TMSTreeView::viewportEvent(QEvent* Event) {
                         --cut;
                     text.truncate(cut);
                 }
-                QToolTip::showText(help->globalPos(), text, viewport(), g.Label);
+                ShowPlainToolTip(help->globalPos(), text, viewport(), g.Label);
                 return true;
             }
         }
@@ -207,9 +207,8 @@ bool TMSTreeView::viewportEvent(QEvent* Event) {
             OnRowHint(this, node, hint);
             if (!hint.empty()) {
                 // Plain text, whatever it holds: it may come from a server.
-                const QString text = Qt::convertFromPlainText(QString::fromStdString(hint));
-                QToolTip::showText(help->globalPos(), text, viewport(),
-                                   Geometry(node, RowOf(node)).Row);
+                ShowPlainToolTip(help->globalPos(), QString::fromStdString(hint), viewport(),
+                                 Geometry(node, RowOf(node)).Row);
                 return true;
             }
         }

@@ -3,7 +3,10 @@
 // Plays the user for the modal boxes and dialogs that a handler opens while the test waits in
 // it: each message box is written down as "title|icon|text|buttons" and answered with its first
 // button, or with the one named Press when it has one; any other modal dialog goes to OnDialog
-// (closed when there is none).
+// (closed when there is none). Shown keeps each box's text as the box draws it: a text the box
+// takes for markup is rendered, so a tag in it does not come back as written.
+#include "tests/support/ShownText.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
@@ -24,6 +27,7 @@ public:
     }
 
     std::vector<std::string> Seen;
+    std::vector<std::string> Shown;
     QString Press;
     std::function<void(QWidget*)> OnDialog;
 
@@ -46,6 +50,7 @@ private:
                                .arg(static_cast<int>(box->icon()))
                                .arg(box->text(), buttons.join(','))
                                .toStdString());
+            Shown.push_back(AsDrawn(box->text(), box->textFormat()));
             QTimer::singleShot(0, box, [choice] {
                 if (choice)
                     choice->click();

@@ -13,6 +13,7 @@
 #include "tests/app/WindowParts.h"
 #include "tests/checker/LoopbackServers.h"
 #include "tests/support/PumpUntil.h"
+#include "tests/support/ShownText.h"
 #include "tests/support/When.h"
 
 #include <QAction>
@@ -34,6 +35,7 @@
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using mosswick::test::AsDrawn;
 using mosswick::test::Child;
 using mosswick::test::readBytes;
 using mosswick::test::Shortcut;
@@ -63,7 +65,12 @@ protected:
     }
     static void TearDownTestSuite() { Web.reset(); }
 
+    void SetUp() override {
+        TFavoritesFixture::SetUp();
+        Web->Hold();
+    }
     void TearDown() override {
+        Web->Release(); // no held answer keeps a server thread from the next test
         // No worker of this test may outlive it.
         if (Form) {
             EXPECT_TRUE(PumpUntil([this] { return Dispatcher().RunningWorkers() == 0; }));
@@ -248,6 +255,27 @@ std::string RowTip(TMainWindow& Form, TMSTreeNode* Node) {
     return shown.toPlainText().toStdString();
 }
 
+// A server's phrase is text, never markup: the reason panel, the tooltip it shows when the
+// pointer rests on it, and the row's tooltip all show the phrase as the server sent it.
+TEST_F(MainWindowChecks, MarkupInAServersPhraseShowsAsText) {
+    const std::string phrase =
+        "<img src=/usr/share/pixmaps/debian-logo.png width=300> <b>bold</b> <i>it</i>";
+    TRawServer server("HTTP/1.1 404 " + phrase +
+                      "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    Link("markup.url", server.Url());
+    Show();
+    TMSTreeNode* link = Child(Root(), "markup");
+    Click(link);
+    EntryOf(*Form, "&Check link(s)")->trigger();
+    ASSERT_TRUE(RunOver());
+    Click(link);
+
+    const std::string line = "404 " + phrase;
+    EXPECT_EQ(StatusPanelOf(*Form, "Status")->text().toStdString(), line);
+    EXPECT_EQ(AsDrawn(StatusPanelOf(*Form, "Status")->toolTip()), line);
+    EXPECT_NE(RowTip(*Form, link).find("\n" + line + "\n"), std::string::npos);
+}
+
 // After a run: the totals in the status bar, each link's verdict and reason in its tooltip, a
 // folder's counts in its own, and the selected link's reason in the second panel; all of it
 // again after a restart.
@@ -263,7 +291,7 @@ TEST_F(MainWindowChecks, ReasonsShowInTooltipsAndTheStatusBar) {
     ASSERT_TRUE(RunOver());
     EXPECT_EQ(Boxes.Seen, std::vector<std::string>{AllChecked});
     EXPECT_EQ(Form->statusBar()->currentMessage().toStdString(),
-              "2 working \u00B7 1 broken \u00B7 1 not checkable");
+              "2 working \u00B7 1 broken \u00B7 0 blocked \u00B7 1 not checkable");
 
     const std::string tip = RowTip(*Form, Child(sites, "gone"));
     EXPECT_EQ(tip.rfind("Broken (red X)\n404 Not Found\nChecked 20", 0), 0u) << tip;
@@ -271,9 +299,10 @@ TEST_F(MainWindowChecks, ReasonsShowInTooltipsAndTheStatusBar) {
         RowTip(*Form, Child(sites, "moved"))
             .find("200 OK, after 1 redirection\nMoved permanently to: " + Web->Url("/status/200")),
         std::string::npos);
-    EXPECT_EQ(RowTip(*Form, sites),
-              "Links listed below: 1 working, 1 broken, 1 not checkable, 0 not checked yet\n" +
-                  std::string(IconLegend));
+    EXPECT_EQ(
+        RowTip(*Form, sites),
+        "Links listed below: 1 working, 1 broken, 0 blocked, 1 not checkable, 0 not checked yet\n" +
+            std::string(IconLegend));
 
     Click(Child(sites, "mail"));
     EXPECT_EQ(StatusPanelOf(*Form, "Status")->text().toStdString(),
@@ -316,7 +345,7 @@ TEST_F(MainWindowChecks, SelectBrokenGathersAcrossFoldersNotListed) {
     EntryOf(*Form, "&Check link(s)")->trigger();
     ASSERT_TRUE(RunOver());
     EXPECT_EQ(Form->statusBar()->currentMessage().toStdString(),
-              "0 working \u00B7 2 broken \u00B7 0 not checkable");
+              "0 working \u00B7 2 broken \u00B7 0 blocked \u00B7 0 not checkable");
 }
 
 // "&Stop checking" is offered while a run hands out links; given while the seventh link waits
@@ -325,7 +354,7 @@ TEST_F(MainWindowChecks, SelectBrokenGathersAcrossFoldersNotListed) {
 // mark when its entry is chosen, leaves the run's mark as it is.
 TEST_F(MainWindowChecks, StopWhileTheSeventhWaits) {
     for (int i = 0; i < 10; ++i)
-        Link("L" + std::to_string(i) + ".url", Web->Url("/slow/800"));
+        Link("L" + std::to_string(i) + ".url", Web->Url("/held/stop"));
     Show();
     bool offered = false;
     bool markKept = false;
@@ -336,6 +365,7 @@ TEST_F(MainWindowChecks, StopWhileTheSeventhWaits) {
                               Dispatcher().CheckAllMarked();
                    offered = EntryOf(*Form, "&Stop checking")->isEnabled();
                    EntryOf(*Form, "&Stop checking")->trigger();
+                   Web->Release();
                });
 
     ButtonOf(*Form, "chk all")->click();
@@ -364,10 +394,14 @@ TEST_F(MainWindowChecks, StopWhileTheSeventhWaits) {
 
 // The window closes at once while checks hang on a server that never answers: right after six
 // selected links were handed out, and while a check-all run has two links still waiting in the
-// queue. Both data files are written at the close and nothing after it: the
-// six workers are told to give up and have ended when the close is over, no message is shown,
-// nothing crashes.
+// queue. Both data files are written at the close and nothing after it: the six workers are told
+// to give up and end long before their own time-outs, no message is shown, nothing crashes.
 TEST_F(MainWindowChecks, ClosingWhileChecksHangEndsAtOnceAndDropsLateVerdicts) {
+    // The user relies on the window going at once however the checks hang: the close waits
+    // kCloseJoinLimit (a second) at most for the workers. The bound adds room for writing the
+    // data files in a checked build on a loaded machine, and lies far below the minute that
+    // only the close may cut short here.
+    constexpr auto kCloseLimit = TCheckDispatcher::kCloseJoinLimit + 4s;
     for (const bool whileQueued : {false, true}) {
         SCOPED_TRACE(whileQueued ? "two links waiting in the queue" : "six selected links");
         fs::remove_all(Favorites);
@@ -380,25 +414,32 @@ TEST_F(MainWindowChecks, ClosingWhileChecksHangEndsAtOnceAndDropsLateVerdicts) {
             Link("L" + std::to_string(i) + ".url", silent->Url("/" + std::to_string(i)));
         Show(30s, 60s); // only the close may end these checks
 
+        std::chrono::steady_clock::duration closing{};
+        const auto timed = [&](const std::function<void()>& Close) {
+            const auto begun = std::chrono::steady_clock::now();
+            Close();
+            closing = std::chrono::steady_clock::now() - begun;
+        };
         if (whileQueued) {
             TWhen close([this] { return Dispatcher().ActiveChecks() == 6; },
-                        [this] { ButtonOf(*Form, "exit")->click(); });
+                        [&] { timed([this] { ButtonOf(*Form, "exit")->click(); }); });
             ButtonOf(*Form, "chk all")->click();
             ASSERT_TRUE(PumpUntil([&] { return close.Done(); }));
         } else {
             for (TMSTreeNode* node = Root()->GetFirstChild(); node; node = node->GetNextSibling())
                 Click(node, Qt::ControlModifier);
             EntryOf(*Form, "&Check link(s)")->trigger();
-            Form->close();
+            timed([this] { Form->close(); });
         }
 
         EXPECT_FALSE(Form->isVisible());
-        // None of the six is left inside the network library.
-        EXPECT_EQ(Dispatcher().RunningWorkers(), 0);
+        EXPECT_LT(closing, kCloseLimit);
         ASSERT_TRUE(fs::is_regular_file(DataFile(SnapshotFileName)));
         ASSERT_TRUE(fs::is_regular_file(DataFile(StatusFileName)));
         const std::string snapshot = readBytes(DataFile(SnapshotFileName));
         const std::string status = readBytes(DataFile(StatusFileName));
+        // None of the six is left inside the network library.
+        EXPECT_TRUE(PumpUntil([this] { return Dispatcher().RunningWorkers() == 0; }));
 
         // Nothing that comes after the close changes a file or shows a box.
         silent.reset();
@@ -488,6 +529,42 @@ TEST_F(MainWindowChecks, MovedAddressesFollowOnlyPermanentRedirections) {
     ASSERT_TRUE(PumpUntil([this] { return !Boxes.Seen.empty(); }));
     EXPECT_EQ(Boxes.Seen,
               std::vector<std::string>{"Mosswick|0|" + std::string(MsgNoMovedLinks) + "|OK"});
+}
+
+// A page moved to an address longer than a shortcut gives back (2,047 characters) is never
+// written: the bookmark would read back cut and lead nowhere. Its tooltip says where it moved
+// and why that is not written; a short move beside it is written as usual.
+TEST_F(MainWindowChecks, MovesToAddressesTooLongForAShortcutAreRefusedWithTheirReason) {
+    Link("long2129.url", Web->Url("/moveto/2129"));
+    Link("long5000.url", Web->Url("/moveto/5000"));
+    Link("short.url", Web->Url("/redirect"));
+    Show();
+    ButtonOf(*Form, "chk all")->click();
+    ASSERT_TRUE(RunOver());
+    for (const char* name : {"long2129", "long5000"}) {
+        const std::string length = std::string(name).substr(4, 1) + "," + (name + 5);
+        const std::string tip = RowTip(*Form, Child(Root(), name));
+        EXPECT_NE(tip.find("Moved permanently to: " + Web->Url("/status/200?pad=xxx")),
+                  std::string::npos)
+            << tip;
+        EXPECT_NE(tip.find("\nNot written into the shortcut: it is " + length +
+                           " characters long; a shortcut gives back 2,047 at most\n"),
+                  std::string::npos)
+            << tip;
+    }
+
+    Boxes.Seen.clear();
+    Boxes.Press = "&Yes";
+    SelectAllLinks(*Form);
+    EntryOf(*Form, "Apply &moved addresses")->trigger();
+    ASSERT_TRUE(RunOver());
+    EXPECT_EQ(Boxes.Seen,
+              (std::vector<std::string>{"Confirm|4|Write the new address of 1 moved link into its "
+                                        "shortcut?|Cancel,&Yes",
+                                        AllChecked}));
+    EXPECT_EQ(readBytes(Favorites + "/long2129.url"), Shortcut(Web->Url("/moveto/2129")));
+    EXPECT_EQ(readBytes(Favorites + "/long5000.url"), Shortcut(Web->Url("/moveto/5000")));
+    EXPECT_EQ(readBytes(Favorites + "/short.url"), Shortcut(Web->Url("/status/200")));
 }
 
 // "Select &duplicates" lists every folder, selects each link that repeats an earlier one's
@@ -591,7 +668,7 @@ TEST_F(MainWindowChecks, MenuEntriesKeepTheirOrderAndUniqueAccelerators) {
     EXPECT_EQ(captions.join('|').toStdString(),
               "&Item ...|&Check link(s)|&Browse url|Ex&pand ...|Chec&k all links|&Stop checking|"
               "Select broken &links|Select &duplicates|Apply &moved addresses|Save report...|"
-              "&Help ...|&About ...|E&xit");
+              "&Help ...|&About ...|E&xit|Browser b&ookmarks ...");
     for (const QChar letter : letters)
         EXPECT_EQ(letters.count(letter), 1) << QString(letter).toStdString();
 }

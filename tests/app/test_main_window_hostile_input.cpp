@@ -1,6 +1,7 @@
 // The main window over folders and data files of hostile shapes: a start always shows its window
-// at once, "Expand node full" keeps the window answering on a deep tree, and a data file the
-// start could not read is kept beside the new one instead of being written over.
+// without waiting for the count, "Expand node full" keeps the window answering on a deep tree,
+// and a data file the start could not read is kept beside the new one instead of being written
+// over.
 #include "app/MainWindow.h"
 #include "datafiles/ReasonsFile.h"
 #include "datafiles/StatusFile.h"
@@ -12,7 +13,7 @@
 #include "tests/support/PumpUntil.h"
 
 #include <QAction>
-#include <QElapsedTimer>
+#include <QEvent>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -21,6 +22,10 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
+#include <sys/inotify.h>
+#include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -50,26 +55,86 @@ protected:
     TModalWatcher Boxes;
 };
 
-// The longest stretch in which the event loop did not run while Work ran, as a ticking timer
-// sees it (the start and the end count as ticks).
-TClock::duration LongestSilence(const std::function<void()>& Work) {
-    std::vector<TClock::time_point> ticks{TClock::now()};
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] { ticks.push_back(TClock::now()); });
-    timer.start(5);
-    Work();
-    ticks.push_back(TClock::now());
-    TClock::duration longest{};
-    for (std::size_t i = 1; i < ticks.size(); ++i)
-        longest = std::max(longest, ticks[i] - ticks[i - 1]);
-    return longest;
-}
+// What the window did while a command ran, seen without a clock: each timer tick it served and
+// each time the tree was drawn, with how far the command had got at that moment.
+class TAnswerWatch : public QObject {
+public:
+    TAnswerWatch(QWidget* Tree, std::function<int()> Progress)
+        : FTree(Tree), FProgress(std::move(Progress)) {
+        QObject::connect(&FTimer, &QTimer::timeout, [this] { Ticks.push_back(FProgress()); });
+    }
 
-TEST_F(HostileInput, ADiamondOfLinksOrALinkToTheRootStillShowsTheWindowWithinASecond) {
+    void Run(const std::function<void()>& Command) {
+        FTree->installEventFilter(this);
+        FTimer.start(0);
+        Command();
+        FTimer.stop();
+        FTree->removeEventFilter(this);
+    }
+
+    std::vector<int> Ticks;
+    std::vector<int> Paints;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Watched == FTree && Event->type() == QEvent::Paint)
+            Paints.push_back(FProgress());
+        return false;
+    }
+
+private:
+    QWidget* FTree;
+    std::function<int()> FProgress;
+    QTimer FTimer;
+};
+
+// How many times each of some folders is opened, as the kernel reports it (inotify): a clock-free
+// look at how often a walk reads a folder.
+class TFolderOpens {
+public:
+    explicit TFolderOpens(const std::vector<std::string>& Folders)
+        : FFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        for (const std::string& folder : Folders)
+            FWatches.push_back(::inotify_add_watch(FFd, folder.c_str(), IN_OPEN | IN_ONLYDIR));
+    }
+    ~TFolderOpens() { ::close(FFd); }
+    TFolderOpens(const TFolderOpens&) = delete;
+    TFolderOpens& operator=(const TFolderOpens&) = delete;
+
+    bool IsValid() const {
+        return FFd >= 0 &&
+               std::none_of(FWatches.begin(), FWatches.end(), [](int w) { return w < 0; });
+    }
+
+    // The opens of each folder, in the order given, since the last call.
+    std::vector<int> Take() {
+        std::map<int, int> opens;
+        alignas(inotify_event) char buffer[64 * 1024];
+        ssize_t got = 0;
+        while ((got = ::read(FFd, buffer, sizeof buffer)) > 0) {
+            for (char* at = buffer; at < buffer + got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if (event->len == 0) // the folder itself, not an entry inside it
+                    ++opens[event->wd];
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        std::vector<int> counts;
+        for (int watch : FWatches)
+            counts.push_back(opens[watch]);
+        return counts;
+    }
+
+private:
+    int FFd;
+    std::vector<int> FWatches;
+};
+
+TEST_F(HostileInput, ADiamondOfLinksOrALinkToTheRootNeverHoldsTheWindowBack) {
     struct TShape {
         const char* Name;
         std::function<void()> Make;
-        const char* TitleAfterCount; // nil: the count is not waited for
+        const char* TitleAfterCount; // nil: the count cannot end while the test looks
     };
     const TShape shapes[] = {
         {"a diamond of 24 levels",
@@ -84,45 +149,74 @@ TEST_F(HostileInput, ADiamondOfLinksOrALinkToTheRootStillShowsTheWindowWithinASe
         fs::create_directory(Favorites);
         shape.Make();
 
-        const auto begun = TClock::now();
+        // The window is up and shows the folder while the count still goes on behind it.
         auto form = Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        EXPECT_LT(TClock::now() - begun, 1s);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), 30000));
         EXPECT_TRUE(Boxes.Seen.empty());
         EXPECT_FALSE(form->StartingUp());
         EXPECT_NE(Child(form->Store().RootNode(), shape.TitleAfterCount ? "a" : "all"), nullptr);
+        if (!shape.TitleAfterCount) {
+            EXPECT_TRUE(form->Store().Counter().Running());
+        }
 
         // A refresh meanwhile begins the count again, and does not wait for it either.
-        const auto refreshed = TClock::now();
         ButtonOf(*form, "refresh")->click();
-        EXPECT_LT(TClock::now() - refreshed, 1s);
-
         if (shape.TitleAfterCount) {
+            // Each folder counted once: 2^24 ways through the diamond would never end.
             EXPECT_TRUE(PumpUntil([&] { return Title(*form) == shape.TitleAfterCount; }))
                 << Title(*form);
+        } else {
+            EXPECT_TRUE(form->Store().Counter().Running());
         }
-        // A window that goes stops its count rather than waiting for the whole disk.
+
+        // A window that goes stops its count rather than waiting for the whole disk. The user
+        // relies on the window going at once; the bound leaves a checked build on a loaded
+        // machine room, and a count of the whole disk takes far longer.
         const auto closing = TClock::now();
         form.reset();
-        EXPECT_LT(TClock::now() - closing, 1s);
+        EXPECT_LT(TClock::now() - closing, 3s);
     }
 }
 
+// "Expand node full" over a deep chain of folders: the window serves its timers and draws the
+// tree while the walk goes on, from the first folder opened, and each folder is read from disk
+// once. (How long the walk takes is a figure of bench_folder_walks.)
 TEST_F(HostileInput, ExpandFullOverTwoThousandNestedFoldersKeepsTheWindowAnswering) {
     constexpr int depth = 2000;
     // Two bytes a level: the deepest path stays within what the system takes as one path.
     ASSERT_LT(Favorites.size() + 2 * depth + 10, 4096u);
     ASSERT_TRUE(mosswick::test::MakeNestedFolders(Favorites, depth));
     auto form = Show();
-    TreeOf(*form)->SetSelected(form->Store().RootNode());
+    ASSERT_TRUE(form->Store().Counter().Wait(std::chrono::minutes(1))); // it reads them too
+    TMSTreeNode* root = form->Store().RootNode();
+    TreeOf(*form)->SetSelected(root);
 
-    const auto begun = TClock::now();
-    const TClock::duration silence =
-        LongestSilence([&] { EntryOf(*form, "Expand node &full")->trigger(); });
-    EXPECT_LT(TClock::now() - begun, 2s);
-    EXPECT_LT(silence, 100ms);
+    std::vector<std::string> watched;
+    std::string folder = Favorites;
+    for (int level = 0; level <= depth; ++level, folder += "/n")
+        if (level % 500 == 0 || level == 1 || level == depth)
+            watched.push_back(folder);
+    TFolderOpens opens(watched);
+    ASSERT_TRUE(opens.IsValid());
 
-    TMSTreeNode* node = form->Store().RootNode();
+    // The open folders, down the chain from the top.
+    const auto openFolders = [root] {
+        int open = 0;
+        for (const TMSTreeNode* node = root; node && node->Expanded(); node = Child(node, "n"))
+            ++open;
+        return open;
+    };
+    TAnswerWatch watch(TreeOf(*form)->viewport(), openFolders);
+    watch.Run([&] { EntryOf(*form, "Expand node &full")->trigger(); });
+
+    const auto midway = [](int open) { return open > 0 && open <= depth; };
+    EXPECT_TRUE(std::any_of(watch.Ticks.begin(), watch.Ticks.end(), midway))
+        << watch.Ticks.size() << " ticks served during the walk";
+    EXPECT_TRUE(std::any_of(watch.Paints.begin(), watch.Paints.end(), midway))
+        << watch.Paints.size() << " drawings of the tree during the walk";
+    EXPECT_EQ(opens.Take(), std::vector<int>(watched.size(), 1)) << "opens of the watched folders";
+
+    TMSTreeNode* node = root;
     for (int level = 0; level < depth && node; ++level) {
         EXPECT_TRUE(node->Expanded()) << level;
         node = Child(node, "n");

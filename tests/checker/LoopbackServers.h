@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -34,10 +35,14 @@ namespace mosswick::test {
 //   /endless          200 with a body that never ends
 //   /stall            200 whose body does not come until the server stops
 //   /slow/MS          200 after MS milliseconds
+//   /slowpage/MS      the same with a page of 32 KB, as a real site's page starts
+//   /held/KEY         200 once the test lets held answers go (Release) or the server stops: a
+//                     check that is surely still out, however slow or quick the machine is
 //   /flaky/KEY        503 the first time KEY is asked for, 200 afterwards
 //   /busy/S           429 with "Retry-After: S" the first time, 200 afterwards
 //   /botwall/CODE     CODE unless the User-Agent holds "Mozilla/", as many sites answer
 //                     clients that do not name themselves in the usual crawler form
+//   /moveto/N         301 to a working page whose address (see LongAddress) is N bytes long
 //   anything          records the request's headers (see Seen)
 class TWebServer {
 public:
@@ -81,13 +86,34 @@ public:
                 return false;
             });
         });
-        server_.Get(R"(/slow/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+        const auto slowly = [this](const httplib::Request& req) {
+            std::unique_lock lock(mutex_);
+            ++inFlight_;
+            peak_ = std::max(peak_, inFlight_);
+            wake_.wait_for(lock, std::chrono::milliseconds(std::stoi(req.matches[1])),
+                           [this] { return stopping_; });
+            --inFlight_;
+        };
+        server_.Get(R"(/slow/(\d+))",
+                    [slowly](const httplib::Request& req, httplib::Response& res) {
+                        slowly(req);
+                        res.set_content("ok", "text/plain");
+                    });
+        server_.Get(R"(/slowpage/(\d+))",
+                    [slowly](const httplib::Request& req, httplib::Response& res) {
+                        slowly(req);
+                        static const std::string page =
+                            "<!DOCTYPE html><html><head><title>A page</title></head><body>" +
+                            std::string(32 * 1024, 'x') + "</body></html>";
+                        res.set_content(page, "text/html; charset=utf-8");
+                    });
+        server_.Get(R"(/held/(\w+))", [this](const httplib::Request&, httplib::Response& res) {
             {
                 std::unique_lock lock(mutex_);
+                const int arrived = holdEpoch_;
                 ++inFlight_;
                 peak_ = std::max(peak_, inFlight_);
-                wake_.wait_for(lock, std::chrono::milliseconds(std::stoi(req.matches[1])),
-                               [this] { return stopping_; });
+                wake_.wait(lock, [&] { return releasedEpoch_ >= arrived || stopping_; });
                 --inFlight_;
             }
             res.set_content("ok", "text/plain");
@@ -110,6 +136,10 @@ public:
         server_.Get(R"(/busy/(\d+))",
                     [onceThen200](const httplib::Request& req, httplib::Response& res) {
                         onceThen200(req.path, 429, req.matches[1], res);
+                    });
+        server_.Get(R"(/moveto/(\d+))",
+                    [this](const httplib::Request& req, httplib::Response& res) {
+                        res.set_redirect(LongAddress(std::stoul(req.matches[1])), 301);
                     });
         server_.set_logger([this](const httplib::Request& req, const httplib::Response&) {
             std::lock_guard lock(mutex_);
@@ -137,6 +167,14 @@ public:
         return "http://127.0.0.1:" + std::to_string(port_) + path;
     }
 
+    // An address of this server, Length bytes long (at least that of /status/200?pad=), that
+    // answers 200.
+    std::string LongAddress(std::size_t Length) const {
+        std::string address = Url("/status/200?pad=");
+        address.resize(std::max(Length, address.size()), 'x');
+        return address;
+    }
+
     // A header of the last request served ("" when absent), and how many were served.
     std::string Seen(const std::string& header) {
         std::lock_guard lock(mutex_);
@@ -147,10 +185,24 @@ public:
         std::lock_guard lock(mutex_);
         return requests_;
     }
-    // Most /slow requests that were being answered at one time.
+    // Most /slow and /held requests that were being answered at one time.
     int PeakSlow() {
         std::lock_guard lock(mutex_);
         return peak_;
+    }
+    // Release: the /held requests answer, those waiting and those still to come, until Hold
+    // makes the ones that come later wait again. A server starts holding.
+    void Release() {
+        {
+            std::lock_guard lock(mutex_);
+            releasedEpoch_ = holdEpoch_;
+        }
+        wake_.notify_all();
+    }
+    void Hold() {
+        std::lock_guard lock(mutex_);
+        if (releasedEpoch_ == holdEpoch_)
+            ++holdEpoch_;
     }
 
 private:
@@ -160,6 +212,8 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
+    int holdEpoch_ = 0;
+    int releasedEpoch_ = -1;
     int requests_ = 0;
     int inFlight_ = 0;
     int peak_ = 0;
@@ -287,7 +341,7 @@ public:
         process_.setProcessChannelMode(QProcess::MergedChannels);
         process_.start("/usr/bin/python3", {"-m", "pyftpdlib", "-i", "127.0.0.1", "-p", "0", "-d",
                                             QString::fromStdString(folder)});
-        if (!process_.waitForStarted(10000))
+        if (!process_.waitForStarted(30000))
             throw std::runtime_error("cannot start /usr/bin/python3 -m pyftpdlib");
         // The server names its port once it listens.
         static const QRegularExpression ready(R"(starting FTP server on 127\.0\.0\.1:(\d+))");

@@ -9,6 +9,7 @@
 #include "core/LinkImage.h"
 #include "favorites/FavoritesStore.h"
 #include "favorites/NodePaths.h"
+#include "favorites/VerdictTexts.h"
 #include "platform/Errors.h"
 #include "tests/checker/LoopbackServers.h"
 #include "tests/support/PumpUntil.h"
@@ -108,9 +109,20 @@ protected:
 
     void SetUp() override {
         store_.SetFavoritesPath(disk_.path());
+        server_->Hold();
+        MakeDispatcher(2s, 5s);
+    }
+    void TearDown() override {
+        server_->Release(); // no held answer keeps a server thread from the next test
+        EXPECT_TRUE(PumpUntil([this] { return dispatcher_->RunningWorkers() == 0; }));
+        dispatcher_.reset();
+    }
+
+    void MakeDispatcher(std::chrono::milliseconds ConnectTimeout,
+                        std::chrono::milliseconds TotalTimeout) {
         TProbeParams probe;
-        probe.ConnectTimeout = 2s;
-        probe.TotalTimeout = 5s;
+        probe.ConnectTimeout = ConnectTimeout;
+        probe.TotalTimeout = TotalTimeout;
         dispatcher_ = std::make_unique<TCheckDispatcher>(
             store_, [this](const std::string& text) { messages_.push_back(text); }, probe);
         QObject::connect(dispatcher_.get(), &TCheckDispatcher::MarksChanged,
@@ -119,10 +131,6 @@ protected:
                          });
         QObject::connect(dispatcher_.get(), &TCheckDispatcher::HandingOutFailed,
                          [this](const std::string& error) { errors_.push_back(error); });
-    }
-    void TearDown() override {
-        EXPECT_TRUE(PumpUntil([this] { return dispatcher_->RunningWorkers() == 0; }));
-        dispatcher_.reset();
     }
 
     // Writes a shortcut (or, with Bytes, any file) under the Favorites folder.
@@ -146,11 +154,11 @@ protected:
         return node;
     }
 
-    // Count links in one folder, each answering after Delay milliseconds, listed.
-    std::vector<TMSTreeNode*> AddSlowLinks(int Count, int Delay, const std::string& Folder) {
+    // Count links to the server's Route in one folder, listed.
+    std::vector<TMSTreeNode*> AddLinks(int Count, const std::string& Route,
+                                       const std::string& Folder) {
         for (int i = 0; i < Count; ++i)
-            Shortcut(Folder + "/L" + std::to_string(i),
-                     server_->Url("/slow/" + std::to_string(Delay)));
+            Shortcut(Folder + "/L" + std::to_string(i), server_->Url(Route));
         List();
         std::vector<TMSTreeNode*> links;
         for (int i = 0; i < Count; ++i)
@@ -183,7 +191,7 @@ protected:
 std::unique_ptr<TWebServer> CheckDispatcherTest::server_;
 
 TEST_F(CheckDispatcherTest, SelectedLinksRunSixAtATime) {
-    const auto links = AddSlowLinks(20, 150, "Slow");
+    const auto links = AddLinks(20, "/slow/150", "Slow");
     std::vector<int> atFirstVerdict;
     QObject::connect(dispatcher_.get(), &TCheckDispatcher::VerdictApplied, [&](TMSTreeNode* node) {
         if (!atFirstVerdict.empty())
@@ -223,6 +231,42 @@ TEST_F(CheckDispatcherTest, OnlyItemsWithAnAddressAreChecked) {
     EXPECT_EQ(ended.count(), 1);
 }
 
+// A link whose name holds a backslash (a snapshot brings one in) has no item path of its own:
+// "\\back\\slash.url" is also the path of "slash" in the folder "back". It ends as not
+// checkable with its reason, reads no other file's address, and its verdict goes to no key, so
+// the link that does own that path keeps its own.
+TEST_F(CheckDispatcherTest, ALinkWithABackslashInItsNameEndsNotCheckable) {
+    Shortcut("back/slash", server_->Url("/status/404"));
+    disk_.createFile("back\\slash.url", "[InternetShortcut]\r\nURL=" + server_->Url("/") + "\r\n");
+    List();
+    TMSTreeNode* owner = Node("back/slash");
+    store_.CheckResults().Record("\\back\\slash.url", imgLinkBroken);
+    TMSTreeNode* odd = items_.AddChild(store_.RootNode(), "back\\slash");
+    TMSTreeNode* oddFolder = items_.AddChild(store_.RootNode(), "odd\\folder");
+    oddFolder->SetImageIndex(imgFolderClosed);
+    oddFolder->SetSelectedIndex(imgFolderOpen);
+    TMSTreeNode* inOddFolder = items_.AddChild(oddFolder, "x");
+
+    dispatcher_->CheckSelected({odd, inOddFolder});
+    ASSERT_TRUE(AllEnded());
+    EXPECT_EQ(dispatcher_->RunningWorkers(), 0);
+    EXPECT_EQ(odd->ImageIndex(), imgLinkUnsupported);
+    EXPECT_EQ(odd->SelectedIndex(), imgLinkUnsupported);
+    EXPECT_EQ(inOddFolder->ImageIndex(), imgLinkUnsupported);
+    EXPECT_EQ(LinkReasonLine(store_, odd), "not checkable: a backslash in the name");
+    EXPECT_EQ(LinkReasonLine(store_, inOddFolder), "not checkable: a backslash in the name");
+    EXPECT_NE(RowToolTip(store_, odd)
+                  .find("Not checkable (plus)\nnot checkable: a backslash in "
+                        "the name"),
+              std::string::npos);
+    EXPECT_EQ(owner->ImageIndex(), imgLinkUnchecked);
+    const TCheckResults::TEntries remembered{{"\\back\\slash.url", imgLinkBroken}};
+    EXPECT_EQ(store_.CheckResults().Entries(), remembered);
+    EXPECT_EQ(store_.CheckReasons().Count(), 0);
+    EXPECT_EQ(dispatcher_->Progress().Done, 2);
+    EXPECT_EQ(dispatcher_->Progress().Unsupported, 2);
+}
+
 // A run that starts no worker, or ends through an error, does not leave the command refused.
 // The error here is a real one: the tree loses items while the run waits for a free worker,
 // so the positions it still has to hand out name no item any more. The error is told once, and
@@ -237,11 +281,15 @@ TEST_F(CheckDispatcherTest, BusyMarksNeverStick) {
     EXPECT_FALSE(dispatcher_->CheckLinkMarked());
     EXPECT_TRUE(messages_.empty());
 
-    const auto links = AddSlowLinks(8, 200, "Slow");
+    const auto links = AddLinks(8, "/held/busy", "Slow");
     for (const bool all : {false, true}) {
         SCOPED_TRACE(all ? "check all" : "check selected");
+        server_->Hold();
         TWhen shrink([this] { return dispatcher_->ActiveChecks() == 6; },
-                     [this] { items_.Delete(Node("Slow")); });
+                     [this] {
+                         items_.Delete(Node("Slow"));
+                         server_->Release();
+                     });
         errors_.clear();
         if (all)
             dispatcher_->CheckAll();
@@ -257,20 +305,24 @@ TEST_F(CheckDispatcherTest, BusyMarksNeverStick) {
 }
 
 TEST_F(CheckDispatcherTest, SecondSelectedRunIsRefusedWhileChecksRun) {
-    const auto links = AddSlowLinks(2, 300, "Slow");
+    const auto links = AddLinks(2, "/held/second", "Slow");
     dispatcher_->CheckSelected({links[0]});
     dispatcher_->CheckSelected({links[1]});
     EXPECT_EQ(messages_, std::vector<std::string>{"Still checking links... Please wait."});
     EXPECT_EQ(links[1]->ImageIndex(), imgLinkUnchecked);
+    server_->Release();
     ASSERT_TRUE(AllEnded());
 }
 
 // Stop while the seventh item waits for a free worker: it still starts, the rest do not and
 // keep showing the checking image; a new run afterwards works normally.
 TEST_F(CheckDispatcherTest, StopLetsTheWaitingItemStartAndNoMore) {
-    const auto links = AddSlowLinks(16, 200, "Slow");
+    const auto links = AddLinks(16, "/held/stop", "Slow");
     TWhen stop([this] { return dispatcher_->ActiveChecks() == 6; },
-               [this] { dispatcher_->Stop(); });
+               [this] {
+                   dispatcher_->Stop();
+                   server_->Release();
+               });
     dispatcher_->CheckSelected(links);
     ASSERT_TRUE(AllEnded());
 
@@ -287,16 +339,19 @@ TEST_F(CheckDispatcherTest, StopLetsTheWaitingItemStartAndNoMore) {
 // Every link, in document order: stopped while the seventh waits, exactly the first seven links
 // of the document have verdicts, folders and files without an address skipped on the way.
 TEST_F(CheckDispatcherTest, CheckAllTakesEveryLinkInDocumentOrder) {
-    Shortcut("A/1", server_->Url("/slow/300"));
-    Shortcut("A/2", server_->Url("/slow/300"));
+    Shortcut("A/1", server_->Url("/held/all"));
+    Shortcut("A/2", server_->Url("/held/all"));
     disk_.createFile("A/readme.txt", "no address");
     for (int i = 3; i <= 9; ++i)
-        Shortcut("B/" + std::to_string(i), server_->Url("/slow/300"));
+        Shortcut("B/" + std::to_string(i), server_->Url("/held/all"));
     std::vector<bool> markedWhileListing;
     QObject::connect(&store_, &TFavoritesStore::ListedAnew,
                      [&] { markedWhileListing.push_back(dispatcher_->CheckAllMarked()); });
     TWhen stop([this] { return dispatcher_->ActiveChecks() == 6; },
-               [this] { dispatcher_->Stop(); });
+               [this] {
+                   dispatcher_->Stop();
+                   server_->Release();
+               });
     dispatcher_->CheckAll(); // the tree is not listed yet: it is, in full
     ASSERT_TRUE(AllEnded()); // the mark is cleared once the run hands out no more
     EXPECT_EQ(markedWhileListing, std::vector<bool>{true});
@@ -336,7 +391,7 @@ TEST_F(CheckDispatcherTest, ProgressAndTotalsOfARun) {
 
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "Checked 0 of 5 \u00B7 0 broken");
-    EXPECT_EQ(lines.back(), "2 working \u00B7 1 broken \u00B7 1 not checkable");
+    EXPECT_EQ(lines.back(), "2 working \u00B7 1 broken \u00B7 0 blocked \u00B7 1 not checkable");
     EXPECT_EQ(messagesAtTotals, 0u); // out before the box
     EXPECT_EQ(messages_, std::vector<std::string>{"All links checked !!"});
     const TCheckReason* gone = store_.CheckReasons().LookUp("\\F\\gone.url");
@@ -347,32 +402,37 @@ TEST_F(CheckDispatcherTest, ProgressAndTotalsOfARun) {
 
 // After a stop the totals say so, with the links that got no verdict.
 TEST_F(CheckDispatcherTest, TotalsAfterAStop) {
-    const auto links = AddSlowLinks(16, 200, "Slow");
+    const auto links = AddLinks(16, "/held/totals", "Slow");
     TWhen stop([this] { return dispatcher_->ActiveChecks() == 6; },
-               [this] { dispatcher_->Stop(); });
+               [this] {
+                   dispatcher_->Stop();
+                   server_->Release();
+               });
     dispatcher_->CheckSelected(links);
     ASSERT_TRUE(AllEnded());
     EXPECT_TRUE(dispatcher_->Progress().Finished);
     EXPECT_EQ(ProgressText(dispatcher_->Progress()),
-              "Stopped: 9 left unchecked \u00B7 7 working \u00B7 0 broken \u00B7 0 not checkable");
+              "Stopped: 9 left unchecked \u00B7 7 working \u00B7 0 broken \u00B7 0 blocked \u00B7 "
+              "0 not checkable");
 
     // The next run counts afresh.
     dispatcher_->CheckSelected({links[10]});
     ASSERT_TRUE(AllEnded());
     EXPECT_EQ(ProgressText(dispatcher_->Progress()),
-              "1 working \u00B7 0 broken \u00B7 0 not checkable");
+              "1 working \u00B7 0 broken \u00B7 0 blocked \u00B7 0 not checkable");
 }
 
 // The window closes while a run waits for a free worker: the run ends, the six workers are told
-// to give up and have ended when the close returns, nothing reaches the tree or the results
+// to give up and end long before their own time-outs, nothing reaches the tree or the results
 // afterwards, no message is shown, and no link is left looking checked.
 TEST_F(CheckDispatcherTest, CloseEndsTheRunAndStopsTheWorkers) {
-    const auto links = AddSlowLinks(8, 3000, "Slow");
+    MakeDispatcher(30s, 60s); // only the close may end these checks
+    const auto links = AddLinks(8, "/held/close", "Slow");
     TWhen close([this] { return dispatcher_->ActiveChecks() == 6; },
                 [this] { dispatcher_->Close(); });
     dispatcher_->CheckSelected(links);
     ASSERT_TRUE(PumpUntil([&] { return close.Done(); }));
-    EXPECT_EQ(dispatcher_->RunningWorkers(), 0);
+    EXPECT_TRUE(PumpUntil([this] { return dispatcher_->RunningWorkers() == 0; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(Images(links), std::vector<int>(links.size(), imgLinkChecking));
     EXPECT_EQ(store_.CheckResults().Count(), 0);

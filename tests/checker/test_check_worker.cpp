@@ -2,6 +2,7 @@
 // while the worker waits, the lowest priority, silent ends on errors, and a window that closes
 // while workers are still out.
 
+#include "checker/CheckDispatcher.h"
 #include "checker/CheckRelay.h"
 #include "checker/CheckWorker.h"
 #include "core/LinkImage.h"
@@ -213,14 +214,16 @@ TEST(CheckWorkerStop, HeldWorkersEndWithoutAVerdictWhenToldToStop) {
 // whether it is still being tested or already waits in the queue, and every worker ends.
 TEST_F(CheckWorkerTest, ReportsAfterTheCloseAreDropped) {
     TGoneSink sink;
+    server_->Hold();
     {
         TCheckRelay relay(sink);
-        Start(server_->Url("/slow/300"), "\\Testing.url", 0, relay.Channel());
+        Start(server_->Url("/held/testing"), "\\Testing.url", 0, relay.Channel());
         Start("mailto:a@b", "\\Queued.url", 1, relay.Channel());
         // The quick one waits for the main thread, which does not serve it before the close.
-        ASSERT_TRUE(PumpUntil([&] { return relay.Channel()->Waiting() == 1; }, 5s,
+        ASSERT_TRUE(PumpUntil([&] { return relay.Channel()->Waiting() == 1; }, 20s,
                               mosswick::test::TServing::HoldEvents));
     }
+    server_->Release(); // the one still being tested gets its answer after the close
     EXPECT_TRUE(PumpUntil([] { return Workers().Running() == 0; }));
 }
 
@@ -242,15 +245,20 @@ TEST(CheckWorkerExit, DISABLED_HeldWorkersChild) {
     }
     std::string line;
     std::getline(std::cin, line); // told when all six are held
-    // What the window's close does: reports are cut off, the workers told to give up.
+    // What the window's close does: reports are cut off, the workers told to give up and waited
+    // for a moment at most.
     relay.reset();
-    EXPECT_TRUE(workers->AbortAndJoin(1s));
+    workers->AbortAndJoin(TCheckDispatcher::kCloseJoinLimit);
     QCoreApplication::processEvents();
 }
 
-// Runs the child above against a server that holds its workers; the milliseconds from the
-// window's close to the end of the child process, or -1 when it failed or did not end.
-qint64 CloseWithSixHeldWorkers() {
+// Held workers never keep the program from ending. The user relies on that: a window closed
+// while checks hang goes at once, and the next start is not refused because the last one is
+// still there. The close waits kCloseJoinLimit (a second) at most for the workers; the bound
+// adds room for a checked build's exit on a loaded machine, and still lies far below the 20 s
+// and 40 s a held check would last if the program waited for it.
+TEST(CheckWorkerExit, ProgramEndsSoonAfterTheCloseWhileSixWorkersAreHeld) {
+    constexpr auto kEndLimit = TCheckDispatcher::kCloseJoinLimit + 4s;
     TRawServer server(TRawServer::rmSilent);
     QProcess child;
     auto env = QProcessEnvironment::systemEnvironment();
@@ -260,44 +268,23 @@ qint64 CloseWithSixHeldWorkers() {
     child.start(QCoreApplication::applicationFilePath(),
                 {"--gtest_filter=CheckWorkerExit.DISABLED_HeldWorkersChild",
                  "--gtest_also_run_disabled_tests"});
-    if (!child.waitForStarted(10000))
-        return -1;
-    PumpUntil([&] { return server.Accepted() >= 6 || child.state() != QProcess::Running; }, 20s);
-    if (server.Accepted() != 6) {
-        ADD_FAILURE() << "the six workers never reached the server: "
-                      << child.readAll().toStdString();
-        return -1;
-    }
+    ASSERT_TRUE(child.waitForStarted(30000));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return server.Accepted() >= 6 || child.state() != QProcess::Running; }, 30s));
+    ASSERT_EQ(server.Accepted(), 6)
+        << "the six workers never reached the server: " << child.readAll().toStdString();
 
     QElapsedTimer took;
     took.start();
     child.write("close\n");
-    const bool ended = child.waitForFinished(5000);
-    const qint64 elapsed = took.elapsed();
-    if (!ended) {
+    const bool ended = child.waitForFinished(60000);
+    const std::chrono::milliseconds elapsed(took.elapsed());
+    if (!ended)
         child.kill();
-        child.waitForFinished(5000);
-        return -1;
-    }
+    ASSERT_TRUE(ended) << "the program did not end within a minute of the close";
+    EXPECT_LT(elapsed, kEndLimit);
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
-    return elapsed;
-}
-
-// Held workers never keep the program from ending: it is gone within a second of the close.
-// A program that waited for its workers would miss that every time; a busy machine can make
-// one attempt slow, so up to three are made.
-TEST(CheckWorkerExit, ProgramEndsWithinASecondWhileSixWorkersAreHeld) {
-    std::vector<qint64> attempts;
-    for (int i = 0; i < 3; ++i) {
-        const qint64 elapsed = CloseWithSixHeldWorkers();
-        ASSERT_GE(elapsed, 0) << "the program did not end within five seconds of the close";
-        attempts.push_back(elapsed);
-        if (elapsed < 1000)
-            return;
-    }
-    ADD_FAILURE() << "close to end took " << attempts[0] << ", " << attempts[1] << " and "
-                  << attempts[2] << " ms";
 }
 
 } // namespace

@@ -90,12 +90,13 @@ TEST_F(LinkProbeWeb, NamesItselfInTheCrawlerForm) {
     const TProbeParams params;
     EXPECT_EQ(params.Agent, "Mozilla/5.0 (compatible; test_link_probe/" MOSSWICK_VERSION
                             "; +https://www.example.org/software/freeware.shtml)");
-    for (const char* wall : {"/botwall/403", "/botwall/404"}) {
+    for (const auto& [wall, refused] :
+         {std::pair{"/botwall/403", imgLinkBlocked}, std::pair{"/botwall/404", imgLinkBroken}}) {
         SCOPED_TRACE(wall);
         EXPECT_EQ(CheckLink(server_->Url(wall), params).Image(), imgLinkOk);
         TProbeParams bare = params;
         bare.Agent = "test_link_probe";
-        EXPECT_EQ(CheckLink(server_->Url(wall), bare).Image(), imgLinkBroken);
+        EXPECT_EQ(CheckLink(server_->Url(wall), bare).Image(), refused);
     }
 }
 
@@ -128,14 +129,14 @@ TEST_F(LinkProbeWeb, ACopyUnderAnotherNameSendsThatName) {
 }
 
 // The verdict comes as soon as the status is known: an endless body is not downloaded and a
-// body that never starts is not waited for.
+// body that never starts is not waited for. A check that read on would run out of time and
+// call the page broken.
 TEST_F(LinkProbeWeb, StopsOnceTheStatusIsKnown) {
     for (const char* path : {"/endless", "/stall"}) {
         SCOPED_TRACE(path);
-        const auto start = std::chrono::steady_clock::now();
-        const auto outcome = ProbeInternet(server_->Url(path), QuickParams(4s));
+        const auto outcome = ProbeInternet(server_->Url(path), QuickParams());
         EXPECT_TRUE(outcome.Reachable) << outcome.Detail;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+        EXPECT_EQ(outcome.Reason.Kind, TReasonKind::rkWebStatus) << outcome.Detail;
     }
 }
 
@@ -243,7 +244,8 @@ TEST(LinkProbe, ClosedPortIsBroken) {
 }
 
 // A server that takes the connection and then says nothing, or one byte at a time, is given
-// up on when the time-out runs out.
+// up on when the whole check's time-out runs out, not before. (Both servers go on for as long
+// as they are let: a check without that time-out would never end.)
 TEST(LinkProbe, SilentOrTricklingServerTimesOut) {
     ASSERT_TRUE(InitNetworking());
     for (auto mode : {TRawServer::rmSilent, TRawServer::rmTrickle}) {
@@ -251,10 +253,9 @@ TEST(LinkProbe, SilentOrTricklingServerTimesOut) {
         TRawServer server(mode, 100ms);
         const auto start = std::chrono::steady_clock::now();
         const auto outcome = ProbeInternet(server.Url(), QuickParams(1500ms));
-        const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_FALSE(outcome.Reachable);
-        EXPECT_GE(took, 1400ms);
-        EXPECT_LT(took, 4s);
+        EXPECT_EQ(outcome.Reason.Kind, TReasonKind::rkCheckTimeout) << outcome.Detail;
+        EXPECT_GE(std::chrono::steady_clock::now() - start, 1400ms); // a busy machine only adds
     }
 }
 
@@ -290,9 +291,9 @@ TEST(LinkProbe, FtpPathsThatExistAreWorking) {
         {"ftp://nobody:wrong@" + ftp.Url("/pub/").substr(6), false, TReasonKind::rkFtpLoginRefused},
     };
     // The server holds a refused login for three seconds before it says so, and for FTP the
-    // login is part of connecting.
-    TProbeParams params = QuickParams(8s);
-    params.ConnectTimeout = 6s;
+    // login is part of connecting: time-outs well beyond that, for a loaded machine.
+    TProbeParams params = QuickParams(30s);
+    params.ConnectTimeout = 20s;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
         const auto outcome = ProbeInternet(c.url, params);
@@ -381,7 +382,7 @@ TEST_F(LinkProbeWeb, WebAnswersAndRedirections) {
         {"/status/404", K::rkWebStatus, "404 Not Found", false},
         {"/redirect", K::rkWebStatus, "200 OK, after 1 redirection", false},
         {"/status/403", K::rkWebStatus,
-         "the site refused the check (403 Forbidden); it may still open in a browser", false},
+         "blocked: the site refused an automated check (403 Forbidden); open it to see", false},
         {"/status/503", K::rkWebStatus,
          "the site refused the check (503 Service Unavailable); it may still open in a browser "
          "(retried once)",
@@ -409,6 +410,25 @@ TEST_F(LinkProbeWeb, WebAnswersAndRedirections) {
     EXPECT_EQ(CheckLink(server_->Url("/status/200"), QuickParams()).Reason.FinalUrl, "");
 }
 
+// Where a page moved is kept exactly as the server gave it, however long, up to a limit far
+// above what a shortcut holds; beyond that it is kept cut to the limit, which marks it as cut.
+TEST_F(LinkProbeWeb, LongMovedAddressesAreKeptAsTheServerGaveThem) {
+    for (const std::size_t length : {std::size_t{2129}, std::size_t{5000}}) {
+        SCOPED_TRACE(length);
+        const TCheckReason reason =
+            CheckLink(server_->Url("/moveto/" + std::to_string(length)), QuickParams()).Reason;
+        EXPECT_EQ(ReasonText(reason), "200 OK, after 1 redirection");
+        EXPECT_EQ(reason.FinalUrl, server_->LongAddress(length));
+    }
+    TTransferFacts facts;
+    facts.Code = CURLE_OK;
+    facts.Status = 200;
+    facts.RedirectStatuses = {301};
+    facts.EffectiveUrl = "http://example.org/" + std::string(3 * kMaxFinalUrlLength, 'x');
+    const TCheckReason cut = ReasonForTransfer(facts, "http://example.org/");
+    EXPECT_EQ(cut.FinalUrl, facts.EffectiveUrl.substr(0, kMaxFinalUrlLength));
+}
+
 // A busy server is asked once more: after the 2 s default (shortened here), or after the wait
 // it names itself, and the second answer decides.
 TEST_F(LinkProbeWeb, BusyServerIsTriedOnceMore) {
@@ -429,19 +449,28 @@ TEST_F(LinkProbeWeb, BusyServerIsTriedOnceMore) {
     EXPECT_FALSE(late.Reason.Retried);
 }
 
+// A check told to stop while it waits to ask a busy server again gives up: it does not sit out
+// the wait. (It is what lets the close end at once; that bound is tested with the close.) The
+// bound here only tells "gave up" from "waited the minute", whatever the load.
 TEST_F(LinkProbeWeb, WaitBeforeTheRetryEndsAtOnceWhenToldToStop) {
     auto abort = std::make_shared<std::atomic<bool>>(false);
-    TProbeParams params = QuickParams(20s);
-    params.RetryWait = 15s;
+    TProbeParams params = QuickParams(90s);
+    params.RetryWait = 60s;
     params.Abort = abort;
-    std::thread stopper([abort] {
-        std::this_thread::sleep_for(300ms);
+    const int asked = server_->Requests();
+    std::thread stopper([&] {
+        // Once the first answer is in, the check is in its wait (or about to enter it).
+        while (server_->Requests() == asked)
+            std::this_thread::sleep_for(10ms);
+        std::this_thread::sleep_for(100ms);
         *abort = true;
     });
     const auto start = std::chrono::steady_clock::now();
-    CheckLink(server_->Url("/status/503"), params);
+    const TCheckReason reason = CheckLink(server_->Url("/status/503"), params).Reason;
     stopper.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+    EXPECT_FALSE(reason.Retried);
+    EXPECT_EQ(server_->Requests(), asked + 1); // never asked again
 }
 
 TEST(LinkProbe, AnswersThatAreNotHttpOrAreCutOff) {

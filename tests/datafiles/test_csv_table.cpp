@@ -29,6 +29,31 @@ TEST(CsvTable, FieldsAreQuotedOnlyWhereNeededAndNeverRunAsFormulas) {
         EXPECT_EQ(CsvField(c.text), c.written) << c.text;
 }
 
+// Bytes that are not UTF-8 (a file name from another system, a server's phrase) are written as
+// U+FFFD and their two hex digits, and U+FFFD itself byte by byte, so that the file is UTF-8 and
+// every field can be turned back into the bytes it came from.
+TEST(CsvTable, BytesThatAreNotUtf8AreWrittenAsAnEscape) {
+    const std::string mark = "\xEF\xBF\xBD"; // U+FFFD
+    const struct {
+        std::string text;
+        std::string written;
+    } cases[] = {
+        {"bad\xFF\xFE.url", "bad" + mark + "FF" + mark + "FE.url"},
+        {"caf\xE9", "caf" + mark + "E9"},                          // Latin-1
+        {"\xC3", mark + "C3"},                                     // cut short at the end
+        {"\xC3(", mark + "C3("},                                   // cut short by ASCII
+        {"\xC0\xAF", mark + "C0" + mark + "AF"},                   // overlong "/"
+        {"\xED\xA0\x80", mark + "ED" + mark + "A0" + mark + "80"}, // a UTF-16 surrogate
+        {"\xF4\x90\x80\x80", mark + "F4" + mark + "90" + mark + "80" + mark + "80"}, // > U+10FFFF
+        {"a" + mark + "b", "a" + mark + "EF" + mark + "BF" + mark + "BDb"},
+        {"\xF0\x9F\x94\x96 \xE2\x82\xAC", "\xF0\x9F\x94\x96 \xE2\x82\xAC"}, // kept as it is
+        {"=\xFF", "'=" + mark + "FF"},
+        {"\xFF,\"", "\"" + mark + "FF,\"\"\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CsvField(c.text), c.written) << c.text;
+}
+
 TEST(CsvTable, RecordsEndWithCrLf) {
     EXPECT_EQ(CsvText({{"a", "b"}, {"", "c,d"}, {}}), "a,b\r\n,\"c,d\"\r\n\r\n");
 }

@@ -15,7 +15,7 @@ using mosswick::test::TempFolder;
 
 TCheckReason Hostile() {
     TCheckReason reason;
-    reason.Kind = TReasonKind::rkWebStatus;
+    reason.Kind = TReasonKind::rkCertificate;
     reason.Status = 404;
     reason.Phrase = "Not\tFound\n%s%n 100%";
     reason.RedirectStatuses = {301, 308, 302};
@@ -30,13 +30,40 @@ TEST(ReasonsFile, RoundTripKeepsEveryFieldAndOneLinePerRecord) {
     TCheckReasons reasons;
     reasons.Record("\\News\\Daily\t%.url", Hostile());
     reasons.Record("\\caf\xC3\xA9.url", TCheckReason{});
+    TCheckReason farMoved; // the longest final address a check keeps
+    farMoved.FinalUrl = "http://example.org/" + std::string(kMaxFinalUrlLength, 'x');
+    reasons.Record("\\Far.url", farMoved);
     const std::string text = FormatReasons(reasons);
     EXPECT_EQ(text.rfind(std::string(ReasonsFileHeader) + "\n", 0), 0u);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
 
     const TCheckReasons back = ParseReasons(text);
     EXPECT_EQ(back.Entries(), reasons.Entries());
     EXPECT_EQ(FormatReasons(back), text);
+}
+
+// What a page showed beyond its status rides in the detail field of a web status, as words an
+// older reader keeps as a detail it never shows, and a newer reader's words are passed over.
+TEST(ReasonsFile, PageSignalsKeepTheFormatOfVersionOne) {
+    TCheckReason blocked;
+    blocked.Kind = TReasonKind::rkWebStatus;
+    blocked.Status = 403;
+    blocked.Signal = TAnswerSignal::asChallenge;
+    blocked.FetchedIssuer = true;
+    blocked.CheckedAt = 1733000000;
+    TCheckReasons reasons;
+    reasons.Record("\\a.url", blocked);
+    const std::string line = "\\a.url\t1\t403\t\t\t\t0\t1733000000\tchallenge fetched-issuer\n";
+    EXPECT_EQ(FormatReasons(reasons), std::string(ReasonsFileHeader) + "\n" + line);
+    EXPECT_EQ(ParseReasons(FormatReasons(reasons)).Entries(), reasons.Entries());
+
+    const std::string header = std::string(ReasonsFileHeader) + "\n";
+    const TCheckReasons read =
+        ParseReasons(header + "\\old.url\t1\t403\tForbidden\t\t\t0\t1\t\n" +
+                     "\\new.url\t1\t200\tOK\t\t\t0\t1\tsome-later-word parked\n");
+    EXPECT_EQ(read.LookUp("\\old.url")->Signal, TAnswerSignal::asNone);
+    EXPECT_EQ(read.LookUp("\\new.url")->Signal, TAnswerSignal::asParked);
+    EXPECT_EQ(read.LookUp("\\new.url")->Detail, "");
 }
 
 TEST(ReasonsFile, AnyFaultRefusesTheWholeFile) {

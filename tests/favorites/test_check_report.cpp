@@ -6,6 +6,7 @@
 #include "platform/Errors.h"
 #include "tests/support/TempFolder.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -24,6 +25,7 @@ TEST(CheckReport, ExactBytesForASmallTree) {
     shortcut("Sum.url", "=HYPERLINK(\"http://evil.example/\")");
     shortcut("Caf\xC3\xA9.url", "https://caf\xC3\xA9.example.org/");
     shortcut("Unchecked.url", "http://example.org/later");
+    shortcut("Caf\xE9 Latin-1.url", "http://example.org/caf\xE9");
     TMSTreeNodes items;
     TFavoritesStore store(items);
     store.SetFavoritesPath(disk.pathOf("Favorites"));
@@ -52,9 +54,13 @@ TEST(CheckReport, ExactBytesForASmallTree) {
     store.CheckReasons().Record("\\Sum.url", noScheme);
     store.CheckResults().Record("\\Caf\xC3\xA9.url", imgLinkBroken); // from an older run
     store.CheckResults().Record("\\Deleted.url", imgLinkOk);         // its file is gone
+    store.CheckResults().Record("\\Caf\xE9 Latin-1.url", imgLinkOk); // not UTF-8
 
     const std::string expected =
         "Item path,Address,Verdict,Reason,Final address,Checked\r\n"
+        "\\Caf\xEF\xBF\xBD"
+        "E9 Latin-1.url,http://example.org/caf\xEF\xBF\xBD"
+        "E9,Working,,,\r\n"
         "\\Caf\xC3\xA9.url,https://caf\xC3\xA9.example.org/,Broken,,,\r\n"
         "\\News\\Daily.url,http://news.example.org/,Working,\"200 OK, after 1 redirection\","
         "https://news.example.org/,2023-11-14T22:13:20Z\r\n"
@@ -69,6 +75,7 @@ TEST(CheckReport, ExactBytesForASmallTree) {
     SaveCheckReport(store, file);
     EXPECT_EQ(readBytes(file), expected);
     EXPECT_THROW(SaveCheckReport(store, disk.pathOf("Favorites")), EFCreateError);
+    std::filesystem::remove_all(disk.pathOf("Favorites")); // Qt's clean-up cannot name it all
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // The Favorites store over a folder on disk: the item paths and addresses it reads for the
 // checks, counting, and the close, which writes both data files step by step.
+#include "core/LinkImage.h"
 #include "datafiles/ReasonsFile.h"
 #include "datafiles/StatusFile.h"
 #include "favorites/BrokenLinks.h"
+#include "favorites/CheckReport.h"
 #include "favorites/FavoritesStore.h"
 #include "favorites/MoveItem.h"
 #include "favorites/RenameDelete.h"
@@ -178,6 +180,58 @@ TEST_F(FavoritesStore, ReasonsFollowRenameMoveDeleteAndARestart) {
                                                                   {"\\Renamed.url", 403}}));
     ASSERT_NE(next.CheckReasons().LookUp("\\renamed.URL"), nullptr);
     EXPECT_EQ(next.CheckReasons().LookUp("\\renamed.URL")->CheckedAt, 1700000000);
+}
+
+// A blocked link is stored as broken in the status file and the snapshot, as those files have
+// always known links; the reasons file tells it apart, so the next start shows it blocked
+// again, and neither gathering nor the report takes it for broken.
+TEST_F(FavoritesStore, ABlockedLinkIsStoredAsBrokenAndComesBackBlocked) {
+    for (const char* name : {"Wall.url", "Dead.url", "Fine.url"})
+        Shortcut(name, "http://example.org/");
+    TCheckReason refused = ReasonWithStatus(403);
+    refused.Signal = TAnswerSignal::asRefused;
+    Store.CheckResults().Record("\\Wall.url", imgLinkBlocked);
+    Store.CheckReasons().Record("\\Wall.url", refused);
+    Store.CheckResults().Record("\\Dead.url", imgLinkBroken);
+    Store.CheckReasons().Record("\\Dead.url", ReasonWithStatus(404));
+    Store.CheckResults().Record("\\Fine.url", imgLinkOk);
+    Store.Refresh({}); // puts the verdicts on the links
+    ASSERT_EQ(Listed("Wall")->ImageIndex(), imgLinkBlocked);
+    Disk.createDir("data");
+    Store.Close(Files(true), Runner());
+    ASSERT_TRUE(Failures.empty());
+
+    TCheckResults stored;
+    LoadCheckResults(stored, Disk.pathOf("data/st"));
+    EXPECT_EQ(EntriesOf(stored),
+              (TEntryList{{"\\Dead.url", 2}, {"\\Fine.url", 1}, {"\\Wall.url", 2}}));
+
+    TMSTreeNodes nextItems;
+    TFavoritesStore next{nextItems};
+    next.SetFavoritesPath(Disk.pathOf("Favorites"));
+    ASSERT_TRUE(next.LoadSnapshot(Disk.pathOf("data/sv")));
+    const auto shown = [&](const std::string& Name) {
+        for (TMSTreeNode* node = next.RootNode(); node; node = node->GetNext())
+            if (node->Text() == Name)
+                return node->ImageIndex();
+        return -1;
+    };
+    EXPECT_EQ(shown("Wall"), imgLinkBroken); // what the snapshot holds
+    next.LoadStatus(Disk.pathOf("data/st"));
+    next.LoadReasons(Disk.pathOf("data/rs"));
+    EXPECT_EQ(shown("Wall"), imgLinkBlocked);
+    EXPECT_EQ(shown("Dead"), imgLinkBroken);
+    EXPECT_EQ(next.CheckResults().LookUp("\\Wall.url"), imgLinkBlocked);
+
+    const auto broken = GatherBrokenLinks(next, [](TMSTreeNode*) {});
+    ASSERT_EQ(broken.size(), 1u);
+    EXPECT_EQ(broken[0]->Text(), "Dead");
+    const std::string report = CheckReportText(next);
+    EXPECT_NE(report.find("\\Wall.url,http://example.org/,Blocked,"
+                          "blocked: the site refused an automated check (403 Forbidden); open it "
+                          "to see,"),
+              std::string::npos)
+        << report;
 }
 
 // Gathering the broken links lists the folders they are in, however deep and however many of

@@ -2,12 +2,14 @@
 // every caller still waiting the new number, and a count that would walk the whole disk is
 // stopped when its counter goes.
 #include "favorites/ItemCounter.h"
+#include "favorites/TreeLoader.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TempFolder.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -65,6 +67,11 @@ TEST_F(ItemCounter, ACounterThatGoesStopsItsCountAndTellsNobody) {
     } // the whole disk is not walked to the end here: the count is stopped
     QCoreApplication::processEvents();
     EXPECT_TRUE(Told.empty());
+
+    // What stops it: a count told to stop counts nothing more, at once.
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_EQ(CountItems(Disk.pathOf("large"), stop.get_token()), 0);
 }
 
 } // namespace

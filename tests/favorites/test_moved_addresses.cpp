@@ -89,6 +89,20 @@ TEST_F(MovedAddresses, OnlyPermanentMovesToAWorkingPageAreWritten) {
         {"cr", imgLinkOk, Moved({301}, NewPlace + "\r[Evil]"), false},
         {"lf", imgLinkOk, Moved({301}, NewPlace + "\nURL=http://evil/"), false},
         {"nul", imgLinkOk, Moved({301}, NewPlace + std::string(1, '\0') + "x"), false},
+        {"tab", imgLinkOk, Moved({301}, NewPlace + "\tx"), false},
+        {"esc", imgLinkOk, Moved({301}, NewPlace + "\x1b[31m"), false},
+        {"del", imgLinkOk, Moved({301}, NewPlace + "\x7f"), false},
+        {"unit", imgLinkOk, Moved({301}, NewPlace + "\x1f"), false},
+        {"userpass", imgLinkOk, Moved({301}, "https://user:secret@new.example.org/page"), false},
+        {"user", imgLinkOk, Moved({301}, "http://token@new.example.org/"), false},
+        {"atinpath", imgLinkOk, Moved({301}, "https://new.example.org/@someone?to=a@b#c@d"), true},
+        {"blankend", imgLinkOk, Moved({301}, NewPlace + " "), false},
+        {"full2047", imgLinkOk, Moved({301}, NewPlace + std::string(2047 - NewPlace.size(), 'x')),
+         true},
+        {"cut2048", imgLinkOk, Moved({301}, NewPlace + std::string(2048 - NewPlace.size(), 'x')),
+         false},
+        {"long2129", imgLinkOk, Moved({301}, NewPlace + std::string(2129 - NewPlace.size(), 'x')),
+         false},
         {"script", imgLinkOk, Moved({301}, "javascript:alert(1)"), false},
         {"ftp", imgLinkOk, Moved({301}, NewPlace, 0, TReasonKind::rkFtpFound), false},
     };
@@ -99,14 +113,43 @@ TEST_F(MovedAddresses, OnlyPermanentMovesToAWorkingPageAreWritten) {
 
     const TMovedOutcome outcome = ApplyMovedAddresses(Store, AllLinks(), Dialogs);
     EXPECT_EQ(Questions,
-              std::vector<std::string>{"Write the new addresses of 3 moved links into their "
+              std::vector<std::string>{"Write the new addresses of 5 moved links into their "
                                        "shortcuts?"});
-    EXPECT_EQ(outcome.Found, 3);
-    EXPECT_EQ(outcome.Written.size(), 3u);
+    EXPECT_EQ(outcome.Found, 5);
+    EXPECT_EQ(outcome.Written.size(), 5u);
     EXPECT_TRUE(outcome.Error.empty());
     for (const auto& c : cases)
-        EXPECT_EQ(Bytes(c.name), c.written ? "[InternetShortcut]\r\nURL=" + NewPlace + "\r\n" : old)
+        EXPECT_EQ(Bytes(c.name),
+                  c.written ? "[InternetShortcut]\r\nURL=" + c.reason.FinalUrl + "\r\n" : old)
             << c.name;
+}
+
+// A move that is not written says why, in the words the tooltip shows; the address a shortcut
+// gives back whole, with nothing a bookmark must not keep, has nothing to say.
+TEST(WriteBackRefusal, NamesWhatKeepsAnAddressOutOfAShortcut) {
+    const std::string cut = "https://new.example.org/" + std::string(kMaxFinalUrlLength, 'x');
+    const struct {
+        std::string address;
+        const char* why;
+    } cases[] = {
+        {NewPlace, ""},
+        {NewPlace + std::string(2047 - NewPlace.size(), 'x'), ""},
+        {NewPlace + std::string(2129 - NewPlace.size(), 'x'),
+         "it is 2,129 characters long; a shortcut gives back 2,047 at most"},
+        {cut.substr(0, kMaxFinalUrlLength),
+         "it is longer than 8,192 characters and was kept cut; a shortcut gives back 2,047 at "
+         "most"},
+        {NewPlace + "\tx", "it holds a control character"},
+        {NewPlace + std::string(1, '\0'), "it holds a control character"},
+        {"https://user:secret@new.example.org/", "it holds a user name or password"},
+        {" " + NewPlace, "it is not a web address"},
+        {NewPlace + " ",
+         "a shortcut would not give it back exactly (blanks or quotes at its ends)"},
+        {"mailto:someone@example.org", "it is not a web address"},
+        {"", "it is not a web address"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WriteBackRefusal(c.address), c.why) << c.address.substr(0, 60);
 }
 
 // The shortcut keeps its other sections, its other keys, a second "URL" outside its section and

@@ -111,3 +111,16 @@ TEST_F(NodePaths, WriteUrlFailure) {
     }
     EXPECT_TRUE(std::filesystem::is_directory(Favorites.pathOf("Empty")));
 }
+
+// Writers that make many shortcuts at once use these bytes; they must be exactly what WriteURL
+// makes of a file that is not there yet.
+TEST_F(NodePaths, NewShortcutTextIsWhatWriteUrlWrites) {
+    for (const std::string address : {"http://new.example/a?b=c#d", "", "javascript:alert(1)"}) {
+        const std::string path = Favorites.pathOf("New.url");
+        std::filesystem::remove(path);
+        WriteURL(path, address);
+        EXPECT_EQ(NewShortcutText(address), Favorites.readFile("New.url")) << address;
+    }
+    EXPECT_EQ(NewShortcutText("http://a/\r\nURL=http://b/"), std::nullopt);
+    EXPECT_EQ(NewShortcutText(std::string("http://a/\0b", 11)), std::nullopt);
+}

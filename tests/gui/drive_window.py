@@ -2,7 +2,8 @@
 """Drives the real program on a virtual X display with synthetic mouse and keys, as a user
 would: the start, "chk all" against a loopback web server, a rename, a delete to the trash, a
 drag onto a folder, an address edited by keyboard, the close. Each step is judged by the files
-on disk. Usage: drive_window.py PROGRAM [SCREENSHOT_FOLDER]"""
+on disk. Usage: drive_window.py PROGRAM [SCREENSHOT_FOLDER]; the virtual display is the first
+free one, or the one in MOSSWICK_TEST_DISPLAY (":120")."""
 
 import http.server
 import os
@@ -14,6 +15,7 @@ import threading
 import time
 
 PROGRAM = os.path.abspath(sys.argv[1])
+CLASS = "mosswick"  # the class of the program's windows: the name of its copy below
 SHOTS = sys.argv[2] if len(sys.argv) > 2 else None
 LIMIT = 30  # seconds any one condition may take
 
@@ -81,14 +83,35 @@ def selected_row_y(wid):
     return (rows[0] + rows[-1]) // 2 if rows[-1] - rows[0] < 40 else rows[0] + 8
 
 
+def program_windows():
+    return xdotool("search", "--onlyvisible", "--classname", CLASS).split()
+
+
+def settle(wid):
+    """Returns once the program has handled every key sent so far and drawn what they changed:
+    it opens the tree's menu by the Menu key, which the program handles only after those keys,
+    waits for the menu to show, and closes it again. No clock is involved, so a slow or busy
+    machine only makes this take longer."""
+    before = program_windows()
+    xdotool("windowfocus", "--sync", wid)
+    xdotool("key", "Menu")
+    wait_for("the tree's menu", lambda: len(program_windows()) > len(before))
+    xdotool("key", "Escape")
+    wait_for("the tree's menu to close", lambda: len(program_windows()) == len(before))
+
+
 def select_by_typing(wid, name):
     """Selects the row that begins with name, typed in small letters: the search ignores case,
-    and a capital's Shift would make the caret's move a range selection."""
-    # The tree's type-ahead search forgets what was typed after a second of quiet: wait that
-    # out, so the name is searched on its own.
+    and a capital's Shift would make the caret's move a range selection. Returns once the
+    program has moved its caret there and drawn it."""
+    # The tree's type-ahead search forgets what was typed after a second of quiet, as the
+    # program sees the keys: once it has handled every key so far, a second (and a little) of
+    # quiet before this name makes it searched on its own.
+    settle(wid)
     time.sleep(1.1)
     xdotool("windowfocus", "--sync", wid)
     xdotool("type", "--delay", "20", name)
+    settle(wid)
 
 
 def serve_loopback():
@@ -117,7 +140,10 @@ def main():
     program = None
     try:
         read_end, write_end = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+        # The first free display, or the one the caller has kept for this test.
+        reserved = [os.environ["MOSSWICK_TEST_DISPLAY"]] if "MOSSWICK_TEST_DISPLAY" in os.environ \
+            else []
+        xvfb = subprocess.Popen(["Xvfb", *reserved, "-displayfd", str(write_end), "-screen", "0",
                                  "1280x800x24", "-nolisten", "tcp"], pass_fds=[write_end],
                                 stderr=subprocess.DEVNULL)
         os.close(write_end)
@@ -156,7 +182,7 @@ def main():
         # A copy of its own, so the data files beside it are this run's.
         bin_folder = os.path.join(root, "bin")
         os.makedirs(bin_folder)
-        exe = os.path.join(bin_folder, "mosswick")
+        exe = os.path.join(bin_folder, CLASS)
         shutil.copy2(PROGRAM, exe)
         program = subprocess.Popen([exe], env=ENV, stderr=subprocess.DEVNULL)
 

@@ -1,6 +1,7 @@
 // The control's notifications in their order (expansion, label editing, deletion, pointer),
 // dragging within the control, its popup menu and tooltips, and changes of its look.
 #include "TreeViewFixture.h"
+#include "tests/support/ShownText.h"
 
 #include <QDrag>
 #include <QLineEdit>
@@ -355,7 +356,7 @@ TEST_F(TreeViewControl, TooltipShowsAtMost79CharactersOfARowThatDoesNotFit) {
     const QPoint inside(10, At(node).y());
     QHelpEvent help(QEvent::ToolTip, inside, Port()->mapToGlobal(inside));
     QApplication::sendEvent(Port(), &help);
-    EXPECT_EQ(QToolTip::text().toStdString(), std::string(79, 'x'));
+    EXPECT_EQ(mosswick::test::AsDrawn(QToolTip::text()), std::string(79, 'x'));
     QToolTip::hideText();
     ASSERT_TRUE(PumpUntil([] { return !QToolTip::isVisible(); }));
 

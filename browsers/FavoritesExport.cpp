@@ -1,0 +1,163 @@
+#include "browsers/FavoritesExport.h"
+
+#include "browsers/FileHandle.h"
+#include "browsers/NetscapeFile.h"
+#include "core/LinkImage.h"
+#include "favorites/FavoritesStore.h"
+#include "favorites/NodePaths.h"
+#include "favorites/TreeLoader.h"
+#include "favorites/UrlEditing.h"
+#include "platform/AtomicFile.h"
+#include "platform/DiskPath.h"
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Reading many small files costs a system call or three each, most of it waiting on the
+// kernel; a few threads share the folders.
+constexpr unsigned MaxReaders = 8;
+
+bool IsWorking(const TFavoritesStore& Store, const std::string& ItemPath) {
+    const std::optional<std::int32_t> verdict = Store.CheckResults().LookUp(ItemPath);
+    return verdict && *verdict == imgLinkOk;
+}
+
+// What is read from one folder on disk: the time of each sub-folder, the address and time of
+// each link, each into its own place of the tree.
+struct TFolderToRead {
+    std::string DiskPath;
+    std::vector<std::pair<std::size_t, std::string>> Folders; // bookmark, name on disk
+    std::vector<std::pair<std::size_t, std::string>> Links;   // bookmark, file name
+};
+
+// The shape of the tree below Folder, from the nodes alone, folder by folder; a folder's place
+// among its siblings is taken when its parent is gone through, so the tree keeps the nodes'
+// order. Links are added without their address, which the files give.
+TBookmarkTree TreeShape(const TFavoritesStore& Store, const TMSTreeNode* Folder, bool WorkingOnly,
+                        std::vector<TFolderToRead>& ToRead) {
+    struct TPending {
+        const TMSTreeNode* Node;
+        std::string ItemPath;
+        std::size_t Bookmark;
+    };
+    TBookmarkTree tree;
+    std::deque<TPending> pending{
+        {Folder, Folder == Store.RootNode() ? std::string() : Store.ItemPath(Folder),
+         TBookmarkTree::Root}};
+    while (!pending.empty()) {
+        const TPending folder = std::move(pending.front());
+        pending.pop_front();
+        TFolderToRead& read = ToRead.emplace_back();
+        read.DiskPath = DiskPath(Store.FavoritesPath() + folder.ItemPath);
+        for (const TMSTreeNode* node = folder.Node->GetFirstChild(); node;
+             node = node->GetNextSibling()) {
+            if (IsPlaceholder(node) || !IsPlainName(node->Text()))
+                continue;
+            const std::string& name = node->Text();
+            if (IsFolderNode(node)) {
+                const std::size_t added = tree.AddFolder(folder.Bookmark, name);
+                read.Folders.emplace_back(added, name);
+                pending.push_back({node, folder.ItemPath + "\\" + name, added});
+            } else if (!WorkingOnly || IsWorking(Store, folder.ItemPath + "\\" + name + ".url")) {
+                read.Links.emplace_back(tree.AddLink(folder.Bookmark, name, {}), name + ".url");
+            }
+        }
+    }
+    return tree;
+}
+
+// Fills in what the files say; Found tells which links still had a readable file.
+void ReadFolder(const TFolderToRead& Folder, TBookmarkTree& Tree, std::vector<char>& Found) {
+    const TFileHandle disk(::open(Folder.DiskPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (const auto& [bookmark, name] : Folder.Folders) {
+        struct stat info {};
+        if (disk.Get() >= 0 && ::fstatat(disk.Get(), name.c_str(), &info, 0) == 0)
+            Tree[bookmark].Added = info.st_mtime;
+    }
+    for (const auto& [bookmark, name] : Folder.Links) {
+        const std::optional<TShortcutFile> shortcut = ReadShortcutAt(disk.Get(), name);
+        if (!shortcut)
+            continue; // gone from disk since it was listed, or not readable
+        Tree[bookmark].Address = shortcut->Address;
+        Tree[bookmark].Added = shortcut->ModifiedTime;
+        Found[bookmark] = true;
+    }
+}
+
+// Each thread takes the next folder not taken yet; every folder writes only to its own nodes.
+void ReadFolders(const std::vector<TFolderToRead>& Folders, TBookmarkTree& Tree,
+                 std::vector<char>& Found) {
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t at = next++; at < Folders.size(); at = next++)
+            ReadFolder(Folders[at], Tree, Found);
+    };
+    const unsigned helpers =
+        std::min<unsigned>({std::max(1u, std::thread::hardware_concurrency()), MaxReaders,
+                            static_cast<unsigned>(Folders.size())}) -
+        1;
+    std::vector<std::jthread> threads;
+    for (unsigned i = 0; i < helpers; ++i)
+        threads.emplace_back(work);
+    work();
+}
+
+// Tree less the links Keep does not hold and, with DropEmptyFolders, the folders that then hold
+// no link at any depth.
+TBookmarkTree KeptBookmarks(const TBookmarkTree& Tree, const std::vector<char>& Keep,
+                            bool DropEmptyFolders) {
+    // Children come after their parents in the table, so one pass from the end tells each
+    // folder whether anything below it is a link that stays.
+    std::vector<char> holdsLink(Tree.Size(), false);
+    for (std::size_t index = Tree.Size(); index-- > 1;)
+        if ((Tree[index].Kind == TBookmarkKind::Link && Keep[index]) || holdsLink[index])
+            holdsLink[Tree[index].Parent] = true;
+    TBookmarkTree kept;
+    std::vector<std::size_t> keptAs(Tree.Size(), TBookmarkTree::Root);
+    for (std::size_t index = 1; index < Tree.Size(); ++index) {
+        const TBookmark& bookmark = Tree[index];
+        const bool folder = bookmark.Kind == TBookmarkKind::Folder;
+        if (folder ? DropEmptyFolders && !holdsLink[index] : !Keep[index])
+            continue;
+        const std::size_t parent = keptAs[bookmark.Parent];
+        const std::size_t added = folder ? kept.AddFolder(parent, bookmark.Title)
+                                         : kept.AddLink(parent, bookmark.Title, bookmark.Address);
+        TBookmark& copy = kept[added];
+        copy.Added = bookmark.Added;
+        copy.Modified = bookmark.Modified;
+        copy.Description = bookmark.Description;
+        copy.Tags = bookmark.Tags;
+        keptAs[index] = added;
+    }
+    return kept;
+}
+
+} // namespace
+
+TBookmarkTree FavoritesAsBookmarks(TFavoritesStore& Store, TMSTreeNode* Folder, bool WorkingOnly) {
+    if (!Folder)
+        return {};
+    OpenFoldersBelow(Store.Scope(), Folder, true, [](TMSTreeNode* /*Listed*/) {});
+    PutBackCheckResults(Store.Items(), Store.RootNode(),
+                        [&](const std::string& Key) { return Store.CheckResults().LookUp(Key); });
+    std::vector<TFolderToRead> toRead;
+    TBookmarkTree tree = TreeShape(Store, Folder, WorkingOnly, toRead);
+    std::vector<char> found(tree.Size(), false);
+    ReadFolders(toRead, tree, found);
+    return KeptBookmarks(tree, found, WorkingOnly);
+}
+
+std::size_t ExportBookmarks(TFavoritesStore& Store, TMSTreeNode* Folder,
+                            const TExportChoice& Choice) {
+    const TBookmarkTree tree = FavoritesAsBookmarks(Store, Folder, Choice.WorkingOnly);
+    WriteFileAtomically(Choice.FileName, NetscapeFileText(tree));
+    return tree.LinkCount();
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+// Taking the Favorites folder, or one folder of it, back to a browser: its folders and links in
+// tree order as a Netscape bookmark file, each link dated with its shortcut file's time.
+
+#include "browsers/BookmarkTree.h"
+
+#include <string>
+
+class TFavoritesStore;
+class TMSTreeNode;
+
+struct TExportChoice {
+    std::string FileName;     // empty: the user cancelled
+    bool WorkingOnly = false; // only links whose last check found them working
+};
+
+// The links and folders below Folder (the top node or a folder node of Store's tree) as a
+// bookmark tree, Folder's content at its top. Folders not listed yet are listed first (each
+// folder on disk once), so the whole folder counts, not only what is open; a link whose file
+// cannot be read is left out. With WorkingOnly only links remembered as working go in, and only
+// the folders that hold any of them.
+TBookmarkTree FavoritesAsBookmarks(TFavoritesStore& Store, TMSTreeNode* Folder, bool WorkingOnly);
+
+// Writes what FavoritesAsBookmarks gives as a bookmark file to FileName, as a whole or not at
+// all (EFCreateError when it cannot). Returns how many links it holds.
+std::size_t ExportBookmarks(TFavoritesStore& Store, TMSTreeNode* Folder,
+                            const TExportChoice& Choice);

@@ -1,0 +1,158 @@
+// Bringing bookmarks in and out through the window: the two entries of the tree's menu, the
+// file choices (given by the test in place of the dialogs), the new folder in the tree, the boxes
+// that tell what came in or why nothing did, and the export of the tree or one folder.
+#include "app/MainWindow.h"
+#include "browsers/NetscapeFile.h"
+#include "core/LinkImage.h"
+#include "tests/app/FavoritesFixture.h"
+#include "tests/app/ModalWatcher.h"
+#include "tests/browsers/BookmarkOutline.h"
+#include "tests/support/PumpUntil.h"
+
+#include <QAction>
+#include <QMenu>
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using namespace mosswick::test;
+
+namespace {
+
+// The entry with Caption in Menu or any of its submenus.
+QAction* Entry(QMenu* Menu, const QString& Caption) {
+    for (QAction* action : Menu->actions()) {
+        if (action->text() == Caption)
+            return action;
+        if (action->menu())
+            if (QAction* inner = Entry(action->menu(), Caption))
+                return inner;
+    }
+    return nullptr;
+}
+
+std::string Today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char date[16] = {};
+    ::localtime_r(&now, &local);
+    std::strftime(date, sizeof date, "%Y-%m-%d", &local);
+    return date;
+}
+
+class MainWindowBookmarks : public TFavoritesFixture {
+protected:
+    void Show() {
+        Form = std::make_unique<TMainWindow>(nullptr, Data);
+        Form->show();
+        Form->SetImportFileChoice([this] { return ImportFile; });
+        Form->SetExportFileChoice([this](const std::string& Suggested) {
+            Suggestions.push_back(Suggested);
+            return ExportChoice;
+        });
+    }
+    void Trigger(const char* Caption) {
+        QAction* entry = Entry(Form->ContextMenu, Caption);
+        ASSERT_TRUE(entry) << Caption;
+        entry->trigger();
+    }
+    std::vector<std::string> TopTexts() const {
+        std::vector<std::string> texts;
+        for (const TMSTreeNode* child = Form->Store().RootNode()->GetFirstChild(); child;
+             child = child->GetNextSibling())
+            texts.push_back(child->Text());
+        return texts;
+    }
+
+    std::unique_ptr<TMainWindow> Form;
+    TModalWatcher Boxes;
+    std::string ImportFile;
+    TExportChoice ExportChoice;
+    std::vector<std::string> Suggestions;
+};
+
+} // namespace
+
+TEST_F(MainWindowBookmarks, MenuHasTheTwoEntriesAfterTheOriginalOnes) {
+    Show();
+    const QList<QAction*> top = Form->ContextMenu->actions();
+    ASSERT_FALSE(top.isEmpty());
+    QMenu* bookmarks = top.back()->menu();
+    ASSERT_TRUE(bookmarks);
+    EXPECT_EQ(top.back()->text().toStdString(), "Browser b&ookmarks ...");
+    EXPECT_EQ(top[top.size() - 3]->text().toStdString(), "E&xit");
+    QStringList captions;
+    for (QAction* action : bookmarks->actions())
+        captions << action->text();
+    EXPECT_EQ(captions.join('|').toStdString(), "&Import bookmarks...|E&xport bookmarks...");
+}
+
+TEST_F(MainWindowBookmarks, ImportListsTheNewFolderAndTellsWhatCameIn) {
+    File("Old.url", Shortcut("http://old.example/"));
+    Show();
+    ImportFile = FixturePath("firefox.html");
+    Trigger("&Import bookmarks...");
+    const std::string folder = "Imported " + Today() + " (HTML file)";
+    ASSERT_TRUE(fs::is_directory(Favorites + "/" + folder));
+    EXPECT_EQ(TopTexts(), (std::vector<std::string>{"Old", folder}));
+    ASSERT_TRUE(Form->Tree->Selected());
+    EXPECT_EQ(Form->Tree->Selected()->Text(), folder);
+    ASSERT_EQ(Boxes.Seen.size(), 1u);
+    EXPECT_EQ(Boxes.Seen[0], "Mosswick|1|Imported 3 links in 3 folders into \"" + folder +
+                                 "\".\nPassed over 2 links:\n"
+                                 "  1 javascript: (bookmarklets, which are programs, not pages)\n"
+                                 "  1 place: (Firefox's own queries)|OK");
+    EXPECT_TRUE(PumpUntil([&] { return Form->windowTitle() == "Bookmarks  : 4 items"; }))
+        << Form->windowTitle().toStdString();
+
+    // Its content lists on opening, as any folder's does.
+    TMSTreeNode* imported = Form->Tree->Selected();
+    imported->Expand(false);
+    TMSTreeNode* reading = Child(imported, "Reading");
+    ASSERT_TRUE(reading);
+    reading->Expand(false);
+    EXPECT_TRUE(Child(reading, "Article & <comments>"));
+    EXPECT_TRUE(Child(reading, "Café „Zur Post“"));
+}
+
+TEST_F(MainWindowBookmarks, AFileThatCannotBeImportedWritesNothing) {
+    File("Old.url", Shortcut("http://old.example/"));
+    Show();
+    ImportFile = Disk.createFile("notes.txt", "<b>not</b> a bookmark file");
+    Trigger("&Import bookmarks...");
+    ImportFile.clear(); // the dialog cancelled
+    Trigger("&Import bookmarks...");
+    EXPECT_EQ(Boxes.Seen, std::vector<std::string>{"Mosswick|2|This is not a bookmark file.|OK"});
+    EXPECT_EQ(TopTexts(), std::vector<std::string>{"Old"});
+    EXPECT_EQ(std::distance(fs::directory_iterator(Favorites), fs::directory_iterator()), 1);
+}
+
+TEST_F(MainWindowBookmarks, ExportsTheTreeOrTheSelectedFolder) {
+    File("Top.url", Shortcut("http://top.example/"));
+    File("News/Daily.url", Shortcut("http://daily.example/"));
+    File("News/Gone.url", Shortcut("http://gone.example/"));
+    Show();
+    Form->Store().CheckResults().Record("\\News\\Daily.url", imgLinkOk);
+    Form->Store().CheckResults().Record("\\News\\Gone.url", imgLinkBroken);
+    const std::string file = Data + "/out.html";
+    ExportChoice = {file, false};
+
+    Form->Tree->SetSelected(Child(Form->Store().RootNode(), "Top"));
+    Trigger("E&xport bookmarks...");
+    const std::string whole = Outline(ReadNetscapeFile(readBytes(file)));
+    EXPECT_NE(whole.find("- Top <http://top.example/>"), std::string::npos) << whole;
+    EXPECT_NE(whole.find("+ News"), std::string::npos) << whole;
+
+    Form->Tree->SetSelected(Child(Form->Store().RootNode(), "News"));
+    ExportChoice = {file, true};
+    Trigger("E&xport bookmarks...");
+    const std::string working = Outline(ReadNetscapeFile(readBytes(file)));
+    EXPECT_EQ(working.substr(0, working.find(" @")), "- Daily <http://daily.example/>");
+    EXPECT_EQ(std::count(working.begin(), working.end(), '\n'), 1);
+    EXPECT_EQ(Suggestions, (std::vector<std::string>{"bookmarks.html", "News.html"}));
+    EXPECT_EQ(Boxes.Seen,
+              (std::vector<std::string>{"Mosswick|1|Exported 3 links to " + file + ".|OK",
+                                        "Mosswick|1|Exported 1 working link to " + file + ".|OK"}));
+}

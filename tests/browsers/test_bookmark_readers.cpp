@@ -1,0 +1,347 @@
+// Reading the browsers' bookmarks: the Netscape bookmark file as Firefox, Chromium, Safari and
+// Google wrote it and in the loose forms real files have, Chromium's JSON, Firefox's
+// places.sqlite, and every kind of bad input, which must end in one clear message.
+#include "browsers/BookmarkSource.h"
+#include "browsers/ChromiumBookmarks.h"
+#include "browsers/NetscapeFile.h"
+#include "tests/browsers/BookmarkOutline.h"
+#include "tests/browsers/PlacesDatabase.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <stop_token>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace mosswick::test;
+
+namespace {
+
+// The message a read of Bytes (written to a file) ends with; empty when it reads.
+std::string ReadError(const std::string& Path, const TReadLimits& Limits = {}) {
+    try {
+        ReadBookmarkSource(Path, {}, Limits);
+        return {};
+    } catch (const EBookmarkError& error) {
+        return error.what();
+    }
+}
+
+std::string Repeat(const std::string& Text, int Times) {
+    std::string result;
+    for (int i = 0; i < Times; ++i)
+        result += Text;
+    return result;
+}
+
+const char* const FileHead =
+    "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<META HTTP-EQUIV=\"Content-Type\" "
+    "CONTENT=\"text/html; charset=UTF-8\">\n<TITLE>Bookmarks</TITLE>\n"
+    "<H1>Bookmarks</H1>\n<DL><p>\n";
+
+// A bookmark file with Depth folders, each inside the one before.
+std::string NestedFile(int Depth) {
+    return FileHead + Repeat("<DT><H3>x</H3>\n<DL><p>\n", Depth) +
+           "<DT><A HREF=\"http://x/\">x</A>\n" + Repeat("</DL><p>\n", Depth) + "</DL><p>\n";
+}
+
+// Text as UTF-16LE bytes with the byte-order mark.
+std::string Utf16Le(std::u16string_view Text) {
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t unit : Text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+std::string ManyLinks(int Count) {
+    return FileHead + Repeat("<DT><A HREF=\"http://example.org/\" ADD_DATE=\"1\">x</A>\n", Count) +
+           "</DL><p>\n";
+}
+
+// places.sql as read: the separator and the tag folders left out, the tags on their link.
+const char* const PlacesOutline =
+    "+ Bookmarks Menu @1700000000\n"
+    "  + Reading @1700000000\n"
+    "    - Article & <comments> <https://news.example.org/article?id=7&page=2> "
+    "@1700000010 #news,later\n"
+    "    - Most Visited <place:sort=8&maxResults=10> @1700000030\n"
+    "    - Café „Zur Post“ <https://www.example.org/caf%C3%A9> @1700000040\n"
+    "+ Bookmarks Toolbar @1700000100\n"
+    "  - Example <https://www.example.com/> @1700000120\n";
+
+} // namespace
+
+struct TFixtureCase {
+    const char* File;
+    TBookmarkFormat Format;
+    const char* Outline;
+};
+
+class BookmarkFixtures : public ::testing::TestWithParam<TFixtureCase> {};
+
+TEST_P(BookmarkFixtures, ReadAsTheBrowserMeantThem) {
+    TempFolder disk;
+    std::string path = FixturePath(GetParam().File);
+    if (std::string(GetParam().File) == "places.sql") {
+        path = disk.pathOf("places.sqlite");
+        ASSERT_TRUE(MakePlaces(path));
+    }
+    const TBookmarkSource source = ReadBookmarkSource(path);
+    EXPECT_EQ(source.Format, GetParam().Format);
+    EXPECT_EQ(Outline(source.Tree), GetParam().Outline);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Browsers, BookmarkFixtures,
+    ::testing::Values(
+        TFixtureCase{"firefox.html", TBookmarkFormat::NetscapeFile,
+                     "+ Reading @1700000000 {Things to read later}\n"
+                     "  - Article & <comments> <https://news.example.org/article?id=7&page=2> "
+                     "@1700000010 #news,later {What it says, in short}\n"
+                     "  - Most Visited <place:sort=8&maxResults=10> @1700000030\n"
+                     "  - Café „Zur Post“ <https://www.example.org/caf%C3%A9> @1700000040\n"
+                     "+ Bookmarks Toolbar @1700000100\n"
+                     "  - Show title <javascript:(function(){alert(document.title)})()> "
+                     "@1700000110\n"
+                     "  - Example <https://www.example.com/> @1700000120\n"
+                     "+ Other Bookmarks @1700000300\n"},
+        TFixtureCase{"chromium.html", TBookmarkFormat::NetscapeFile,
+                     "+ Bookmarks bar @1700000000\n"
+                     "  - Example <https://www.example.com/> @1700000001\n"
+                     "  + Work @1700000002\n"
+                     "    - Wiki — start page <https://intranet.example.com/wiki?a=1&b=2> "
+                     "@1700000004\n"
+                     "    - A data page <data:text/html,<h1>hi</h1>> @1700000005\n"
+                     "- Other one <https://other.example.net/> @1700000006\n"},
+        TFixtureCase{"safari.html", TBookmarkFormat::NetscapeFile,
+                     "+ Favorites @0\n"
+                     "  - Example <https://www.example.com/> @0\n"
+                     "  - Developer docs <https://developer.example.com/docs/> @0\n"
+                     "+ Bookmarks Menu @0\n"
+                     "+ Reading List @0\n"
+                     "  - A post <https://blog.example.org/post/1> @0\n"},
+        TFixtureCase{"google.html", TBookmarkFormat::NetscapeFile,
+                     "+ Recipes @1392302451\n"
+                     "  - Soup <http://food.example.com/soup> @1392302451 {Grandma's}\n"
+                     "  - Bread <http://food.example.com/bread> @1392302999\n"
+                     "+ Unlabeled @1392303000\n"
+                     "  - Example <http://www.example.org/> @1392303000\n"},
+        TFixtureCase{"Bookmarks.json", TBookmarkFormat::Chromium,
+                     "+ Bookmarks bar @1700000000\n"
+                     "  - Example <https://www.example.com/> @1700000001\n"
+                     "  + Work @1700000002\n"
+                     "    - Wiki — start page <https://intranet.example.com/wiki?a=1&b=2> "
+                     "@1700000004\n"
+                     "    - Bookmarklet <javascript:void(document.body.style.background='red')> "
+                     "@1700000005\n"
+                     "+ Other bookmarks @1700000000\n"
+                     "  - Other one <https://other.example.net/> @1700000006\n"},
+        TFixtureCase{"places.sql", TBookmarkFormat::Firefox, PlacesOutline}));
+
+// The loose forms real files have: what a browser makes of them, the reader makes of them too.
+TEST(NetscapeFile, LooseMarkup) {
+    const struct {
+        std::string Bytes;
+        const char* Outline;
+    } cases[] = {
+        {// lower case, no doctype, unclosed <dt> and <p>, attributes in any order and case
+         "<dl><p>\n<dt><a add_date=\"5\" HREF='http://a.example/'>A</a>\n<DT><h3>F</h3>\n<dl>\n"
+         "<dt><A LAST_MODIFIED=\"9\" Add_Date=\"7\" hReF=\"http://b.example/?x=1&y=2\">B "
+         "&eacute; &#x263A;&#9731;</A>\n</dl>\n</dl>\n",
+         "- A <http://a.example/> @5\n+ F @0\n  - B é ☺☃ <http://b.example/?x=1&y=2> @7\n"},
+        {// dates in seconds, milliseconds, microseconds, and no dates at all
+         std::string(FileHead) + "<DT><A HREF=\"http://s/\" ADD_DATE=\"1700000000\">s</A>\n"
+                                 "<DT><A HREF=\"http://m/\" ADD_DATE=\"1700000000123\">m</A>\n"
+                                 "<DT><A HREF=\"http://u/\" ADD_DATE=\"1700000000123456\">u</A>\n"
+                                 "<DT><A HREF=\"http://x/\" ADD_DATE=\"soon\">x</A>\n"
+                                 "<DT><A HREF=\"http://n/\" ADD_DATE=\"-5\">n</A>\n</DL><p>\n",
+         "- s <http://s/> @1700000000\n- m <http://m/> @1700000000\n- u <http://u/> @1700000000\n"
+         "- x <http://x/> @0\n- n <http://n/> @0\n"},
+        {// separators left out, a folder's description, a link without an address
+         std::string(FileHead) +
+             "<HR><DT><H3>F</H3>\n<DD>About F\n<DL><p>\n<HR>\n<DT><A>none</A>\n</DL><p>\n</DL>\n",
+         "+ F @0 {About F}\n  - none <> @0\n"},
+        {// an old export in a Western code page
+         std::string(FileHead) + "<DT><A HREF=\"http://c/\">Caf\xE9 cr\xE8me</A>\n</DL><p>\n",
+         "- Café crème <http://c/> @0\n"},
+        {// UTF-16 with its byte-order mark
+         Utf16Le(u"<DL><DT><A HREF=\"h\">é☃</A></DL>"), "- é☃ <h> @0\n"},
+    };
+    for (const auto& sample : cases)
+        EXPECT_EQ(Outline(ReadNetscapeFile(sample.Bytes)), sample.Outline) << sample.Bytes;
+}
+
+// What the writer makes, the reader reads back the same: names and addresses with every
+// character HTML gives a meaning, tags, descriptions, dates, empty folders.
+TEST(NetscapeFile, WrittenFileReadsBackTheSame) {
+    TBookmarkTree tree;
+    const std::size_t folder = tree.AddFolder(TBookmarkTree::Root, "A & B <\"quoted\"> 'x'");
+    tree[folder].Added = 1600000000;
+    tree[folder].Description = "About <A>";
+    const std::size_t link =
+        tree.AddLink(folder, "Tom & Jerry's \"<b>\"", "http://e.example/?a=1&b=\"2\"<x>'");
+    tree[link].Added = 1600000001;
+    tree[link].Tags = "one,two";
+    tree.AddFolder(folder, "Empty");
+    tree.AddLink(TBookmarkTree::Root, "Ünïcödé ☃ 𝄞", "https://ü.example/☃");
+    const std::string text = NetscapeFileText(tree);
+    EXPECT_TRUE(text.starts_with("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"));
+    EXPECT_NE(text.find("<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">"),
+              std::string::npos);
+    EXPECT_NE(text.find("<DT><A HREF=\"http://e.example/?a=1&amp;b=&quot;2&quot;&lt;x&gt;&#39;\" "
+                        "ADD_DATE=\"1600000001\" TAGS=\"one,two\">"),
+              std::string::npos);
+    EXPECT_EQ(Outline(ReadNetscapeFile(text)), Outline(tree));
+}
+
+TEST(BookmarkSource, BadInputEndsInOneClearMessage) {
+    TempFolder disk;
+    const std::string firefox = ReadFixture("firefox.html");
+    const std::string json = ReadFixture("Bookmarks.json");
+    const std::string deepJson = Repeat("{\"roots\":", 100000) + "{}" + Repeat("}", 100000);
+    std::string deepFolders = "{\"roots\":{\"other\":";
+    for (int level = 0; level < 101; ++level)
+        deepFolders += "{\"type\":\"folder\",\"name\":\"x\",\"children\":[";
+    deepFolders += Repeat("]}", 101) + "}}";
+    const struct {
+        std::string Bytes;
+        const char* Message;
+    } cases[] = {
+        {"just some words\n", "This is not a bookmark file."},
+        {"<html><body><ul><li><a href=\"http://x/\">x</a></ul></body></html>",
+         "This is not a bookmark file."},
+        {std::string("\x7F"
+                     "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0",
+                     20),
+         "This is not a bookmark file."},
+        {"", "This is not a bookmark file."},
+        {firefox.substr(0, firefox.size() / 2), "The bookmark file ends early"},
+        {NestedFile(20000), "The bookmarks are nested more than 100 folders deep"},
+        {json.substr(0, json.size() / 2), "This is not a Chromium bookmark file: "},
+        {deepJson, "This Chromium bookmark file nests its folders too deep to be read."},
+        {deepFolders, "The bookmarks are nested more than 100 folders deep"},
+        {"[1, 2, 3]", "This is not a Chromium bookmark file: it has no \"roots\"."},
+        {"{\"roots\": []}", "This is not a Chromium bookmark file: it has no \"roots\"."},
+        {"{\"roots\": {\"other\": 5}}", "the root \"other\" is not a folder"},
+        {"{\"roots\": {\"other\": {\"children\": {}}}}", "a folder's \"children\" is not a list"},
+        {"{\"roots\": {\"other\": {\"children\": [7]}}}",
+         "a folder holds something that is neither a folder nor a link"},
+        {"{\"roots\": {\"other\": {\"children\": [{\"type\": \"url\", \"name\": 3, \"url\": "
+         "\"http://x/\"}]}}}",
+         "a bookmark's \"name\" is not a text"},
+        {"{\"roots\": {\"other\": {\"children\": [{\"type\": \"url\", \"name\": \"x\"}]}}}",
+         "a bookmark's \"url\" is not a text"},
+        {"{\"roots\": {\"other\": {\"children\": [{\"type\": \"file\"}]}}}",
+         "a bookmark's \"type\" is neither \"url\" nor \"folder\""},
+    };
+    for (const auto& sample : cases) {
+        const std::string path = disk.createFile("input", sample.Bytes);
+        EXPECT_NE(ReadError(path).find(sample.Message), std::string::npos)
+            << sample.Bytes.substr(0, 200) << "\n -> " << ReadError(path);
+    }
+
+    const std::string big = disk.createFile("big.html", ManyLinks(3000));
+    EXPECT_EQ(ReadError(big, {.MaxFileBytes = 64 * 1024}),
+              "The file " + big + " is larger than 64 KB, too large for a bookmark file.");
+    EXPECT_EQ(ReadError(big, {.ParseBudget = 1 << 20}),
+              "The bookmark file is too large: reading it would take more than 1 MB of memory.");
+    EXPECT_EQ(ReadError(disk.pathOf("missing.html")),
+              "Cannot read " + disk.pathOf("missing.html") + ". No such file or directory");
+    EXPECT_EQ(ReadError(disk.path()), "Cannot read " + disk.path() + ". It is not a file.");
+    const std::string locked = disk.createFile("locked.html", firefox);
+    ::chmod(locked.c_str(), 0);
+    if (::access(locked.c_str(), R_OK) != 0) { // the superuser reads it all the same
+        EXPECT_EQ(ReadError(locked), "Cannot read " + locked + ". Permission denied");
+    }
+}
+
+// A large file can be cancelled while the parser works on it, not only between the steps.
+TEST(BookmarkSource, CancelledWhileParsing) {
+    std::stop_source stop;
+    TBookmarkProgress progress;
+    progress.Stop = stop.get_token();
+    progress.Report = [&](TBookmarkStage Stage, std::size_t, std::size_t) {
+        if (Stage == TBookmarkStage::Parsing)
+            stop.request_stop();
+    };
+    EXPECT_THROW(ReadNetscapeFile(ManyLinks(5000), progress), EBookmarkCancelled);
+}
+
+class FirefoxPlaces : public ::testing::Test {
+protected:
+    TempFolder Disk;
+    std::string Places = Disk.pathOf("places.sqlite");
+};
+
+// Firefox keeps its newest bookmarks in the write-ahead log until it checkpoints, and keeps the
+// database locked: the reader sees the log's rows, and neither file is changed or blocked.
+TEST_F(FirefoxPlaces, ReadsTheLogOfARunningFirefoxWithoutTouchingIt) {
+    ASSERT_TRUE(MakePlaces(Places));
+    sqlite3* firefox = nullptr;
+    ASSERT_EQ(sqlite3_open(Places.c_str(), &firefox), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(firefox,
+                           "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                           "INSERT INTO moz_places (id, url) VALUES (9, 'https://new.example/');"
+                           "INSERT INTO moz_bookmarks (id, type, fk, parent, position, title, "
+                           "dateAdded, guid) VALUES (90, 1, 9, 3, 1, 'Newest', 1700009000000000, "
+                           "'bookmark0090');"
+                           "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const std::string database = readBytes(Places);
+    const std::string log = readBytes(Places + "-wal");
+    ASSERT_FALSE(log.empty());
+
+    const std::string outline = Outline(ReadBookmarkSource(Places).Tree);
+    EXPECT_NE(outline.find("  - Newest <https://new.example/> @1700009000\n"), std::string::npos)
+        << outline;
+    EXPECT_EQ(readBytes(Places), database);
+    EXPECT_EQ(readBytes(Places + "-wal"), log);
+    sqlite3_exec(firefox, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(firefox);
+}
+
+TEST_F(FirefoxPlaces, BadDatabasesEndInOneClearMessage) {
+    ASSERT_TRUE(MakePlaces(Places));
+    const std::string good = readBytes(Places);
+    const struct {
+        std::string Bytes;
+        const char* Message;
+    } damaged[] = {
+        {good.substr(0, 100) + std::string(good.size() - 100, '\x5A'),
+         "This Firefox places database is damaged"},
+        {good.substr(0, 4096 + 10), "This Firefox places database is damaged"},
+        {std::string("SQLite format 3\0", 16) + std::string(4000, '\x01'),
+         "This is not a Firefox places database."},
+    };
+    for (const auto& sample : damaged) {
+        Disk.createFile("places.sqlite", sample.Bytes);
+        EXPECT_NE(ReadError(Places).find(sample.Message), std::string::npos) << ReadError(Places);
+    }
+
+    std::filesystem::remove(Places);
+    ASSERT_TRUE(RunSql(Places, "PRAGMA user_version = 20; CREATE TABLE moz_bookmarks (id INTEGER "
+                               "PRIMARY KEY, type INTEGER, fk INTEGER, parent INTEGER, position "
+                               "INTEGER, title TEXT, dateAdded INTEGER, lastModified INTEGER);"
+                               "CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url TEXT);"));
+    EXPECT_EQ(ReadError(Places), "This places database is of a Firefox version Mosswick cannot "
+                                 "read (schema version 20).");
+    std::filesystem::remove(Places);
+    ASSERT_TRUE(RunSql(Places, "CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT);"));
+    EXPECT_EQ(ReadError(Places), "This is not a Firefox places database: it has no bookmarks.");
+}
+
+// Rows may point anywhere: at themselves, at each other in a ring, at parents that are not
+// there. Each item is read once at most, and only what hangs below a root counts.
+TEST_F(FirefoxPlaces, RowsThatPointInCirclesAreLeftOut) {
+    ASSERT_TRUE(MakePlaces(Places));
+    ASSERT_TRUE(RunSql(Places, "INSERT INTO moz_bookmarks (id, type, parent, position, title, "
+                               "guid) VALUES (50, 2, 51, 0, 'ring a', 'ring00000050'), (51, 2, 50, "
+                               "0, 'ring b', 'ring00000051'), (52, 2, 52, 0, 'self', "
+                               "'self00000052'), (53, 1, 999, 0, 'orphan', 'orphan000053');"
+                               "UPDATE moz_bookmarks SET parent = 10 WHERE id = 2;"));
+    // The menu now hangs below its own child too: it is read once, as a root.
+    EXPECT_EQ(Outline(ReadBookmarkSource(Places).Tree), PlacesOutline);
+}

@@ -1,0 +1,244 @@
+// What a final answer means beyond its status, judged from the facts alone: refusals and bot
+// challenges (blocked), parked domains, "not found" pages and front-page redirections (broken),
+// sign-in redirections (working); and the page reader's behaviour on hostile bytes.
+
+#include "checker/AnswerMeaning.h"
+#include "checker/PageReading.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+
+namespace {
+
+using S = TAnswerSignal;
+
+std::string Page(const std::string& Title, const std::string& Body = "") {
+    return "<!doctype html><html><head><title>" + Title + "</title></head><body>" + Body +
+           "</body></html>";
+}
+
+TFinalAnswer Answer(std::string_view Url, std::string_view FinalUrl, long Status, int Redirects,
+                    std::string_view Body) {
+    TFinalAnswer answer;
+    answer.Url = Url;
+    answer.FinalUrl = FinalUrl;
+    answer.Status = Status;
+    answer.Redirects = Redirects;
+    answer.ContentType = "text/html; charset=utf-8";
+    answer.Body = Body;
+    return answer;
+}
+
+TEST(PageReading, TitleHeadingFormsAndSources) {
+    const TPageFacts facts = ReadPage(
+        "<html><head><title>\n  Shop  &amp;\tMore </title><script src='//cdn.example/a.js'>"
+        "var x = '<title>not this</title>';</script></head><body><h2>Second</h2>"
+        "<h1>Main <b>heading</b></h1><form action='/account/login'><input TYPE=Password>"
+        "</form><div class='box cf-turnstile'></div><iframe src='https://f.example/'></iframe>");
+    EXPECT_EQ(facts.Title, "Shop & More");
+    EXPECT_EQ(facts.Heading, "Main heading");
+    EXPECT_EQ(facts.Headings, (std::vector<std::string>{"Second", "Main heading"}));
+    EXPECT_TRUE(facts.PasswordField);
+    EXPECT_TRUE(facts.ChallengeMarkup);
+    EXPECT_EQ(facts.FormActions, std::vector<std::string>{"/account/login"});
+    EXPECT_EQ(facts.Sources,
+              (std::vector<std::string>{"//cdn.example/a.js", "https://f.example/"}));
+}
+
+// Pages no server should send, and some do: each is read without a crash or a hang, and
+// nothing in them becomes a signal that is not plainly there.
+TEST(PageReading, HostilePagesAreReadSafely) {
+    std::mt19937 random(22);
+    std::string noise(kMaxPageBytes, '\0');
+    for (char& c : noise)
+        c = static_cast<char>(random());
+    const std::string longTitle = Page(std::string(100 * 1024, 'x'));
+    const std::string badUtf8 = Page("Seite nicht gefunden \xC3\x28\xFF\xFE", "<h1>\xE2\x82</h1>");
+    std::string nestedDivs, nestedBold, nestedMixed;
+    for (int i = 0; i < 10000; ++i) {
+        nestedDivs += "<div>";
+        nestedBold += "<b>";
+        nestedMixed += i % 2 ? "<span><i>" : "<a href=x><table><tr><td>";
+    }
+    for (const std::string* html : std::initializer_list<const std::string*>{
+             &noise, &longTitle, &badUtf8, &nestedDivs, &nestedBold, &nestedMixed}) {
+        const TPageFacts facts = ReadPage(*html);
+        EXPECT_LE(facts.Title.size(), kMaxPageText);
+        EXPECT_LE(facts.Heading.size(), kMaxPageText);
+        const TAnswerSignal signal =
+            MeaningOfAnswer(Answer("http://a.example/x", "http://a.example/x", 200, 0, *html));
+        if (html == &badUtf8)
+            EXPECT_EQ(signal, S::asNotFoundPage);
+        else
+            EXPECT_EQ(signal, S::asNone);
+    }
+    // The title of 100 KB is cut, on a character boundary, never read past the page cap.
+    EXPECT_EQ(ReadPage(longTitle).Title, std::string(kMaxPageText, 'x'));
+}
+
+TEST(PageReading, TheParserIsGivenTagsAndShortTexts) {
+    std::string divs;
+    for (int i = 0; i < 100; ++i)
+        divs += "<div>";
+    const std::string deep = "<title>Kept</title>" + divs + divs + divs;
+    EXPECT_EQ(ReducedPage(deep, 100), "<title>Kept</title>" + divs);
+    // Closed elements, void elements, unclosed list items, scripts and comments do not add up.
+    std::string flat;
+    for (int i = 0; i < 500; ++i)
+        flat += "<div><br><img src=x><li>item<p>text</div><!-- <b><b> --><script>a<b</script>";
+    const std::string reduced = ReducedPage(flat, 100);
+    EXPECT_EQ(std::count(reduced.begin(), reduced.end(), '<'), 500 * 8);
+    EXPECT_EQ(reduced.find("<!--"), std::string::npos);
+    EXPECT_EQ(reduced.find("a<b"), std::string::npos);
+    // Long text is cut, without splitting a character; a title keeps what the reader needs.
+    const std::string text(10000, 'x');
+    EXPECT_EQ(ReducedPage("<p>" + text + "</p>"), "<p>" + std::string(kMaxTextRun, 'x') + "</p>");
+    const std::string wide = "<p>" + std::string(kMaxTextRun - 1, 'x') + "\u00e9</p>";
+    EXPECT_EQ(ReducedPage(wide), "<p>" + std::string(kMaxTextRun - 1, 'x') + "</p>");
+    EXPECT_EQ(ReadPage("<title>a <b> c</title>").Title, "a <b> c");
+}
+
+TEST(AnswerMeaning, SaysNotFound) {
+    const struct {
+        const char* text;
+        bool notFound;
+    } cases[] = {
+        {"404", true},
+        {"404 - Page Not Found | Example Shop", true},
+        {"Not Found", true},
+        {"Error 404 – Example", true},
+        {"Oops! That page can’t be found.", true},
+        {"Seite nicht gefunden - Beispiel GmbH", true},
+        {"Página no encontrada", true},
+        {"PAGE INTROUVABLE", true},
+        {"Pagina non trovata", true},
+        {"Страница не найдена", true},
+        {"ページが見つかりません", true},
+        {"页面不存在", true},
+        {"Lost and Found", false},
+        {"Lost & Found | Example Shop", false},
+        {"Top 404 songs", false},
+        {"Not Found Records - Home", false},
+        {"Found: a novel", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SaysNotFound(c.text), c.notFound) << c.text;
+}
+
+TEST(AnswerMeaning, FrontPageRedirections) {
+    const struct {
+        const char* from;
+        const char* to;
+        bool frontPage;
+    } cases[] = {
+        {"http://shop.example/products/old-item", "https://shop.example/", true},
+        {"http://old.example/a/b.html", "https://new.example/", true},
+        {"http://shop.example/blog/post", "http://shop.example", true},
+        // The bookmark names a front page already, or the redirection ends on a deeper page.
+        {"http://shop.example/", "https://shop.example/", false},
+        {"http://shop.example", "https://www.shop.example/", false},
+        {"http://shop.example/index.html", "http://shop.example/", false},
+        {"http://shop.example/default.aspx", "http://shop.example/", false},
+        {"http://shop.example/home", "http://shop.example/", false},
+        {"http://shop.example/en/", "http://shop.example/", false},
+        {"http://shop.example/de-DE/index.php", "http://shop.example/", false},
+        {"http://shop.example/?page=2", "http://shop.example/", false},
+        {"http://shop.example/products/item", "http://shop.example/products/", false},
+        {"http://shop.example/item", "http://shop.example/?p=123", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsSentToFrontPage(c.from, c.to), c.frontPage) << c.from << " -> " << c.to;
+}
+
+TEST(AnswerMeaning, RefusingStatuses) {
+    for (long status : {401L, 403L, 429L, 999L, 430L, 420L, 600L})
+        EXPECT_TRUE(IsRefusingStatus(status)) << status;
+    for (long status : {200L, 400L, 404L, 410L, 418L, 451L, 500L, 503L, 1000L})
+        EXPECT_FALSE(IsRefusingStatus(status)) << status;
+}
+
+TEST(AnswerMeaning, SignalsOfWholeAnswers) {
+    const std::string plain = Page("Welcome", "<h1>Our shop</h1><p>Prices</p>");
+    const std::string cloudflare =
+        Page("Just a moment...", "<form id=\"challenge-form\" action=\"/x\"></form><script "
+                                 "src=\"/cdn-cgi/challenge-platform/h/g/orchestrate/jsch/v1\">"
+                                 "</script>");
+    const std::string parkedText = Page("example.net - This domain may be for sale!");
+    const std::string parkedHost = Page("shop.example is for sale");
+    const std::string parkedScript =
+        Page("shop.example", "<script src=\"https://www.sedoparking.com/frmpark/x.js\"></script>");
+    const std::string parkedHeading = Page("Welcome", "<h2>Buy this domain</h2>");
+    const std::string signIn = Page("Sign in", "<form action=\"/session\"><input name=u>"
+                                               "<input type=\"password\" name=p></form>");
+    const std::string notFound = Page("Example", "<h1>Page not found</h1>");
+    const struct {
+        const char* name;
+        const char* url;
+        const char* finalUrl;
+        long status;
+        int redirects;
+        const char* mitigated;
+        const std::string& body;
+        TAnswerSignal signal;
+    } cases[] = {
+        {"plain page", "http://a.example/x", "http://a.example/x", 200, 0, "", plain, S::asNone},
+        {"403", "http://a.example/x", "http://a.example/x", 403, 0, "", plain, S::asRefused},
+        {"401", "http://a.example/x", "http://a.example/x", 401, 0, "", plain, S::asRefused},
+        {"999", "http://a.example/x", "http://a.example/x", 999, 0, "", plain, S::asRefused},
+        {"429", "http://a.example/x", "http://a.example/x", 429, 0, "", plain, S::asRefused},
+        {"403 challenge", "http://a.example/x", "http://a.example/x", 403, 0, "", cloudflare,
+         S::asChallenge},
+        {"503 challenge", "http://a.example/x", "http://a.example/x", 503, 0, "", cloudflare,
+         S::asChallenge},
+        {"header challenge", "http://a.example/x", "http://a.example/x", 403, 0, "Challenge", plain,
+         S::asChallenge},
+        {"plain 503", "http://a.example/x", "http://a.example/x", 503, 0, "", plain, S::asNone},
+        {"plain 404", "http://a.example/x", "http://a.example/x", 404, 0, "", notFound, S::asNone},
+        {"200 challenge", "http://a.example/x", "http://a.example/x", 200, 0, "", cloudflare,
+         S::asChallenge},
+        {"parked text", "http://example.net/", "http://example.net/", 200, 0, "", parkedText,
+         S::asParked},
+        {"parked host", "http://shop.example/", "http://shop.example/", 200, 0, "", parkedHost,
+         S::asParked},
+        {"parked script", "http://shop.example/a", "http://shop.example/a", 200, 0, "",
+         parkedScript, S::asParked},
+        {"parked heading", "http://shop.example/", "http://shop.example/", 200, 0, "",
+         parkedHeading, S::asParked},
+        {"sent to a market", "http://shop.example/a", "https://www.hugedomains.com/domain?d=x", 200,
+         1, "", plain, S::asParked},
+        {"not found page", "http://a.example/x", "http://a.example/x", 200, 0, "", notFound,
+         S::asNotFoundPage},
+        {"page about 404", "http://a.example/wiki/HTTP_404", "http://a.example/wiki/HTTP_404", 200,
+         0, "", notFound, S::asNone},
+        {"sign-in path", "http://a.example/account", "https://a.example/login?next=/account", 200,
+         1, "", plain, S::asLoginPage},
+        {"sign-in form", "http://a.example/account", "https://www.a.example/", 200, 1, "", signIn,
+         S::asLoginPage},
+        {"sign-in elsewhere", "http://a.example/account", "https://b.example/login", 200, 1, "",
+         plain, S::asNone},
+        {"sign-in unasked", "http://a.example/login", "http://a.example/login", 200, 0, "", signIn,
+         S::asNone},
+        {"front page", "http://a.example/old/page", "https://a.example/", 200, 2, "", plain,
+         S::asFrontPage},
+        {"other front page", "http://a.example/old/page", "https://b.example/", 200, 1, "", plain,
+         S::asFrontPage},
+        {"front page bookmarked", "http://a.example/index.html", "https://a.example/", 200, 1, "",
+         plain, S::asNone},
+        {"not a page", "http://a.example/f.pdf", "http://a.example/", 200, 1, "", plain,
+         S::asFrontPage},
+    };
+    for (const auto& c : cases) {
+        TFinalAnswer answer = Answer(c.url, c.finalUrl, c.status, c.redirects, c.body);
+        answer.Mitigated = c.mitigated;
+        EXPECT_EQ(MeaningOfAnswer(answer), c.signal) << c.name;
+    }
+    // A body that is not a page is not read: a PDF whose bytes look like a title says nothing.
+    TFinalAnswer pdf = Answer("http://a.example/f.pdf", "http://a.example/f.pdf", 200, 0, notFound);
+    pdf.ContentType = "application/pdf";
+    EXPECT_EQ(MeaningOfAnswer(pdf), S::asNone);
+}
+
+} // namespace
