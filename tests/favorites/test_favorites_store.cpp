@@ -195,21 +195,21 @@ TEST_F(FavoritesStore, ABlockedLinkIsStoredAsBrokenAndComesBackBlocked) {
     Store.CheckResults().Record("\\Dead.url", imgLinkBroken);
     Store.CheckReasons().Record("\\Dead.url", ReasonWithStatus(404));
     Store.CheckResults().Record("\\Fine.url", imgLinkOk);
-    Store.Refresh({}); // puts the verdicts on the links
+    Store.Refresh(); // puts the verdicts on the links
     ASSERT_EQ(Listed("Wall")->ImageIndex(), imgLinkBlocked);
     Disk.createDir("data");
-    Store.Close(Files(true), Runner());
+    Store.Close(Runner());
     ASSERT_TRUE(Failures.empty());
 
     TCheckResults stored;
-    LoadCheckResults(stored, Disk.pathOf("data/st"));
+    LoadCheckResults(stored, DataFile(StatusFileName));
     EXPECT_EQ(EntriesOf(stored),
               (TEntryList{{"\\Dead.url", 2}, {"\\Fine.url", 1}, {"\\Wall.url", 2}}));
 
     TMSTreeNodes nextItems;
-    TFavoritesStore next{nextItems};
+    TFavoritesStore next{nextItems, Disk.pathOf("data")};
     next.SetFavoritesPath(Disk.pathOf("Favorites"));
-    ASSERT_TRUE(next.LoadSnapshot(Disk.pathOf("data/sv")));
+    ASSERT_TRUE(next.LoadSnapshot());
     const auto shown = [&](const std::string& Name) {
         for (TMSTreeNode* node = next.RootNode(); node; node = node->GetNext())
             if (node->Text() == Name)
@@ -217,13 +217,13 @@ TEST_F(FavoritesStore, ABlockedLinkIsStoredAsBrokenAndComesBackBlocked) {
         return -1;
     };
     EXPECT_EQ(shown("Wall"), imgLinkBroken); // what the snapshot holds
-    next.LoadStatus(Disk.pathOf("data/st"));
-    next.LoadReasons(Disk.pathOf("data/rs"));
+    next.LoadStatus();
+    next.LoadReasons();
     EXPECT_EQ(shown("Wall"), imgLinkBlocked);
     EXPECT_EQ(shown("Dead"), imgLinkBroken);
     EXPECT_EQ(next.CheckResults().LookUp("\\Wall.url"), imgLinkBlocked);
 
-    const auto broken = GatherBrokenLinks(next, [](TMSTreeNode*) {});
+    const auto broken = GatherBrokenLinks(next);
     ASSERT_EQ(broken.size(), 1u);
     EXPECT_EQ(broken[0]->Text(), "Dead");
     const std::string report = CheckReportText(next);
