@@ -1,5 +1,7 @@
 #include "checker/ProbeReason.h"
 
+#include "platform/AsciiText.h"
+
 #include <algorithm>
 #include <cctype>
 #include <curl/curl.h>
@@ -17,7 +19,7 @@ std::string LeadingScheme(std::string_view Address) {
         const auto byte = static_cast<unsigned char>(c);
         if (!std::isalnum(byte) && c != '+' && c != '-' && c != '.')
             return {};
-        scheme.push_back(static_cast<char>(std::tolower(byte)));
+        scheme.push_back(AsciiLower(c));
     }
     return std::isalpha(static_cast<unsigned char>(scheme.front())) ? scheme : std::string();
 }
@@ -36,6 +38,11 @@ bool IsCertificateFailure(int Code) {
     }
 }
 
+// The address of the last redirection the server asked for, made safe.
+std::string RedirectAddress(const TTransferFacts& Facts) {
+    return SafeServerText(Facts.Location, kMaxLocationLength);
+}
+
 TReasonKind FailureKind(const TTransferFacts& Facts) {
     const int code = Facts.Code;
     if (IsCertificateFailure(code))
@@ -52,7 +59,8 @@ TReasonKind FailureKind(const TTransferFacts& Facts) {
     case CURLE_UNSUPPORTED_PROTOCOL:
         // Either a redirection to a scheme that is not followed, or an answer that is not HTTP
         // at all (libcurl refuses the headerless HTTP/0.9 this way).
-        return Facts.Location.empty() ? TReasonKind::rkNotHttp : TReasonKind::rkRedirectScheme;
+        return RedirectAddress(Facts).empty() ? TReasonKind::rkNotHttp
+                                              : TReasonKind::rkRedirectScheme;
     case CURLE_WEIRD_SERVER_REPLY:
         return TReasonKind::rkNotHttp;
     case CURLE_GOT_NOTHING:
@@ -83,7 +91,7 @@ TCheckReason ReasonForTransfer(const TTransferFacts& Facts, const std::string& U
     TCheckReason reason;
     reason.RedirectStatuses = Facts.RedirectStatuses;
     if (!Facts.EffectiveUrl.empty() && Facts.EffectiveUrl != Url)
-        reason.FinalUrl = SafeServerText(Facts.EffectiveUrl, 2048);
+        reason.FinalUrl = SafeServerText(Facts.EffectiveUrl, kMaxAddressLength);
     if (Facts.Finished()) {
         if (Facts.Ftp) {
             reason.Kind = TReasonKind::rkFtpFound;
@@ -97,7 +105,7 @@ TCheckReason ReasonForTransfer(const TTransferFacts& Facts, const std::string& U
     reason.Kind = FailureKind(Facts);
     switch (reason.Kind) {
     case TReasonKind::rkRedirectScheme: {
-        const std::string scheme = LeadingScheme(Facts.Location);
+        const std::string scheme = LeadingScheme(RedirectAddress(Facts));
         reason.Detail = scheme.empty() ? std::string("other") : SafeServerText(scheme, 32);
         // libcurl counts the redirection it refused; it was not followed.
         if (!reason.RedirectStatuses.empty())
@@ -117,9 +125,7 @@ TCheckReason ReasonForTransfer(const TTransferFacts& Facts, const std::string& U
 TCheckReason ReasonForUnsupported(std::string_view Url) {
     TCheckReason reason;
     reason.Kind = TReasonKind::rkNoScheme;
-    std::string upper(Url);
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    const std::string upper = AsciiUppered(Url);
     for (std::string_view scheme : {"FILE:///", "FTP://", "HTTP://", "HTTPS://"}) {
         const auto at = upper.find(scheme);
         if (at != std::string::npos) {
@@ -140,7 +146,7 @@ bool WorthRetrying(const TTransferFacts& Facts) {
 
 std::chrono::milliseconds RetryDelay(std::string_view RetryAfter, std::chrono::milliseconds Default,
                                      std::time_t Now) {
-    const std::string text = SafeServerText(RetryAfter, 64);
+    const std::string text = SafeServerText(RetryAfter, kMaxRetryAfterLength);
     if (text.empty())
         return Default;
     const std::chrono::milliseconds cap = kMaxRetryWait;

@@ -30,6 +30,7 @@ std::string SafeServerText(std::string_view Text, std::size_t Limit) {
         while (cut > 0 && (static_cast<unsigned char>(kept[cut]) & 0xC0) == 0x80)
             --cut;
         kept.resize(cut);
+        kept.erase(kept.find_last_not_of(' ') + 1);
     }
     return kept;
 }

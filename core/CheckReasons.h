@@ -60,7 +60,8 @@ struct TCheckReason {
 };
 
 // Server text made fit to show and to store: control characters dropped, blanks at both ends
-// trimmed, cut to Limit bytes without splitting a UTF-8 character.
+// trimmed, cut to Limit bytes without splitting a UTF-8 character (and trimmed again where the
+// cut leaves a blank), so that text made safe once stays as it is when made safe again.
 std::string SafeServerText(std::string_view Text, std::size_t Limit = kMaxPhraseLength);
 
 // The usual phrase of a web status ("Not Found" for 404), for answers that bring none.
