@@ -6,6 +6,7 @@
 #include "app/MainWindow.h"
 #include "app/PanelDrag.h"
 #include "core/LinkImage.h"
+#include "core/VerdictWords.h"
 
 #include <QAction>
 #include <QFrame>

@@ -1,5 +1,7 @@
 #include "checker/CheckProgress.h"
 
+#include "core/VerdictWords.h"
+
 namespace {
 
 constexpr const char* kDot = " \u00B7 ";
@@ -7,12 +9,12 @@ constexpr const char* kDot = " \u00B7 ";
 } // namespace
 
 std::string ProgressText(const TCheckProgress& Progress) {
-    const std::string broken = std::to_string(Progress.Broken) + " broken";
+    const std::string broken = VerdictCount(Progress.Broken, imgLinkBroken);
     if (!Progress.Finished)
         return "Checked " + std::to_string(Progress.Done) + " of " +
                std::to_string(Progress.Total) + kDot + broken;
-    std::string text = std::to_string(Progress.Working) + " working" + kDot + broken + kDot +
-                       std::to_string(Progress.Unsupported) + " not checkable";
+    std::string text = VerdictCount(Progress.Working, imgLinkOk) + kDot + broken + kDot +
+                       VerdictCount(Progress.Unsupported, imgLinkUnsupported);
     if (Progress.Stopped)
         text = "Stopped: " + std::to_string(Progress.LeftUnchecked()) + " left unchecked" + kDot +
                text;

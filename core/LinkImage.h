@@ -25,23 +25,3 @@ constexpr bool IsFolderImage(int ImageIndex) {
 constexpr bool IsVerdictImage(int Image) {
     return Image >= imgLinkUnchecked && Image <= imgLastVerdict;
 }
-
-// The meaning of a node's image in words, for screen readers.
-constexpr const char* LinkImageWords(int ImageIndex) {
-    switch (ImageIndex) {
-    case imgLinkUnchecked:
-        return "link, not checked";
-    case imgLinkOk:
-        return "link, working";
-    case imgLinkBroken:
-        return "link, broken";
-    case imgLinkUnsupported:
-        return "link, not checkable";
-    case imgFolderClosed:
-        return "folder";
-    case imgLinkChecking:
-        return "link, being checked";
-    default:
-        return "link";
-    }
-}

@@ -1,33 +1,12 @@
 #include "favorites/VerdictTexts.h"
 
-#include "core/CheckReasons.h"
 #include "core/LinkImage.h"
+#include "core/VerdictWords.h"
 #include "favorites/FavoritesStore.h"
 #include "favorites/NodePaths.h"
 #include "favorites/TreeLoader.h"
 
-#include <array>
-#include <ctime>
-
-const char* const IconLegend = "Icons: tick = working, red X = broken, plus = not checkable,\n"
-                               "empty frame = not checked yet, hourglass = being checked";
-
 namespace {
-
-const char* IconName(int Image) {
-    switch (Image) {
-    case imgLinkOk:
-        return "tick";
-    case imgLinkBroken:
-        return "red X";
-    case imgLinkUnsupported:
-        return "plus";
-    case imgLinkChecking:
-        return "hourglass";
-    default:
-        return "empty frame";
-    }
-}
 
 const TCheckReason* ReasonOf(const TFavoritesStore& Store, const TMSTreeNode* Node) {
     return Store.CheckReasons().LookUp(Store.ItemPath(Node));
@@ -39,61 +18,28 @@ int LinkState(const TMSTreeNode* Node) {
     return IsVerdictImage(image) || image == imgLinkChecking ? image : imgLinkUnchecked;
 }
 
-std::string LinkToolTip(const TFavoritesStore& Store, const TMSTreeNode* Node) {
-    const int image = LinkState(Node);
-    std::string tip = VerdictWords(image) + " (" + IconName(image) + ")";
-    const TCheckReason* reason = ReasonOf(Store, Node);
-    if (!reason || image == imgLinkUnchecked || image == imgLinkChecking)
-        return tip;
-    tip += "\n" + ReasonText(*reason);
-    // Only permanent redirections: the bookmark's address itself has moved.
-    if (!reason->FinalUrl.empty())
-        tip += (reason->AllPermanent() ? "\nMoved permanently to: " : "\nFinal address: ") +
-               reason->FinalUrl;
-    if (reason->CheckedAt > 0)
-        tip += "\nChecked " + CheckTimeText(reason->CheckedAt);
-    return tip;
-}
-
-std::string FolderToolTip(const TMSTreeNode* Folder) {
-    std::array<int, imgLinkChecking + 1> counts{};
+TVerdictCounts CountsBelow(const TMSTreeNode* Folder) {
+    TVerdictCounts counts{};
     for (const TMSTreeNode* node = Folder->GetFirstChild(); node && node->HasAsParent(Folder);
          node = node->GetNext()) {
         if (!IsFolderNode(node) && !IsPlaceholder(node))
             ++counts[static_cast<std::size_t>(LinkState(node))];
     }
-    std::string tip = "Links listed below: " + std::to_string(counts[imgLinkOk]) + " working, " +
-                      std::to_string(counts[imgLinkBroken]) + " broken, " +
-                      std::to_string(counts[imgLinkUnsupported]) + " not checkable, " +
-                      std::to_string(counts[imgLinkUnchecked]) + " not checked yet";
-    if (counts[imgLinkChecking] > 0)
-        tip += ", " + std::to_string(counts[imgLinkChecking]) + " being checked";
-    return tip + "\n" + IconLegend;
+    return counts;
 }
 
 } // namespace
 
-std::string CheckTimeText(std::int64_t SecondsSince1970) {
-    const auto when = static_cast<std::time_t>(SecondsSince1970);
-    std::tm local{};
-    if (!::localtime_r(&when, &local))
-        return {};
-    char text[32] = {};
-    return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local) ? text : std::string();
-}
-
 std::string RowToolTip(const TFavoritesStore& Store, const TMSTreeNode* Node) {
     if (!Node || IsPlaceholder(Node))
         return {};
-    return IsFolderNode(Node) ? FolderToolTip(Node) : LinkToolTip(Store, Node);
+    if (IsFolderNode(Node))
+        return FolderDescription(CountsBelow(Node));
+    return LinkDescription(LinkState(Node), ReasonOf(Store, Node));
 }
 
 std::string LinkReasonLine(const TFavoritesStore& Store, const TMSTreeNode* Node) {
     if (!Node || IsFolderNode(Node))
         return {};
-    const int image = LinkState(Node);
-    const TCheckReason* reason = ReasonOf(Store, Node);
-    if (reason && IsVerdictImage(image) && image != imgLinkUnchecked)
-        return ReasonText(*reason);
-    return VerdictWords(image);
+    return LinkStatusLine(LinkState(Node), ReasonOf(Store, Node));
 }

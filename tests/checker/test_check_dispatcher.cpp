@@ -7,6 +7,7 @@
 #include "checker/VerdictStep.h"
 #include "core/CheckResults.h"
 #include "core/LinkImage.h"
+#include "core/VerdictWords.h"
 #include "favorites/FavoritesStore.h"
 #include "favorites/NodePaths.h"
 #include "platform/Errors.h"
