@@ -469,7 +469,7 @@ TEST_F(MainWindowChecks, MovedAddressesFollowOnlyPermanentRedirections) {
     ASSERT_TRUE(RunOver());
     EXPECT_EQ(Boxes.Seen, (std::vector<std::string>{
                               "Confirm|4|Write the new addresses of 4 moved links into their "
-                              "shortcuts?|Cancel,&Yes",
+                              "shortcuts?|&Yes,Cancel",
                               AllChecked}));
     for (const auto& c : cases)
         EXPECT_EQ(readBytes(Favorites + "/Moves/" + c.name + ".url"),

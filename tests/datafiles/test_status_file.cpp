@@ -1,6 +1,7 @@
 #include "datafiles/StatusFile.h"
 #include "datafiles/ValueStream.h"
 #include "platform/Errors.h"
+#include "tests/datafiles/ValueBytes.h"
 #include "tests/support/TempFolder.h"
 
 #include <csignal>
@@ -11,18 +12,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using mosswick::test::Bytes;
 using mosswick::test::TempFolder;
+using mosswick::test::TTaggedValues;
 
 namespace {
 
 using TEntryList = std::vector<std::pair<std::string, std::int32_t>>;
-
-std::string Bytes(std::initializer_list<int> Values) {
-    std::string s;
-    for (const int v : Values)
-        s += static_cast<char>(v);
-    return s;
-}
 
 std::string Encoded(const TCheckResults& Results) {
     TMemoryStream stream;
@@ -220,27 +216,19 @@ TEST(StatusFile, UnreadableFile) {
 }
 
 TEST(StatusFile, WrongTagAnywhere) {
-    // Written value by value, to learn where each tag lies.
-    TMemoryStream stream;
-    std::vector<std::size_t> tags;
-    {
-        TWriter writer(stream, 64);
-        const auto at = [&] {
-            writer.FlushBuffer();
-            tags.push_back(stream.Bytes().size());
-        };
-        at(), writer.WriteListBegin();
-        at(), writer.WriteInteger(2);
-        for (const char* key : {"\\a.url", "\\Caf\xC3\xA9.url"}) {
-            at(), writer.WriteString(key);
-            at(), writer.WriteInteger(300);
-        }
-        at(), writer.WriteListEnd();
+    TTaggedValues values;
+    values.Next().WriteListBegin();
+    values.Next().WriteInteger(2);
+    for (const char* key : {"\\a.url", "\\Caf\xC3\xA9.url"}) {
+        values.Next().WriteString(key);
+        values.Next().WriteInteger(300);
     }
-    for (const std::size_t tag : tags) {
-        std::string input = stream.Bytes();
-        input[tag] = 0x07;
+    values.Next().WriteListEnd();
+    const std::vector<std::string> inputs = values.WithEachTagBroken();
+    for (std::size_t value = 0; value < inputs.size(); ++value) {
+        SCOPED_TRACE(value);
+        const std::string& input = inputs[value];
         TCheckResults results;
-        EXPECT_EQ(Load(results, input), "Invalid property value") << tag;
+        EXPECT_EQ(Load(results, input), "Invalid property value");
     }
 }

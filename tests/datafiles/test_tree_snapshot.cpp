@@ -1,6 +1,7 @@
 #include "datafiles/TreeSnapshot.h"
 #include "datafiles/ValueStream.h"
 #include "platform/Errors.h"
+#include "tests/datafiles/ValueBytes.h"
 #include "tests/support/TempFolder.h"
 
 #include <algorithm>
@@ -10,16 +11,11 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+using mosswick::test::Bytes;
 using mosswick::test::TempFolder;
+using mosswick::test::TTaggedValues;
 
 namespace {
-
-std::string Bytes(std::initializer_list<int> Values) {
-    std::string s;
-    for (const int v : Values)
-        s += static_cast<char>(v);
-    return s;
-}
 
 struct TRecord {
     std::int32_t Level;
@@ -260,31 +256,23 @@ TEST(TreeSnapshot, FailedSaveKeepsTheOldFile) {
 }
 
 TEST(TreeSnapshot, WrongTagAnywhere) {
-    TMemoryStream stream;
-    std::vector<std::size_t> tags;
-    {
-        TWriter writer(stream, 64);
-        const auto at = [&] {
-            writer.FlushBuffer();
-            tags.push_back(stream.Bytes().size());
-        };
-        at(), writer.WriteListBegin();
-        for (const auto& r :
-             std::vector<TRecord>{{0, "top", 5, 6, 0}, {1, "\xC3\xA9", 1, 1, 70000}}) {
-            at(), writer.WriteInteger(r.Level);
-            at(), writer.WriteString(r.Text);
-            at(), writer.WriteInteger(r.Image);
-            at(), writer.WriteInteger(r.Selected);
-            at(), writer.WriteInteger(r.Data);
-        }
-        at(), writer.WriteListEnd();
+    TTaggedValues values;
+    values.Next().WriteListBegin();
+    for (const auto& r : std::vector<TRecord>{{0, "top", 5, 6, 0}, {1, "\xC3\xA9", 1, 1, 70000}}) {
+        values.Next().WriteInteger(r.Level);
+        values.Next().WriteString(r.Text);
+        values.Next().WriteInteger(r.Image);
+        values.Next().WriteInteger(r.Selected);
+        values.Next().WriteInteger(r.Data);
     }
-    for (const std::size_t tag : tags) {
-        std::string input = stream.Bytes();
-        input[tag] = 0x07;
+    values.Next().WriteListEnd();
+    const std::vector<std::string> inputs = values.WithEachTagBroken();
+    for (std::size_t value = 0; value < inputs.size(); ++value) {
+        SCOPED_TRACE(value);
+        const std::string& input = inputs[value];
         TMSTreeNodes items;
         TMSTreeNode* root = nullptr;
-        EXPECT_EQ(Load(items, root, input), "Invalid property value") << tag;
+        EXPECT_EQ(Load(items, root, input), "Invalid property value");
         EXPECT_EQ(root, items.GetFirstNode());
     }
 }

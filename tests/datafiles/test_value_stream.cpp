@@ -1,5 +1,6 @@
 #include "datafiles/ValueStream.h"
 #include "platform/Errors.h"
+#include "tests/datafiles/ValueBytes.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -7,14 +8,9 @@
 
 using namespace std::string_literals;
 
-namespace {
+using mosswick::test::Bytes;
 
-std::string Bytes(std::initializer_list<int> Values) {
-    std::string s;
-    for (const int v : Values)
-        s += static_cast<char>(v);
-    return s;
-}
+namespace {
 
 std::string Written(const std::function<void(TWriter&)>& Write) {
     TMemoryStream stream;
