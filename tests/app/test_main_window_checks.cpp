@@ -34,21 +34,7 @@
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using mosswick::test::Child;
-using mosswick::test::readBytes;
-using mosswick::test::Shortcut;
-using mosswick::test::TFavoritesFixture;
-using mosswick::test::TModalWatcher;
-using mosswick::test::TRawServer;
-using mosswick::test::TWebServer;
-
-using mosswick::test::ButtonOf;
-using mosswick::test::ContextMenuOf;
-using mosswick::test::EntryOf;
-using mosswick::test::PumpUntil;
-using mosswick::test::StatusPanelOf;
-using mosswick::test::TreeOf;
-using mosswick::test::TWhen;
+using namespace mosswick::test;
 
 namespace {
 

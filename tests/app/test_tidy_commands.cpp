@@ -30,19 +30,7 @@
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
-using mosswick::test::AddressBarOf;
-using mosswick::test::ButtonOf;
-using mosswick::test::Child;
-using mosswick::test::ContextMenuOf;
-using mosswick::test::EntryOf;
-using mosswick::test::NamedIn;
-using mosswick::test::ParkedLeftOf;
-using mosswick::test::readBytes;
-using mosswick::test::Shortcut;
-using mosswick::test::StatusPanelOf;
-using mosswick::test::TFavoritesFixture;
-using mosswick::test::TModalWatcher;
-using mosswick::test::TreeOf;
+using namespace mosswick::test;
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "tests/checker/LoopbackServers.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TreeNodes.h"
 #include "tests/support/When.h"
 #include "treeview/MSTreeNode.h"
 
@@ -30,6 +31,7 @@
 #include <vector>
 
 using namespace std::chrono_literals;
+using mosswick::test::AddFolderNode;
 using mosswick::test::TWebServer;
 
 using mosswick::test::PumpUntil;
@@ -44,22 +46,15 @@ public:
     TMSTreeNodes Items;
     TMSTreeNode* Root;
 
-    TTree() : Root(Items.Add(nullptr, "/home/me/Favorites")) { MakeFolder(Root); }
+    TTree() : Root(AddFolderNode(Items, nullptr, "/home/me/Favorites")) {}
 
     TMSTreeNode* Folder(TMSTreeNode* Parent, const std::string& Name) {
-        return MakeFolder(Items.AddChild(Parent, Name));
+        return AddFolderNode(Items, Parent, Name);
     }
     TMSTreeNode* Link(TMSTreeNode* Parent, const std::string& Name) {
         return Items.AddChild(Parent, Name);
     }
     std::string ItemPath(TMSTreeNode* Node) const { return NodePath(Node, Node->Text(), Root); }
-
-private:
-    static TMSTreeNode* MakeFolder(TMSTreeNode* Node) {
-        Node->SetImageIndex(imgFolderClosed);
-        Node->SetSelectedIndex(imgFolderOpen);
-        return Node;
-    }
 };
 
 TEST(ApplyVerdict, LandsOnlyOnTheLinkWhoseFileWasTested) {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 using mosswick::test::Bytes;
+using mosswick::test::ErrorOf;
 using mosswick::test::TempFolder;
 using mosswick::test::TTaggedValues;
 
@@ -32,22 +33,10 @@ TEntryList EntriesOf(const TCheckResults& Results) {
 
 // Loads Input into Results; the message of the error, or "(none)".
 std::string Load(TCheckResults& Results, const std::string& Input) {
-    TMemoryStream stream(Input);
-    try {
+    return ErrorOf([&] {
+        TMemoryStream stream(Input);
         ReadCheckResults(Results, stream);
-    } catch (const EReadError& e) {
-        return e.what();
-    }
-    return "(none)";
-}
-
-template <typename E> std::string ErrorOf(const std::function<void()>& Action) {
-    try {
-        Action();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "(none)";
+    });
 }
 
 } // namespace

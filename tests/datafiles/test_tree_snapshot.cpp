@@ -3,6 +3,7 @@
 #include "platform/Errors.h"
 #include "tests/datafiles/ValueBytes.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TreeNodes.h"
 
 #include <algorithm>
 #include <csignal>
@@ -11,7 +12,10 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+using mosswick::test::AddFolderNode;
+using mosswick::test::AddNode;
 using mosswick::test::Bytes;
+using mosswick::test::ErrorOf;
 using mosswick::test::TempFolder;
 using mosswick::test::TTaggedValues;
 
@@ -57,13 +61,10 @@ std::string Saved(const TMSTreeNodes& Items) {
 
 // Loads Input into Items; the message of the EReadError, or "(none)".
 std::string Load(TMSTreeNodes& Items, TMSTreeNode*& RootNode, const std::string& Input) {
-    TMemoryStream stream(Input);
-    try {
+    return ErrorOf([&] {
+        TMemoryStream stream(Input);
         LoadTreeFromStream(Items, stream, RootNode);
-    } catch (const EReadError& e) {
-        return e.what();
-    }
-    return "(none)";
+    });
 }
 
 } // namespace
@@ -72,12 +73,8 @@ TEST(TreeSnapshot, ByteLayout) {
     TMSTreeNodes items;
     EXPECT_EQ(Saved(items), Bytes({0x01, 0x00}));
 
-    TMSTreeNode* top = items.Add(nullptr, "F");
-    top->SetImageIndex(5);
-    top->SetSelectedIndex(6);
-    TMSTreeNode* link = items.AddChild(top, "a");
-    link->SetImageIndex(1);
-    link->SetSelectedIndex(1);
+    TMSTreeNode* top = AddFolderNode(items, nullptr, "F");
+    AddNode(items, top, "a", 1, 1);
     const std::string expected =
         Bytes({0x01, 0x02, 0x00, 0x06, 0x01, 0x46, 0x02, 0x05, 0x02, 0x06, 0x02, 0x00,
                0x02, 0x01, 0x06, 0x01, 0x61, 0x02, 0x01, 0x02, 0x01, 0x02, 0x00, 0x00});
@@ -214,12 +211,7 @@ TEST(TreeSnapshot, LoadFileOnlyWhenThere) {
     EXPECT_EQ(Shape(items), "0:kept/0/0/0 ");
 
     const std::string empty = dir.createFile("mosswick_sv.txt");
-    try {
-        LoadSnapshotFile(items, empty, root);
-        ADD_FAILURE();
-    } catch (const EReadError& e) {
-        EXPECT_STREQ(e.what(), "Stream read error");
-    }
+    EXPECT_EQ(ErrorOf([&] { LoadSnapshotFile(items, empty, root); }), "Stream read error");
     EXPECT_EQ(items.Count(), 0);
     EXPECT_EQ(root, nullptr);
 }
@@ -246,12 +238,8 @@ TEST(TreeSnapshot, FailedSaveKeepsTheOldFile) {
     EXPECT_EQ(dir.readFile("mosswick_sv.txt"), before);
 
     const std::string folder = dir.createDir("folder_sv.txt");
-    try {
-        SaveSnapshotFile(items, folder);
-        ADD_FAILURE();
-    } catch (const EFCreateError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + folder + "\". Is a directory");
-    }
+    EXPECT_EQ(ErrorOf<EFCreateError>([&] { SaveSnapshotFile(items, folder); }),
+              "Cannot create file \"" + folder + "\". Is a directory");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
 }
 

@@ -9,6 +9,7 @@
 using namespace std::string_literals;
 
 using mosswick::test::Bytes;
+using mosswick::test::ErrorOf;
 
 namespace {
 
@@ -23,14 +24,11 @@ std::string Written(const std::function<void(TWriter&)>& Write) {
 
 // The message of the EReadError that Read raises on Input, or "(none)".
 std::string ReadError(const std::string& Input, const std::function<void(TReader&)>& Read) {
-    TMemoryStream stream(Input);
-    TReader reader(stream, 4096);
-    try {
+    return ErrorOf([&] {
+        TMemoryStream stream(Input);
+        TReader reader(stream, 4096);
         Read(reader);
-    } catch (const EReadError& e) {
-        return e.what();
-    }
-    return "(none)";
+    });
 }
 
 // A source that cannot tell its size, like a pipe: the reader must take what arrives.

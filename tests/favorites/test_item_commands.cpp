@@ -4,7 +4,7 @@
 #include "favorites/MoveItem.h"
 #include "favorites/NodePaths.h"
 #include "favorites/RenameDelete.h"
-#include "tests/favorites/FolderNodes.h"
+#include "tests/support/TreeNodes.h"
 #include "tests/support/TempFolder.h"
 
 #include <cstdlib>

@@ -3,7 +3,7 @@
 #include "core/LinkImage.h"
 #include "favorites/UrlEditing.h"
 #include "platform/Errors.h"
-#include "tests/favorites/FolderNodes.h"
+#include "tests/support/TreeNodes.h"
 #include "tests/support/TempFolder.h"
 
 #include <QClipboard>
