@@ -1,15 +1,13 @@
 #pragma once
 
 // Bytes of the value stream for the tests of the data files: a byte string given number by
-// number, values written one by one with the place of each one's tag, so that a test can break
-// every tag in turn, and the message of the error that reading bytes raises.
+// number, and values written one by one with the place of each one's tag, so that a test can
+// break every tag in turn.
 
 #include "datafiles/ValueStream.h"
-#include "platform/Errors.h"
 #include "platform/Stream.h"
 
 #include <cstddef>
-#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -21,16 +19,6 @@ inline std::string Bytes(std::initializer_list<int> Values) {
     for (const int v : Values)
         s += static_cast<char>(v);
     return s;
-}
-
-// The message of the exception of type E that Action throws, or "(none)".
-template <class E = EReadError> std::string ErrorOf(const std::function<void()>& Action) {
-    try {
-        Action();
-    } catch (const E& error) {
-        return error.what();
-    }
-    return "(none)";
 }
 
 class TTaggedValues {

@@ -5,6 +5,7 @@
 #include "datafiles/ReasonsFile.h"
 #include "platform/Errors.h"
 #include "tests/datafiles/ValueBytes.h"
+#include "tests/support/Failures.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 #include "datafiles/ValueStream.h"
 #include "platform/Errors.h"
 #include "tests/datafiles/ValueBytes.h"
+#include "tests/support/Failures.h"
 #include "tests/support/TempFolder.h"
 
 #include <csignal>
@@ -15,6 +16,7 @@
 using mosswick::test::Bytes;
 using mosswick::test::ErrorOf;
 using mosswick::test::TempFolder;
+using mosswick::test::TFileSizeLimit;
 using mosswick::test::TTaggedValues;
 
 namespace {
@@ -170,15 +172,11 @@ TEST(StatusFile, FailedSaveKeepsTheOldFile) {
     TCheckResults big;
     for (int i = 0; i < 5000; ++i)
         big.Record("\\folder\\link number " + std::to_string(i) + ".url", 2);
-    rlimit limit{};
-    ::getrlimit(RLIMIT_FSIZE, &limit);
-    const rlimit saved = limit;
-    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
-    limit.rlim_cur = 8192; // the disk fills up half way
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    const std::string error = ErrorOf<EFCreateError>([&] { SaveCheckResults(big, file); });
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, handler);
+    std::string error;
+    {
+        const TFileSizeLimit full(8192); // the disk fills up half way
+        error = ErrorOf<EFCreateError>([&] { SaveCheckResults(big, file); });
+    }
 
     EXPECT_EQ(error, "Cannot create file \"" + file + "\". File too large");
     EXPECT_EQ(dir.readFile("mosswick_st.txt"), before);

@@ -2,6 +2,7 @@
 #include "datafiles/ValueStream.h"
 #include "platform/Errors.h"
 #include "tests/datafiles/ValueBytes.h"
+#include "tests/support/Failures.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TreeNodes.h"
 
@@ -17,6 +18,7 @@ using mosswick::test::AddNode;
 using mosswick::test::Bytes;
 using mosswick::test::ErrorOf;
 using mosswick::test::TempFolder;
+using mosswick::test::TFileSizeLimit;
 using mosswick::test::TTaggedValues;
 
 namespace {
@@ -226,15 +228,10 @@ TEST(TreeSnapshot, FailedSaveKeepsTheOldFile) {
     for (int i = 0; i < 5000; ++i)
         items.AddChild(items.GetFirstNode(), "link number " + std::to_string(i));
 
-    rlimit limit{};
-    ::getrlimit(RLIMIT_FSIZE, &limit);
-    const rlimit saved = limit;
-    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
-    limit.rlim_cur = 8192; // the disk fills up half way
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    EXPECT_THROW(SaveSnapshotFile(items, file), EFCreateError);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, handler);
+    {
+        const TFileSizeLimit full(8192); // the disk fills up half way
+        EXPECT_THROW(SaveSnapshotFile(items, file), EFCreateError);
+    }
     EXPECT_EQ(dir.readFile("mosswick_sv.txt"), before);
 
     const std::string folder = dir.createDir("folder_sv.txt");

@@ -1,6 +1,7 @@
 #include "datafiles/ValueStream.h"
 #include "platform/Errors.h"
 #include "tests/datafiles/ValueBytes.h"
+#include "tests/support/Failures.h"
 
 #include <functional>
 #include <gtest/gtest.h>
