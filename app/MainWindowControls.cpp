@@ -244,6 +244,10 @@ void TMainWindow::CreateWindowMenu() {
             [this] { ShowWindowMenu(mapToGlobal(QPoint(0, 0))); });
 }
 
+void TMainWindow::ShowWindowMenu(const QPoint& GlobalPos) {
+    WindowMenu->popup(GlobalPos);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The wiring
 

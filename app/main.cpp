@@ -1,3 +1,5 @@
 #include "app/StartUp.h"
 
-int main(int argc, char** argv) { return RunMosswick(argc, argv); }
+int main(int argc, char** argv) {
+    return RunMosswick(argc, argv);
+}
