@@ -1,11 +1,10 @@
 // The main window itself: creation, the start, size, the close, the selection change, loading
-// the tree, the snapshot buttons, help and About.
+// the tree, the snapshot buttons and About.
 #include "app/MainWindow.h"
 
 #include "app/AboutBox.h"
 #include "app/ErrorDisplay.h"
 #include "app/FolderChooser.h"
-#include "app/HelpPanel.h"
 #include "app/Icons.h"
 #include "app/PanelDrag.h"
 #include "app/WaitCursor.h"
@@ -228,24 +227,6 @@ void TMainWindow::ExitProgram() {
     close();
 }
 
-void TMainWindow::ParkFocus(QWidget* Panel) {
-    const bool hadFocus = Panel->isAncestorOf(QApplication::focusWidget());
-    for (QWidget* field : Panel->findChildren<QWidget*>())
-        if (field->focusPolicy() != Qt::NoFocus)
-            field->setFocusPolicy(Qt::NoFocus);
-    if (hadFocus)
-        Tree->setFocus(Qt::OtherFocusReason);
-}
-
-int TMainWindow::ParkedLeft() const {
-    const QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
-    return (where ? where->geometry().width() : 0) + frameGeometry().width();
-}
-
-void TMainWindow::ShowWindowMenu(const QPoint& GlobalPos) {
-    WindowMenu->popup(GlobalPos);
-}
-
 // ---------------------------------------------------------------------------------------------
 // The selection and the address bar
 
@@ -295,32 +276,7 @@ void TMainWindow::LoadSnapshotIntoTree() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Help and About
-
-void TMainWindow::ShowHelp() {
-    // Built anew each time, so it is always the same nine lines.
-    HelpText->setText(HelpPanelText());
-    QPalette palette = HelpText->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::Base));
-    HelpText->setPalette(palette);
-    HelpPanel->move(ShownLeft, HelpPanel->y());
-    HelpPanel->raise();
-}
-
-void TMainWindow::CloseHelp() {
-    HelpPanel->move(ParkedLeft(), HelpPanel->y());
-    ParkFocus(HelpPanel);
-}
-
-void TMainWindow::HelpCaptionMouseDown(void* /*Sender*/, TMouseButton Button, TShiftState /*Shift*/,
-                                       int /*X*/, int Y) {
-    if (Button == mbLeft && Y <= HelpCaption->height())
-        BeginPanelDrag(HelpPanel);
-}
-
-void TMainWindow::BeginPanelDrag(QWidget* Panel) {
-    FPanelDrag->Begin(Panel);
-}
+// About
 
 void TMainWindow::ShowAbout() {
     AboutBox = new TAboutBox(this); // the window owns it; a click on it releases it earlier

@@ -9,11 +9,12 @@
 // caption or its name for screen readers.
 //
 // The bodies are kept by concern: the controls and menus and their wiring in
-// MainWindowControls.cpp; the window itself, the start and the close, help and About in
-// MainWindow.cpp; rename, delete, moving and the address commands in MainWindowTidy.cpp; the
-// check commands in MainWindowChecks.cpp; acting on what the checks found (moved addresses,
-// duplicates, the report) in MainWindowFindings.cpp. Every handler is entered through the general
-// error display (ErrorDisplay.h), so an error ends the handler, is shown, and the program goes on.
+// MainWindowControls.cpp; the window itself, the start and the close, About in MainWindow.cpp;
+// the help panel and the address editor in MainWindowPanels.cpp; rename, delete, moving and the
+// address commands in MainWindowTidy.cpp; the check commands in MainWindowChecks.cpp; acting on
+// what the checks found (moved addresses, duplicates, the report) in MainWindowFindings.cpp. Every
+// handler is entered through the general error display (ErrorDisplay.h), so an error ends the
+// handler, is shown, and the program goes on.
 //
 // The Favorites folder, the tree's top node, the remembered verdicts and the data files belong
 // to the window's Favorites store; the state of the check runs (ActiveChecks, StopRequested, the
@@ -125,10 +126,6 @@ private:
     void SetSizeLimits();
     // What the window's parent would do for its controls: the toolbar on top, the tree below.
     void AlignControls();
-    // Where a floating panel waits out of sight: the screen width plus the window width.
-    int ParkedLeft() const;
-    // A parked panel keeps no focus and takes none by Tab: the tree gets it back.
-    void ParkFocus(QWidget* Panel);
     void ShowWindowMenu(const QPoint& GlobalPos);
     // Counts the Favorites folder into the title: at once for an ordinary folder, behind the
     // window for a large or odd one.
@@ -142,10 +139,7 @@ private:
     void SaveSnapshot();
     void LoadSnapshotIntoTree();
 
-    // Help and About (MainWindow.cpp).
-    void ShowHelp();
-    void CloseHelp();
-    void HelpCaptionMouseDown(void* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    // About (MainWindow.cpp).
     void ShowAbout();
     void OpenDonationPage();
 
@@ -157,19 +151,28 @@ private:
     void TreeDragDrop(void* Sender, QObject* Source, int X, int Y);
     void TreeMouseDown(void* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void TreeMouseMove(void* Sender, TShiftState Shift, int X, int Y);
-    void EditAddress();
-    void AcceptUrlEdit();
-    void CancelUrlEdit();
-    void UrlEditCaptionMouseDown(void* Sender, TMouseButton Button, TShiftState Shift, int X,
-                                 int Y);
     void CopyAddress();
     void TreeDoubleClicked(void* Sender);
     void GoToAddress();
     void ExpandNodeBelow();
     void ExpandNodeFull();
+
+    // ---- The floating panels: help and the address editor (MainWindowPanels.cpp) ----
+    void ShowHelp();
+    void CloseHelp();
+    void HelpCaptionMouseDown(void* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void EditAddress();
+    void AcceptUrlEdit();
+    void CancelUrlEdit();
+    void UrlEditCaptionMouseDown(void* Sender, TMouseButton Button, TShiftState Shift, int X,
+                                 int Y);
     // Moving a floating panel by its caption strip: follows the pointer, inside the window,
     // until the button is released. For the mouse-down handlers of the two strips.
     void BeginPanelDrag(QWidget* Panel);
+    // Where a floating panel waits out of sight: the screen width plus the window width.
+    int ParkedLeft() const;
+    // A parked panel keeps no focus and takes none by Tab: the tree gets it back.
+    void ParkFocus(QWidget* Panel);
 
     // ---- The check commands (MainWindowChecks.cpp) ----
     void CheckSelectedLinks();

@@ -6,6 +6,7 @@
 #include "app/MainWindow.h"
 #include "app/PanelDrag.h"
 #include "core/LinkImage.h"
+#include "core/VerdictWords.h"
 
 #include <QAction>
 #include <QFrame>
@@ -242,6 +243,10 @@ void TMainWindow::CreateWindowMenu() {
     auto* windowMenuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
     connect(windowMenuKey, &QShortcut::activated, this,
             [this] { ShowWindowMenu(mapToGlobal(QPoint(0, 0))); });
+}
+
+void TMainWindow::ShowWindowMenu(const QPoint& GlobalPos) {
+    WindowMenu->popup(GlobalPos);
 }
 
 // ---------------------------------------------------------------------------------------------

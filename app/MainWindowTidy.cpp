@@ -64,38 +64,6 @@ void TMainWindow::TreeMouseMove(void* /*Sender*/, TShiftState /*Shift*/, int X, 
                                           FStore->Scope(), node, Tree->Selected() != nullptr)));
 }
 
-void TMainWindow::EditAddress() {
-    // Whatever the address bar holds, also an address the user typed there.
-    UrlEditField->setText(AddressBar->text());
-    UrlEditPanel->move(ShownLeft, UrlEditPanel->y());
-    UrlEditPanel->raise();
-    // Typing goes to the field, replacing the address, never to the tree's type-ahead search
-    // (which would move the selection and so close the panel).
-    UrlEditField->setFocusPolicy(Qt::StrongFocus);
-    UrlEditField->setFocus(Qt::OtherFocusReason);
-    UrlEditField->selectAll();
-}
-
-void TMainWindow::AcceptUrlEdit() {
-    // A failed write raises and ends the handler here: the panel stays open with the typed text
-    // and the address bar keeps the old one.
-    SaveEditedUrl(FStore->Scope(), Tree->Selected(), AddressBarText(UrlEditField));
-    AddressBar->setText(UrlEditField->text());
-    CancelUrlEdit();
-}
-
-void TMainWindow::CancelUrlEdit() {
-    UrlEditPanel->move(ParkedLeft(), UrlEditPanel->y());
-    UrlEditField->clear();
-    ParkFocus(UrlEditPanel);
-}
-
-void TMainWindow::UrlEditCaptionMouseDown(void* /*Sender*/, TMouseButton Button,
-                                          TShiftState /*Shift*/, int /*X*/, int Y) {
-    if (Button == mbLeft && Y <= UrlEditCaption->height())
-        BeginPanelDrag(UrlEditPanel);
-}
-
 void TMainWindow::CopyAddress() {
     CopyLinkAddress(FStore->Scope(), Tree->Selected(), SystemDesktop());
 }

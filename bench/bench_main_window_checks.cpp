@@ -133,7 +133,10 @@ void BM_WindowCheckAll(benchmark::State& State) {
         const auto start = std::chrono::steady_clock::now();
         ticker.start();
         ButtonOf(*form, "chk all")->click();
-        while (dispatcher.ActiveChecks() > 0 || QApplication::activeModalWidget())
+        // The command returns at once; the run goes on from the event loop until the last check
+        // is counted out and its box answered.
+        while (dispatcher.ActiveChecks() > 0 || dispatcher.CheckAllMarked() ||
+               QApplication::activeModalWidget())
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         ticker.stop();
         const double seconds =

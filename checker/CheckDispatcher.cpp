@@ -9,6 +9,7 @@
 #include "treeview/MSTreeNode.h"
 
 #include <algorithm>
+#include <numeric>
 #include <utility>
 
 TCheckDispatcher::TCheckDispatcher(TFavoritesStore& Store, TShowMessage ShowMessage,
@@ -77,28 +78,36 @@ void TCheckDispatcher::CheckAll() {
 }
 
 void TCheckDispatcher::AllLinksCounted(int Count) {
-    const auto run = std::find_if(FRuns.begin(), FRuns.end(),
-                                  [](const TQueuedRun& Run) { return Run.All && Run.Counting; });
-    if (run == FRuns.end())
+    const auto counting = [](const TQueuedRun& Run) { return Run.All && Run.Counting; };
+    if (std::none_of(FRuns.begin(), FRuns.end(), counting))
         return; // closed meanwhile
-    run->Counting = false;
+    std::vector<int> positions;
     try {
-        // The tree is listed in full while the check-all mark is set, with no verdict put back.
-        if (FStore.TreeMissesItems(Count))
-            FStore.RefreshInFull();
-        const int count = FStore.Items().Count();
-        int links = 0;
-        for (TMSTreeNode* node = FStore.Items().GetFirstNode(); node; node = node->GetNext())
-            links += IsFolderNode(node) ? 0 : 1;
-        run->Positions.reserve(static_cast<std::size_t>(count));
-        for (int position = 0; position < count; ++position)
-            run->Positions.push_back(position);
-        AddToRun(links);
+        positions = EveryItem(Count);
     } catch (...) {
-        run->Positions.clear();
         ReportFailure(CurrentExceptionText());
     }
+    // Found again: the queue is the dispatcher's, but the listing has told the window.
+    const auto run = std::find_if(FRuns.begin(), FRuns.end(), counting);
+    if (run != FRuns.end()) {
+        run->Counting = false;
+        run->Positions = std::move(positions);
+    }
     HandOutChecks();
+}
+
+std::vector<int> TCheckDispatcher::EveryItem(int Count) {
+    // Listed in full while the check-all mark is set, with no verdict put back.
+    if (FStore.TreeMissesItems(Count))
+        FStore.RefreshInFull();
+    const int count = FStore.Items().Count();
+    int links = 0;
+    for (TMSTreeNode* node = FStore.Items().GetFirstNode(); node; node = node->GetNext())
+        links += IsFolderNode(node) ? 0 : 1;
+    AddToRun(links);
+    std::vector<int> positions(static_cast<std::size_t>(count));
+    std::iota(positions.begin(), positions.end(), 0);
+    return positions;
 }
 
 void TCheckDispatcher::HandOutChecks() {

@@ -114,6 +114,9 @@ private:
     };
 
     void AllLinksCounted(int Count);
+    // Every item of the tree, listed in full first when it misses links (Count, from a count of
+    // the folder), counted into the run.
+    std::vector<int> EveryItem(int Count);
     // Starts what the queued runs have to hand out until six workers run or nothing is left.
     void HandOutChecks();
     // Hands out Run's items while workers are free; true when it has no more to hand out.

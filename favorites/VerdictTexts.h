@@ -1,20 +1,12 @@
 #pragma once
 
-// What the tree's tooltips and the status bar say about a row: a link's verdict in words with
-// the reason of its last check, a folder's count of the verdicts below it, and what each icon
-// means.
+// What the tree's tooltips and the status bar say about a row, from what the store remembers
+// of it; the words are those of core/VerdictWords.h.
 
-#include <cstdint>
 #include <string>
 
 class TFavoritesStore;
 class TMSTreeNode;
-
-// The icons and what they mean, in two lines.
-extern const char* const IconLegend;
-
-// A moment as the tooltips show it: local time, "2024-05-01 14:03".
-std::string CheckTimeText(std::int64_t SecondsSince1970);
 
 // The tooltip of a tree row. A link: its verdict in words (naming its icon), the reason, the
 // final address when redirections led elsewhere (said as a move when every one was permanent),

@@ -9,6 +9,7 @@
 #include "tests/app/FavoritesFixture.h"
 #include "tests/app/ModalWatcher.h"
 #include "tests/app/WindowParts.h"
+#include "tests/support/TreeNodes.h"
 
 #include <QAction>
 #include <QLabel>
@@ -22,18 +23,7 @@
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-using mosswick::test::AddressBarOf;
-using mosswick::test::ButtonOf;
-using mosswick::test::Child;
-using mosswick::test::EntryOf;
-using mosswick::test::NamedIn;
-using mosswick::test::ParkedLeftOf;
-using mosswick::test::readBytes;
-using mosswick::test::Shortcut;
-using mosswick::test::StatusPanelOf;
-using mosswick::test::TFavoritesFixture;
-using mosswick::test::TModalWatcher;
-using mosswick::test::TreeOf;
+using namespace mosswick::test;
 
 namespace {
 
@@ -177,21 +167,10 @@ TEST_F(MainWindow, WithASnapshotTheTreeAndTheResultsComeFromTheDataFiles) {
     File("a.url");
     File("b.url");
     TMSTreeNodes saved;
-    TMSTreeNode* root = saved.Add(nullptr, Favorites);
-    root->SetImageIndex(5);
-    root->SetSelectedIndex(6);
-    TMSTreeNode* old = saved.AddChild(root, "Old");
-    old->SetImageIndex(5);
-    old->SetSelectedIndex(6);
-    TMSTreeNode* x = saved.AddChild(old, "x");
-    x->SetImageIndex(1);
-    x->SetSelectedIndex(1);
-    TMSTreeNode* top = saved.AddChild(root, "top");
-    top->SetImageIndex(2);
-    top->SetSelectedIndex(2);
-    TMSTreeNode* checking = saved.AddChild(root, "checking");
-    checking->SetImageIndex(8);
-    checking->SetSelectedIndex(8);
+    TMSTreeNode* root = AddFolderNode(saved, nullptr, Favorites);
+    AddNode(saved, AddFolderNode(saved, root, "Old"), "x", 1, 1);
+    AddNode(saved, root, "top", 2, 2);
+    AddNode(saved, root, "checking", 8, 8);
     SaveSnapshotFile(saved, DataFile(SnapshotFileName));
     TCheckResults results;
     results.Record("\\top.url", 2);

@@ -20,11 +20,7 @@
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
-using mosswick::test::EntryOf;
-using mosswick::test::PumpUntil;
-using mosswick::test::TempFolder;
-using mosswick::test::TModalWatcher;
-using mosswick::test::WindowMenuOf;
+using namespace mosswick::test;
 
 // Stands in for the user's browser and mail program: notes every address handed over.
 class TAddressCatcher : public QObject {

@@ -5,8 +5,8 @@
 #include "app/MainWindow.h"
 #include "checker/LinkProbe.h"
 #include "core/LinkImage.h"
+#include "core/VerdictWords.h"
 #include "favorites/MovedAddresses.h"
-#include "favorites/VerdictTexts.h"
 #include "platform/Registry.h"
 #include "tests/app/FavoritesFixture.h"
 #include "tests/app/ModalWatcher.h"
@@ -35,22 +35,7 @@
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using mosswick::test::AsDrawn;
-using mosswick::test::Child;
-using mosswick::test::readBytes;
-using mosswick::test::Shortcut;
-using mosswick::test::TFavoritesFixture;
-using mosswick::test::TModalWatcher;
-using mosswick::test::TRawServer;
-using mosswick::test::TWebServer;
-
-using mosswick::test::ButtonOf;
-using mosswick::test::ContextMenuOf;
-using mosswick::test::EntryOf;
-using mosswick::test::PumpUntil;
-using mosswick::test::StatusPanelOf;
-using mosswick::test::TreeOf;
-using mosswick::test::TWhen;
+using namespace mosswick::test;
 
 namespace {
 
@@ -510,7 +495,7 @@ TEST_F(MainWindowChecks, MovedAddressesFollowOnlyPermanentRedirections) {
     ASSERT_TRUE(RunOver());
     EXPECT_EQ(Boxes.Seen, (std::vector<std::string>{
                               "Confirm|4|Write the new addresses of 4 moved links into their "
-                              "shortcuts?|Cancel,&Yes",
+                              "shortcuts?|&Yes,Cancel",
                               AllChecked}));
     for (const auto& c : cases)
         EXPECT_EQ(readBytes(Favorites + "/Moves/" + c.name + ".url"),

@@ -23,16 +23,7 @@
 #include <map>
 
 namespace fs = std::filesystem;
-using mosswick::test::AddressBarOf;
-using mosswick::test::ButtonOf;
-using mosswick::test::Child;
-using mosswick::test::EntryOf;
-using mosswick::test::NamedIn;
-using mosswick::test::PumpUntil;
-using mosswick::test::Shortcut;
-using mosswick::test::TFavoritesFixture;
-using mosswick::test::TModalWatcher;
-using mosswick::test::TreeOf;
+using namespace mosswick::test;
 
 namespace {
 

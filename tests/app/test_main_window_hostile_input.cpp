@@ -29,14 +29,7 @@
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using mosswick::test::ButtonOf;
-using mosswick::test::Child;
-using mosswick::test::EntryOf;
-using mosswick::test::PumpUntil;
-using mosswick::test::readBytes;
-using mosswick::test::TFavoritesFixture;
-using mosswick::test::TModalWatcher;
-using mosswick::test::TreeOf;
+using namespace mosswick::test;
 
 namespace {
 

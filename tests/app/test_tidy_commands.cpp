@@ -5,6 +5,7 @@
 #include "core/LinkImage.h"
 #include "platform/Registry.h"
 #include "tests/app/FavoritesFixture.h"
+#include "tests/app/ModalWatcher.h"
 #include "tests/app/WindowParts.h"
 
 #include <QAbstractButton>
@@ -29,59 +30,9 @@
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
-using mosswick::test::AddressBarOf;
-using mosswick::test::ButtonOf;
-using mosswick::test::Child;
-using mosswick::test::ContextMenuOf;
-using mosswick::test::EntryOf;
-using mosswick::test::NamedIn;
-using mosswick::test::ParkedLeftOf;
-using mosswick::test::readBytes;
-using mosswick::test::Shortcut;
-using mosswick::test::StatusPanelOf;
-using mosswick::test::TFavoritesFixture;
-using mosswick::test::TreeOf;
+using namespace mosswick::test;
 
 namespace {
-
-// Plays the user for the message boxes a handler opens: writes each down as
-// "title|icon|text|buttons" (the buttons in alphabetical order: the desktop's style decides the
-// order on screen) and presses the button named Press (the first one when empty).
-class TBoxAnswerer {
-public:
-    TBoxAnswerer() {
-        QObject::connect(&FTimer, &QTimer::timeout, [this] { Tick(); });
-        FTimer.start(5);
-    }
-    std::vector<std::string> Seen;
-    QString Press;
-
-private:
-    void Tick() {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || box->property("answered").toBool())
-            return;
-        box->setProperty("answered", true);
-        QStringList buttons;
-        QPointer<QAbstractButton> choice = box->buttons().value(0);
-        for (QAbstractButton* button : box->buttons()) {
-            buttons << button->text();
-            if (button->text() == Press)
-                choice = button;
-        }
-        buttons.sort();
-        Seen.push_back(QString("%1|%2|%3|%4")
-                           .arg(box->windowTitle())
-                           .arg(static_cast<int>(box->icon()))
-                           .arg(box->text(), buttons.join(','))
-                           .toStdString());
-        QTimer::singleShot(0, box, [choice] {
-            if (choice)
-                choice->click();
-        });
-    }
-    QTimer FTimer;
-};
 
 // Catches what the desktop would open, in place of the user's browser.
 class UrlCatcher : public QObject {
@@ -142,7 +93,7 @@ protected:
         return accept;
     }
 
-    TBoxAnswerer Boxes;
+    TModalWatcher Boxes;
     std::unique_ptr<TMainWindow> Form;
     TMSTreeNode* Root = nullptr;
     TMSTreeView* Tree = nullptr;

@@ -7,6 +7,7 @@
 #include "checker/VerdictStep.h"
 #include "core/CheckResults.h"
 #include "core/LinkImage.h"
+#include "core/VerdictWords.h"
 #include "favorites/FavoritesStore.h"
 #include "favorites/NodePaths.h"
 #include "favorites/VerdictTexts.h"
@@ -14,6 +15,7 @@
 #include "tests/checker/LoopbackServers.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TreeNodes.h"
 #include "tests/support/When.h"
 #include "treeview/MSTreeNode.h"
 
@@ -30,6 +32,7 @@
 #include <vector>
 
 using namespace std::chrono_literals;
+using mosswick::test::AddFolderNode;
 using mosswick::test::TWebServer;
 
 using mosswick::test::PumpUntil;
@@ -44,22 +47,15 @@ public:
     TMSTreeNodes Items;
     TMSTreeNode* Root;
 
-    TTree() : Root(Items.Add(nullptr, "/home/me/Favorites")) { MakeFolder(Root); }
+    TTree() : Root(AddFolderNode(Items, nullptr, "/home/me/Favorites")) {}
 
     TMSTreeNode* Folder(TMSTreeNode* Parent, const std::string& Name) {
-        return MakeFolder(Items.AddChild(Parent, Name));
+        return AddFolderNode(Items, Parent, Name);
     }
     TMSTreeNode* Link(TMSTreeNode* Parent, const std::string& Name) {
         return Items.AddChild(Parent, Name);
     }
     std::string ItemPath(TMSTreeNode* Node) const { return NodePath(Node, Node->Text(), Root); }
-
-private:
-    static TMSTreeNode* MakeFolder(TMSTreeNode* Node) {
-        Node->SetImageIndex(imgFolderClosed);
-        Node->SetSelectedIndex(imgFolderOpen);
-        return Node;
-    }
 };
 
 TEST(ApplyVerdict, LandsOnlyOnTheLinkWhoseFileWasTested) {

@@ -1,10 +1,12 @@
 // The Favorites store over a folder on disk: the item paths and addresses it reads for the
-// checks, counting, and the close, which writes both data files step by step.
+// checks, counting, the walks that list folders themselves, and its data files: read at the
+// start, written at the close step by step.
 #include "core/LinkImage.h"
 #include "datafiles/ReasonsFile.h"
 #include "datafiles/StatusFile.h"
 #include "favorites/BrokenLinks.h"
 #include "favorites/CheckReport.h"
+#include "favorites/DuplicateLinks.h"
 #include "favorites/FavoritesStore.h"
 #include "favorites/MoveItem.h"
 #include "favorites/RenameDelete.h"
@@ -260,6 +262,89 @@ TEST_F(FavoritesStore, GatheringFindsBrokenLinksInFoldersNotListedYet) {
     EXPECT_TRUE(Listed("Deep")->Expanded());
     EXPECT_TRUE(IsPlaceholder(Listed("Never")->GetFirstChild()));
     EXPECT_FALSE(Listed("Never")->Expanded());
+}
+
+// Stands for the tree control: counts how often a listing asks whether a node may expand.
+class TExpandingCounter : public TMSTreeViewHost {
+public:
+    int Asked = 0;
+    bool CanExpand(TMSTreeNode* /*Node*/) override {
+        ++Asked;
+        return true;
+    }
+};
+
+// The walks list the folders they need through the store and show them open without the
+// expanding event; the verdicts go back on what they list.
+TEST_F(FavoritesStore, WalksListAndOpenFoldersThemselves) {
+    Shortcut("A/B/deep.url", "http://a/");
+    Shortcut("A/top.url", "http://a/");
+    Shortcut("C/c.url", "http://a/");
+    Shortcut("D/d.url", "http://a/");
+    TExpandingCounter tree;
+    TMSTreeNodes items(&tree);
+    TFavoritesStore store(items);
+    store.SetFavoritesPath(Disk.pathOf("Favorites"));
+    store.CheckResults().Record("\\A\\B\\deep.url", imgLinkBroken);
+    store.CheckResults().Record("\\C\\c.url", imgLinkOk);
+    store.CheckResults().Record("\\D\\d.url", imgLinkBroken);
+    TMSTreeNode* root = store.Refresh();
+    EXPECT_TRUE(root->Expanded());
+    const auto child = [](const TMSTreeNode* Node, const std::string& Text) {
+        for (TMSTreeNode* c = Node->GetFirstChild(); c; c = c->GetNextSibling())
+            if (c->Text() == Text)
+                return c;
+        return static_cast<TMSTreeNode*>(nullptr);
+    };
+
+    // "Expand node full": every level listed and open.
+    TMSTreeNode* a = child(root, "A");
+    store.ExpandFull(a);
+    ASSERT_NE(child(a, "B"), nullptr);
+    EXPECT_TRUE(a->Expanded());
+    EXPECT_TRUE(child(a, "B")->Expanded());
+    EXPECT_EQ(child(child(a, "B"), "deep")->ImageIndex(), imgLinkBroken);
+
+    // Gathering opens the folders on the way to each broken link, and no other.
+    const std::vector<TMSTreeNode*> broken = GatherBrokenLinks(store);
+    EXPECT_EQ(broken.size(), 2u);
+    EXPECT_TRUE(child(root, "D")->Expanded());
+    EXPECT_TRUE(IsPlaceholder(child(root, "C")->GetFirstChild()));
+
+    // Looking for duplicates lists the rest and leaves it closed.
+    GatherDuplicateLinks(store);
+    EXPECT_EQ(child(child(root, "C"), "c")->ImageIndex(), imgLinkOk);
+    EXPECT_FALSE(child(root, "C")->Expanded());
+
+    EXPECT_EQ(tree.Asked, 0);
+}
+
+// The store's three data files carry the tree, the verdicts and the reasons from one run to the
+// next: a start without a snapshot lists the folder's top level; the close writes all three; the
+// next start shows the snapshot with what it remembers.
+TEST_F(FavoritesStore, TheDataFilesCarryARunIntoTheNext) {
+    Shortcut("News/Daily.url", "http://a/");
+    Disk.createDir("data");
+    EXPECT_FALSE(Store.Start(Runner()));
+    ASSERT_NE(Listed("News"), nullptr);
+    EXPECT_TRUE(IsPlaceholder(Listed("News")->GetFirstChild()));
+    Store.CheckResults().Record("\\News\\Daily.url", imgLinkBroken);
+    Store.CheckReasons().Record("\\News\\Daily.url", ReasonWithStatus(404));
+    Store.OpenFolder(Listed("News"));
+    EXPECT_EQ(Listed("Daily")->ImageIndex(), imgLinkBroken);
+    Store.Close(Runner());
+    for (const char* name : {SnapshotFileName, StatusFileName, ReasonsFileName})
+        EXPECT_TRUE(std::filesystem::is_regular_file(DataFile(name))) << name;
+
+    TMSTreeNodes nextItems;
+    TFavoritesStore next{nextItems, Disk.pathOf("data")};
+    next.SetFavoritesPath(Disk.pathOf("Favorites"));
+    EXPECT_TRUE(next.Start(Runner()));
+    EXPECT_TRUE(Failures.empty());
+    EXPECT_EQ(next.RootNode()->GetFirstChild()->GetFirstChild()->ImageIndex(), imgLinkBroken);
+    EXPECT_EQ(next.CheckResults().LookUp("\\News\\Daily.url"), imgLinkBroken);
+    ASSERT_NE(next.CheckReasons().LookUp("\\News\\Daily.url"), nullptr);
+    EXPECT_EQ(next.CheckReasons().LookUp("\\News\\Daily.url")->Status, 404);
 }
 
 TEST(ResultsPruning, DropsWhatIsNoLongerAFile) {
