@@ -93,6 +93,8 @@ void TMainWindow::ImportBookmarksClick() {
         ::ShowMessage(MsgStillChecking);
         return;
     }
+    if (!FStore->RootNode())
+        return; // no Favorites folder: the start did not find one
     const std::string file = FChooseImportFile ? FChooseImportFile() : ImportFileDialog(this);
     if (file.empty())
         return;

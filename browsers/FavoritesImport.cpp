@@ -335,6 +335,9 @@ std::string ImportFolderName(TBookmarkFormat Format, std::time_t Now) {
 
 TImportResult ImportBookmarks(const TBookmarkTree& Tree, const std::string& FavoritesFolder,
                               const std::string& FolderName, const TBookmarkProgress& Progress) {
+    // Never a folder of the system's top: a start that found no Favorites folder has none.
+    if (FavoritesFolder.empty() || FolderName.empty())
+        throw EBookmarkError("There is no Favorites folder to import into.");
     RemoveStaleImports(FavoritesFolder);
     TScratchFolder building(FavoritesFolder, HiddenPrefix, 0777);
     TImportResult result;

@@ -66,6 +66,11 @@ size_t OnIssuerData(char* Data, size_t Size, size_t Count, void* User) {
     return length;
 }
 
+int OnIssuerProgress(void* User, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* abort = static_cast<const std::atomic<bool>*>(User);
+    return abort && abort->load() ? 1 : 0;
+}
+
 struct TEasyDeleter {
     void operator()(CURL* Easy) const { curl_easy_cleanup(Easy); }
 };
@@ -108,6 +113,9 @@ std::string Fetch(const std::string& Address, const TIssuerFetchParams& Params) 
     set(CURLOPT_FAILONERROR, 1L);
     set(CURLOPT_WRITEFUNCTION, &OnIssuerData);
     set(CURLOPT_WRITEDATA, &bytes);
+    set(CURLOPT_NOPROGRESS, 0L);
+    set(CURLOPT_XFERINFOFUNCTION, &OnIssuerProgress);
+    set(CURLOPT_XFERINFODATA, Params.Abort);
     if (resolve)
         set(CURLOPT_RESOLVE, resolve.get());
     if (!ok || curl_easy_perform(h) != CURLE_OK)
@@ -203,6 +211,8 @@ std::string FetchIssuerBytes(const std::string& Address, const TIssuerFetchParam
     // Fetched outside the lock: two checks may fetch one address at once, and both keep the
     // same answer.
     std::string bytes = Fetch(Address, Params);
+    if (Params.Abort && Params.Abort->load())
+        return bytes; // cut short: not the address's answer, so not remembered
     std::lock_guard lock(mutex);
     return remembered.try_emplace(Address, std::move(bytes)).first->second;
 }

@@ -6,6 +6,7 @@
 // fetched certificates are offered as untrusted intermediates: the chain must still end at a
 // root of the trusted store, and every other failure of the chain stays a failure.
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -49,6 +50,7 @@ struct TIssuerFetchParams {
     std::string Agent;
     std::vector<std::string> Resolve; // "host:port:address" entries, as CURLOPT_RESOLVE takes
     std::chrono::milliseconds Timeout = kIssuerFetchTimeout;
+    const std::atomic<bool>* Abort = nullptr; // raised: the fetch gives up at once
 };
 
 // The bytes at an http address (no other scheme), at most kMaxIssuerBytes; empty when it

@@ -448,9 +448,9 @@ bool WaitUnlessAborted(std::chrono::milliseconds Delay, const std::atomic<bool>*
 std::vector<TCertificate> FetchNextIssuer(X509* Certificate, std::vector<std::string>& Tried,
                                           const TProbeParams& Params,
                                           std::chrono::milliseconds Budget) {
-    const TIssuerFetchParams fetch{
-        Params.Agent, Params.Resolve,
-        std::min<std::chrono::milliseconds>(kIssuerFetchTimeout, Budget)};
+    const TIssuerFetchParams fetch{Params.Agent, Params.Resolve,
+                                   std::min<std::chrono::milliseconds>(kIssuerFetchTimeout, Budget),
+                                   Params.Abort.get()};
     for (const std::string& address : CaIssuerAddresses(Certificate)) {
         if (std::find(Tried.begin(), Tried.end(), address) != Tried.end())
             continue; // an issuer that names itself, or one already fetched

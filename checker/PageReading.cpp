@@ -41,6 +41,12 @@ bool IsCodeElement(std::string_view Name) {
     return Contains({"script", "style", "xmp", "noembed", "noframes"}, Name);
 }
 
+// Inline pictures and formulas: nothing the reader needs, and the parser's handling of what
+// they hold trips assertions of its own on hostile pages.
+bool IsForeignElement(std::string_view Name) {
+    return Name == "svg" || Name == "math";
+}
+
 // Elements that a new one of their kind ends when the page leaves out the end tag.
 bool IsImplicitlyEnded(std::string_view Name) {
     return Contains({"p", "li", "dt", "dd", "option", "optgroup", "tr", "td", "th"}, Name);
@@ -224,6 +230,15 @@ std::string ReducedPage(std::string_view Html, int MaxDepth) {
             const std::string name = TagName(Html, at + 1);
             const std::size_t end = tagEnd(at);
             const bool selfClosing = Html[end - 1] == '>' && end >= 2 && Html[end - 2] == '/';
+            if (IsForeignElement(name)) {
+                // Left out with all it holds, up to its first end tag.
+                const auto close =
+                    selfClosing ? std::string_view::npos : FindEndTag(Html, name, end);
+                at = selfClosing                       ? end
+                     : close == std::string_view::npos ? Html.size()
+                                                       : tagEnd(close);
+                continue;
+            }
             if (IsImplicitlyEnded(name))
                 CloseUpTo(open, name);
             if (!IsVoidElement(name) && !selfClosing) {

@@ -33,8 +33,8 @@ struct TPageFacts {
 };
 
 // What the parser is given of Html: at most kMaxPageBytes, ended before the first element that
-// would lie deeper than MaxDepth, without comments and the code of scripts and styles, each run
-// of text cut to kMaxTextRun bytes. Tags stay as they are. The depth is judged by a light scan
+// would lie deeper than MaxDepth, without comments, the code of scripts and styles, and inline
+// SVG and MathML, each run of text cut to kMaxTextRun bytes. Tags stay as they are. The depth is judged by a light scan
 // of the tags; the scan never decides what the page says, the parser does.
 std::string ReducedPage(std::string_view Html, int MaxDepth = kMaxPageDepth);
 

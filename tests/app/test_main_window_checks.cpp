@@ -268,6 +268,7 @@ TEST_F(MainWindowChecks, ReasonsShowInTooltipsAndTheStatusBar) {
     Link("Sites/gone.url", Web->Url("/status/404"));
     Link("Sites/moved.url", Web->Url("/redirect"));
     Link("Sites/mail.url", "mailto:someone@example.org");
+    Link("Sites/wall.url", Web->Url("/status/403"));
     Link("top.url", Web->Url("/status/200"));
     Show();
     TMSTreeNode* sites = Child(Root(), "Sites");
@@ -276,8 +277,11 @@ TEST_F(MainWindowChecks, ReasonsShowInTooltipsAndTheStatusBar) {
     ASSERT_TRUE(RunOver());
     EXPECT_EQ(Boxes.Seen, std::vector<std::string>{AllChecked});
     EXPECT_EQ(Form->statusBar()->currentMessage().toStdString(),
-              "2 working \u00B7 1 broken \u00B7 0 blocked \u00B7 1 not checkable");
+              "2 working \u00B7 1 broken \u00B7 1 blocked \u00B7 1 not checkable");
 
+    const std::string blocked = "blocked: the site refused an automated check (403 Forbidden); "
+                                "open it to see";
+    EXPECT_EQ(RowTip(*Form, Child(sites, "wall")).rfind("Blocked (orange bar)\n" + blocked, 0), 0u);
     const std::string tip = RowTip(*Form, Child(sites, "gone"));
     EXPECT_EQ(tip.rfind("Broken (red X)\n404 Not Found\nChecked 20", 0), 0u) << tip;
     EXPECT_NE(
@@ -286,7 +290,7 @@ TEST_F(MainWindowChecks, ReasonsShowInTooltipsAndTheStatusBar) {
         std::string::npos);
     EXPECT_EQ(
         RowTip(*Form, sites),
-        "Links listed below: 1 working, 1 broken, 0 blocked, 1 not checkable, 0 not checked yet\n" +
+        "Links listed below: 1 working, 1 broken, 1 blocked, 1 not checkable, 0 not checked yet\n" +
             std::string(IconLegend));
 
     Click(Child(sites, "mail"));
@@ -301,6 +305,10 @@ TEST_F(MainWindowChecks, ReasonsShowInTooltipsAndTheStatusBar) {
     sites->Expand(false);
     Click(Child(sites, "gone"));
     EXPECT_EQ(StatusPanelOf(*Form, "Status")->text().toStdString(), "404 Not Found");
+    // Kept as broken in the status file, blocked again by its reason.
+    EXPECT_EQ(Child(sites, "wall")->ImageIndex(), imgLinkBlocked);
+    Click(Child(sites, "wall"));
+    EXPECT_EQ(StatusPanelOf(*Form, "Status")->text().toStdString(), blocked);
 }
 
 // "Select broken &links" gathers the broken links of the whole tree, listing the folders they

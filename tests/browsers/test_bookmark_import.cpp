@@ -223,6 +223,7 @@ TEST_F(BookmarkImport, CancelledOrFailedLeavesNothing) {
     EXPECT_EQ(Names(Favorites), std::vector<std::string>{});
 
     EXPECT_THROW(ImportBookmarks(many, Favorites + "/missing", "Imported"), EBookmarkError);
+    EXPECT_THROW(ImportBookmarks(many, "", "Imported"), EBookmarkError);
 }
 
 // A hidden folder of an import that was cut short long ago goes; one of an import that may

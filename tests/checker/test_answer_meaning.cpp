@@ -74,6 +74,10 @@ TEST(PageReading, HostilePagesAreReadSafely) {
         else
             EXPECT_EQ(signal, S::asNone);
     }
+    // The parser asserts on some shapes of inline SVG; those are never given to it, and a title
+    // inside a picture is not the page's.
+    EXPECT_EQ(ReadPage("<table><svg><select><title><select><table>").Title, "");
+    EXPECT_EQ(ReadPage("<svg><title>Icon</title></svg><math/><title>Page</title>").Title, "Page");
     // The title of 100 KB is cut, on a character boundary, never read past the page cap.
     EXPECT_EQ(ReadPage(longTitle).Title, std::string(kMaxPageText, 'x'));
 }
