@@ -553,7 +553,7 @@ TEST_F(MainWindowChecks, MovesToAddressesTooLongForAShortcutAreRefusedWithTheirR
     ASSERT_TRUE(RunOver());
     EXPECT_EQ(Boxes.Seen,
               (std::vector<std::string>{"Confirm|4|Write the new address of 1 moved link into its "
-                                        "shortcut?|Cancel,&Yes",
+                                        "shortcut?|&Yes,Cancel",
                                         AllChecked}));
     EXPECT_EQ(readBytes(Favorites + "/long2129.url"), Shortcut(Web->Url("/moveto/2129")));
     EXPECT_EQ(readBytes(Favorites + "/long5000.url"), Shortcut(Web->Url("/moveto/5000")));
