@@ -171,7 +171,7 @@ TAboutBox::TAboutBox(QWidget* Owner)
 
     for (TClickLabel* closing : {ProgramImage, ByLabel, MakerLabel, InviteLine, DonateLine})
         closing->OnClick = [this] { RunHandler([this] { CloseByClick(); }); };
-    MailLink->OnClick = [this] { RunHandler([this] { MailMaker(); }); };
+    MailLink->OnClick = [this] { RunHandler([this] { WriteToMaker(); }); };
     DonateLink->OnClick = [this] { RunHandler([this] { OpenDonationPage(); }); };
     FreewareLink->OnClick = [this] { RunHandler([this] { OpenFreewarePage(); }); };
 
@@ -189,7 +189,7 @@ void TAboutBox::CloseByClick() {
     deleteLater();
 }
 
-void TAboutBox::MailMaker() {
+void TAboutBox::WriteToMaker() {
     OpenAddress(std::string("mailto:") + MakerMailAddress + MakerMailSubject);
 }
 

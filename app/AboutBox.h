@@ -48,7 +48,7 @@ public:
 
     void SetUpControls();
     void CloseByClick();
-    void MailMaker();
+    void WriteToMaker();
     void OpenDonationPage();
     void OpenFreewarePage();
 

@@ -1,11 +1,11 @@
 #include "app/ErrorDisplay.h"
 
 #include "app/StartUp.h"
+#include "platform/Errors.h"
 #include "treeview/PlainText.h"
 
 #include <QMessageBox>
 #include <cstdio>
-#include <exception>
 
 QString GeneralErrorText(const std::string& Message) {
     QString text = QString::fromStdString(Message);
@@ -22,13 +22,7 @@ void ShowGeneralError(const std::string& Message) {
 
 void ShowCurrentException() noexcept {
     try {
-        try {
-            throw;
-        } catch (const std::exception& error) {
-            ShowGeneralError(error.what());
-        } catch (...) {
-            ShowGeneralError("Unknown error");
-        }
+        ShowGeneralError(CurrentExceptionText());
     } catch (...) {
         // Not even the box could be shown (out of memory): the event loop must still not see it.
         std::fputs("Mosswick: an error could not be shown\n", stderr);

@@ -6,6 +6,13 @@
 
 #include <QLabel>
 
+// The help panel's nine lines, joined by a line feed and a carriage return (in that order).
+inline constexpr const char* HelpLineSeparator = "\n\r";
+extern const char* const HelpLines[9];
+
+// The nine lines, joined, as the panel shows them.
+QString HelpPanelText();
+
 class THelpLabel : public QLabel {
     Q_OBJECT
 public:

@@ -20,6 +20,22 @@ QPen Pen(const QColor& Color, qreal Width) {
     return pen;
 }
 
+enum class TPathEnd { Closed, Open };
+
+// The lines through Points, in order, back to the first point unless End is Open.
+QPainterPath PathThrough(std::initializer_list<QPointF> Points, TPathEnd End = TPathEnd::Closed) {
+    QPainterPath path;
+    for (const QPointF& point : Points) {
+        if (path.elementCount() == 0)
+            path.moveTo(point);
+        else
+            path.lineTo(point);
+    }
+    if (End == TPathEnd::Closed)
+        path.closeSubpath();
+    return path;
+}
+
 // The square frame that every link state shares.
 void Frame(QPainter& P) {
     P.setPen(Pen(FrameGrey, 1));
@@ -56,13 +72,8 @@ void Bar(QPainter& P) {
 }
 
 void Page(QPainter& P) {
-    QPainterPath page;
-    page.moveTo(3.5, 1.5);
-    page.lineTo(9.5, 1.5);
-    page.lineTo(12.5, 4.5);
-    page.lineTo(12.5, 14.5);
-    page.lineTo(3.5, 14.5);
-    page.closeSubpath();
+    const QPainterPath page =
+        PathThrough({{3.5, 1.5}, {9.5, 1.5}, {12.5, 4.5}, {12.5, 14.5}, {3.5, 14.5}});
     P.setPen(Pen(FrameGrey, 1));
     P.setBrush(Qt::white);
     P.drawPath(page);
@@ -70,12 +81,7 @@ void Page(QPainter& P) {
 }
 
 void FolderClosed(QPainter& P) {
-    QPainterPath tab;
-    tab.moveTo(1.5, 4.5);
-    tab.lineTo(1.5, 3);
-    tab.lineTo(6, 3);
-    tab.lineTo(7.5, 4.5);
-    tab.closeSubpath();
+    const QPainterPath tab = PathThrough({{1.5, 4.5}, {1.5, 3}, {6, 3}, {7.5, 4.5}});
     P.setPen(Pen(FolderLine, 1));
     P.setBrush(FolderBack);
     P.drawPath(tab);
@@ -86,22 +92,12 @@ void FolderClosed(QPainter& P) {
 }
 
 void FolderOpen(QPainter& P) {
-    QPainterPath back;
-    back.moveTo(1.5, 13.5);
-    back.lineTo(1.5, 3);
-    back.lineTo(6, 3);
-    back.lineTo(7.5, 4.5);
-    back.lineTo(12.5, 4.5);
-    back.lineTo(12.5, 6.5);
+    const QPainterPath back = PathThrough(
+        {{1.5, 13.5}, {1.5, 3}, {6, 3}, {7.5, 4.5}, {12.5, 4.5}, {12.5, 6.5}}, TPathEnd::Open);
     P.setPen(Pen(FolderLine, 1));
     P.setBrush(FolderBack);
     P.drawPath(back);
-    QPainterPath front;
-    front.moveTo(1.5, 13.5);
-    front.lineTo(4, 7);
-    front.lineTo(15, 7);
-    front.lineTo(12.5, 13.5);
-    front.closeSubpath();
+    const QPainterPath front = PathThrough({{1.5, 13.5}, {4, 7}, {15, 7}, {12.5, 13.5}});
     P.setBrush(FolderFill);
     P.drawPath(front);
 }
@@ -121,14 +117,8 @@ void Hourglass(QPainter& P) {
     P.setPen(Pen(QColor(70, 70, 70), 1.2));
     P.drawLine(QPointF(3.5, 1.8), QPointF(12.5, 1.8));
     P.drawLine(QPointF(3.5, 14.2), QPointF(12.5, 14.2));
-    QPainterPath glass;
-    glass.moveTo(4.5, 2);
-    glass.lineTo(11.5, 2);
-    glass.lineTo(8.7, 8);
-    glass.lineTo(11.5, 14);
-    glass.lineTo(4.5, 14);
-    glass.lineTo(7.3, 8);
-    glass.closeSubpath();
+    const QPainterPath glass =
+        PathThrough({{4.5, 2}, {11.5, 2}, {8.7, 8}, {11.5, 14}, {4.5, 14}, {7.3, 8}});
     P.setPen(Pen(QColor(70, 70, 70), 1));
     P.setBrush(QColor(225, 240, 255));
     P.drawPath(glass);

@@ -1,19 +1,25 @@
 #pragma once
 
-// The main window unit: TMainWindow, its controls, and the state its handlers share.
+// The main window: the tree of the Favorites folder with its context menu, the toolbar, the
+// status bar, the address editor and the help panel.
 //
 // TMainWindow owns the widgets and routes every event to the unit that does the work; its handlers
-// stay short. Their bodies are kept by concern: the window, loading the tree, the data files at
-// start and close, help and About in MainWindow.cpp; rename, delete, moving and the address
-// commands in MainWindowTidy.cpp; the check commands in MainWindowChecks.cpp; acting on what the
-// checks found (moved addresses, duplicates, the report) in MainWindowFindings.cpp. Every handler
-// is entered through the general error display (ErrorDisplay.h), so an error ends the handler, is
-// shown, and the program goes on.
+// stay short. The widgets are its own: what others may know of the window is the store, the
+// check runs and whether the start went through; tests find a control as a user does, by its
+// caption or its name for screen readers.
 //
-// The Favorites folder, the tree's top node and the remembered verdicts belong to the window's
-// Favorites store; the state of the check runs (ActiveChecks, StopRequested, the busy marks) to
-// its CheckDispatcher, whose signals the window follows: the check marks of "&Check link(s)" and
-// "Chec&k all links" show its busy marks and are never read back as state.
+// The bodies are kept by concern: the controls and menus and their wiring in
+// MainWindowControls.cpp; the window itself, the start and the close, About in MainWindow.cpp;
+// the help panel and the address editor in MainWindowPanels.cpp; rename, delete, moving and the
+// address commands in MainWindowTidy.cpp; the check commands in MainWindowChecks.cpp; acting on
+// what the checks found (moved addresses, duplicates, the report) in MainWindowFindings.cpp. Every
+// handler is entered through the general error display (ErrorDisplay.h), so an error ends the
+// handler, is shown, and the program goes on.
+//
+// The Favorites folder, the tree's top node, the remembered verdicts and the data files belong
+// to the window's Favorites store; the state of the check runs (ActiveChecks, StopRequested, the
+// busy marks) to its CheckDispatcher, whose signals the window follows: the check marks of
+// "&Check link(s)" and "Chec&k all links" show its busy marks and are never read back as state.
 
 #include "browsers/FavoritesExport.h"
 #include "checker/CheckDispatcher.h"
@@ -24,45 +30,22 @@
 
 #include <QMainWindow>
 #include <array>
-#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class QAction;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
 class QStatusBar;
 class QToolButton;
-class TAppMessageHook;
 class THelpLabel;
 class TPanelDrag;
-
-// Command numbers of the two entries that the window menu gains.
-inline constexpr int idAbout = 1025;
-inline constexpr int idDonations = 1026;
-
-// A message of the application's queue as the message hook sees it: a window-menu command is
-// WM_SYSCOMMAND with its command number in WParam.
-inline constexpr int WM_SYSCOMMAND = 0x0112;
-struct TMsg {
-    int Message = 0;
-    int WParam = 0;
-};
-
-// The data files, beside a portable copy of the program or in the user's state folder
-// (DataFolder(), platform/ExeFolder.h).
-inline constexpr const char* SnapshotFileName = "mosswick_sv.txt";
-inline constexpr const char* StatusFileName = "mosswick_st.txt";
-// Why each remembered verdict was given (a file of our own, see datafiles/ReasonsFile.h).
-inline constexpr const char* ReasonsFileName = "mosswick_rs.txt";
-
-// The help panel's nine lines, joined by a line feed and a carriage return (in that order).
-inline constexpr const char* HelpLineSeparator = "\n\r";
-extern const char* const HelpLines[9];
 
 class TMainWindow : public QMainWindow {
     Q_OBJECT
@@ -87,11 +70,7 @@ public:
     void
     SetExportFileChoice(std::function<TExportChoice(const std::string& SuggestedName)> ChooseFile);
 
-    std::string SnapshotPath() const;
-    std::string StatusPath() const;
-    std::string ReasonsPath() const;
-
-    // The Favorites folder, the tree's top node and the remembered verdicts.
+    // The Favorites folder, the tree's top node, the remembered verdicts and the data files.
     TFavoritesStore& Store() { return *FStore; }
     const TFavoritesStore& Store() const { return *FStore; }
     // True from creation until the first show has loaded the tree; a start that failed stays so.
@@ -99,92 +78,70 @@ public:
     // The check runs.
     const TCheckDispatcher& Dispatcher() const { return *FCheckDispatcher; }
 
-    // ---- Controls ----
-    QWidget* ClientArea;
-    QFrame* Toolbar;
-    QToolButton* RefreshButton;  // "refresh"
-    QToolButton* CheckAllButton; // "chk all"
-    QToolButton* ExitButton;     // "exit"
-    QLineEdit* AddressBar;
-    QToolButton* GoButton; // "go"
-    TMSTreeView* Tree;
-    QStatusBar* StatusBar;
-    std::array<QLabel*, 2> StatusPanels;
-    QPushButton* SaveDataButton; // "save data", outside the visible area
-    QPushButton* LoadDataButton; // "load data", outside the visible area
-    QFrame* UrlEditPanel;
-    QLabel* UrlEditCaption;
-    QLineEdit* UrlEditField;
-    QToolButton* UrlEditOkButton;
-    QToolButton* UrlEditCancelButton;
-    QFrame* HelpPanel;
-    QLabel* HelpCaption;
-    THelpLabel* HelpText;
-    QToolButton* HelpCloseButton; // "close"
-    TImageList* TreeImages;
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
 
-    QMenu* ContextMenu;
-    QAction* BookmarkAction;
-    QAction* RenameAction;
-    QAction* DeleteAction;
-    QAction* CopyAddressAction;
-    QAction* EditSeparator;
-    QAction* EditAddressAction;
-    QAction* CheckLinksAction;
-    QAction* OpenInBrowserAction;
-    QAction* OpenSeparator;
-    QAction* ExpandAction;
-    QAction* ExpandNodeAction;
-    QAction* ExpandFullAction;
-    QAction* ExpandSeparator;
-    QAction* CheckAllAction;
-    QAction* StopChecksAction;
-    QAction* SelectBrokenAction;
-    QAction* SelectDuplicatesAction;
-    QAction* ApplyMovedAction;
-    QAction* SaveReportAction;
-    QAction* CheckAllSeparator;
-    QAction* HelpAction;
-    QAction* AboutAction;
-    QAction* ExitAction;
+private:
+    // The window's layout, as designed: the client area's size, where a floating panel shows,
+    // and how far beyond the right edge the two hidden buttons lie.
+    static constexpr int DesignClientWidth = 462;
+    static constexpr int DesignClientHeight = 445;
+    static constexpr int ShownLeft = 16;
+    static constexpr int HiddenButtonsLeft = 102;
 
-    // The window menu (Alt+Space, or a right click on the toolbar).
-    QMenu* WindowMenu;
+    // ---- Making the controls and menus, and their wiring (MainWindowControls.cpp) ----
+    void CreateClientArea();
+    void CreateToolbar();
+    void CreateTree();
+    void CreateStatusBar();
+    void CreateHiddenButtons();
+    void CreateUrlEditor();
+    void CreateHelpPanel();
+    void NameControls();
+    void CreateContextMenu();
+    void CreateWindowMenu();
+    void ConnectButtons();
+    void ConnectContextMenu();
+    void ConnectTree();
+    void ConnectPanels();
+    // Wraps a handler so that it runs through the general error display.
+    std::function<void()> Handler(void (TMainWindow::*Method)());
 
     // ---- The window (MainWindow.cpp) ----
     void SetUpControls();
     void LoadAtStart();
     void KeepPanelsInPlace();
     void SaveAtClose();
-    void KeyReleased(int& Key, TShiftState Shift);
-    void AppMessage(const TMsg& Msg, bool& Handled);
     void ExitProgram();
     void AddressBarChanged();
     void TreeSelectionChanged(void* Sender, TMSTreeNode* Node);
-    // Repaints the push buttons after Tab or Alt.
-    void RepaintButtons(int Key);
+    // Repaints the push buttons after Tab or Alt is released anywhere in the window.
+    void RepaintButtons(const QKeyEvent& Key);
     // The nine pictures that follow the four of the image list.
     void AddShellIcons();
     // The smallest and largest size the window can be given.
     void SetSizeLimits();
-    // Where a floating panel waits out of sight: the screen width plus the window width.
-    int ParkedLeft() const;
-    // A parked panel keeps no focus and takes none by Tab: the tree gets it back.
-    void ParkFocus(QWidget* Panel);
+    // What the window's parent would do for its controls: the toolbar on top, the tree below.
+    void AlignControls();
+    void ShowWindowMenu(const QPoint& GlobalPos);
+    // Counts the Favorites folder into the title: at once for an ordinary folder, behind the
+    // window for a large or odd one.
+    void CountIntoTitle();
 
     // Loading the tree (MainWindow.cpp, over the Favorites store).
     void RefreshTree();
     void TreeExpanding(void* Sender, TMSTreeNode* Node, bool& AllowExpansion);
 
-    // The data files (MainWindow.cpp).
+    // The snapshot file, by the two hidden buttons (MainWindow.cpp).
     void SaveSnapshot();
     void LoadSnapshotIntoTree();
 
-    // Help and About (MainWindow.cpp).
-    void ShowHelp();
-    void CloseHelp();
-    void HelpCaptionMouseDown(void* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    // About (MainWindow.cpp).
     void ShowAbout();
+    void OpenDonationPage();
 
     // ---- Rename, delete, moving, the address commands (MainWindowTidy.cpp) ----
     void RenameSelected();
@@ -194,16 +151,28 @@ public:
     void TreeDragDrop(void* Sender, QObject* Source, int X, int Y);
     void TreeMouseDown(void* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void TreeMouseMove(void* Sender, TShiftState Shift, int X, int Y);
-    void EditAddress();
-    void AcceptUrlEdit();
-    void CancelUrlEdit();
-    void UrlEditCaptionMouseDown(void* Sender, TMouseButton Button, TShiftState Shift, int X,
-                                 int Y);
     void CopyAddress();
     void TreeDoubleClicked(void* Sender);
     void GoToAddress();
     void ExpandNodeBelow();
     void ExpandNodeFull();
+
+    // ---- The floating panels: help and the address editor (MainWindowPanels.cpp) ----
+    void ShowHelp();
+    void CloseHelp();
+    void HelpCaptionMouseDown(void* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void EditAddress();
+    void AcceptUrlEdit();
+    void CancelUrlEdit();
+    void UrlEditCaptionMouseDown(void* Sender, TMouseButton Button, TShiftState Shift, int X,
+                                 int Y);
+    // Moving a floating panel by its caption strip: follows the pointer, inside the window,
+    // until the button is released. For the mouse-down handlers of the two strips.
+    void BeginPanelDrag(QWidget* Panel);
+    // Where a floating panel waits out of sight: the screen width plus the window width.
+    int ParkedLeft() const;
+    // A parked panel keeps no focus and takes none by Tab: the tree gets it back.
+    void ParkFocus(QWidget* Panel);
 
     // ---- The check commands (MainWindowChecks.cpp) ----
     void CheckSelectedLinks();
@@ -215,6 +184,12 @@ public:
     void TreeRowHint(void* Sender, TMSTreeNode* Node, std::string& Hint);
     // The second status-bar panel: the reason of the selected link.
     void ShowSelectedReason();
+    // Makes the check dispatcher over the store and follows its signals (creation).
+    void CreateCheckDispatcher(TProbeParams Probe);
+    // The selected nodes, in the order they were selected.
+    std::vector<TMSTreeNode*> SelectedNodes() const;
+    // Makes Links the multi-selection, opening the folders they are in; the caret on the first.
+    void SelectLinks(const std::vector<TMSTreeNode*>& Links);
 
     // ---- Acting on what the checks found (MainWindowFindings.cpp) ----
     // Writes the address that selected links moved to for good into their shortcuts, after one
@@ -234,35 +209,55 @@ public:
     // Exports the selected folder, or the whole tree, as a bookmark file the user picks.
     void ExportBookmarksClick();
 
-    // Moving a floating panel by its caption strip: follows the pointer, inside the window,
-    // until the button is released. For the mouse-down handlers of the two strips.
-    void BeginPanelDrag(QWidget* Panel);
+    // ---- Controls ----
+    QWidget* ClientArea = nullptr;
+    QFrame* Toolbar = nullptr;
+    QToolButton* RefreshButton = nullptr;  // "refresh"
+    QToolButton* CheckAllButton = nullptr; // "chk all"
+    QToolButton* ExitButton = nullptr;     // "exit"
+    QLineEdit* AddressBar = nullptr;
+    QToolButton* GoButton = nullptr; // "go"
+    TMSTreeView* Tree = nullptr;
+    TImageList* TreeImages = nullptr;
+    QStatusBar* StatusBar = nullptr;
+    std::array<QLabel*, 2> StatusPanels{};
+    QPushButton* SaveDataButton = nullptr; // "save data", outside the visible area
+    QPushButton* LoadDataButton = nullptr; // "load data", outside the visible area
+    QFrame* UrlEditPanel = nullptr;
+    QLabel* UrlEditCaption = nullptr;
+    QLineEdit* UrlEditField = nullptr;
+    QToolButton* UrlEditOkButton = nullptr;
+    QToolButton* UrlEditCancelButton = nullptr;
+    QFrame* HelpPanel = nullptr;
+    QLabel* HelpCaption = nullptr;
+    THelpLabel* HelpText = nullptr;
+    QToolButton* HelpCloseButton = nullptr; // "close"
 
-protected:
-    bool event(QEvent* Event) override;
-    bool eventFilter(QObject* Watched, QEvent* Event) override;
-    void showEvent(QShowEvent* Event) override;
-    void resizeEvent(QResizeEvent* Event) override;
-    void closeEvent(QCloseEvent* Event) override;
+    // The tree's context menu, one entry a command.
+    QMenu* ContextMenu = nullptr;
+    QAction* ItemMenuAction = nullptr; // "&Item ...": rename, delete, copy, edit
+    QAction* RenameAction = nullptr;
+    QAction* DeleteAction = nullptr;
+    QAction* CopyAddressAction = nullptr;
+    QAction* EditAddressAction = nullptr;
+    QAction* CheckLinksAction = nullptr;
+    QAction* OpenInBrowserAction = nullptr;
+    QAction* ExpandMenuAction = nullptr; // "Ex&pand ...": the two expand commands
+    QAction* ExpandNodeAction = nullptr;
+    QAction* ExpandFullAction = nullptr;
+    QAction* CheckAllAction = nullptr;
+    QAction* StopChecksAction = nullptr;
+    QAction* SelectBrokenAction = nullptr;
+    QAction* SelectDuplicatesAction = nullptr;
+    QAction* ApplyMovedAction = nullptr;
+    QAction* SaveReportAction = nullptr;
+    QAction* HelpAction = nullptr;
+    QAction* AboutAction = nullptr;
+    QAction* ExitAction = nullptr;
+    // The window menu (Alt+Space, or a right click on the toolbar).
+    QMenu* WindowMenu = nullptr;
 
-private:
-    void CreateControls();
-    void CreateMenus();
-    void ConnectEvents();
-    // What the window's parent would do for its controls: the toolbar on top, the tree below.
-    void AlignControls();
-    void ShowWindowMenu(const QPoint& GlobalPos);
-    void PostSysCommand(int Command);
-    // Makes the check dispatcher over the store and follows its signals (creation).
-    void CreateCheckDispatcher(TProbeParams Probe);
-    // What the tree is doing, for the listing rules.
-    TListingState ListingState() const;
-    // Counts the Favorites folder into the window's title: at once for an ordinary folder, behind
-    // the window for a large one.
-    void CountIntoTitle();
-    // Makes Links the multi-selection, opening the folders they are in; the caret on the first.
-    void SelectLinks(const std::vector<TMSTreeNode*>& Links);
-
+    // ---- State ----
     std::string FDataFolder;
     TFavoritesChoice FFavoritesChoice;
     std::function<std::string()> FChooseReportFile;
@@ -275,10 +270,6 @@ private:
     bool FStartingUp = true;
     bool FShown = false;
     bool FEnding = false; // the program ends at the first show: no close sequence
-    // Whether the status file was read at the first show; when it was not (no snapshot, or a
-    // snapshot that failed), the close keeps its verdicts instead of writing over them.
-    bool FStatusFileRead = false;
     bool FClosed = false;
-    std::unique_ptr<TAppMessageHook> FAppMessageHook;
     std::unique_ptr<TPanelDrag> FPanelDrag;
 };

@@ -35,6 +35,8 @@ void TMainWindow::CreateCheckDispatcher(TProbeParams Probe) {
             [this](const TCheckProgress& Progress) {
                 StatusBar->showMessage(QString::fromStdString(ProgressText(Progress)));
             });
+    connect(FCheckDispatcher.get(), &TCheckDispatcher::HandingOutFailed, this,
+            [](const std::string& Error) { ShowGeneralError(Error); });
 }
 
 void TMainWindow::ShowSelectedReason() {
@@ -53,23 +55,22 @@ void TMainWindow::TreeRowHint(void* /*Sender*/, TMSTreeNode* Node, std::string& 
 }
 
 void TMainWindow::SelectBrokenLinks() {
-    SelectLinks(GatherBrokenLinks(
-        *FStore, [](TMSTreeNode* Folder) { Folder->Expand(false); },
-        [this] { return ListingState(); }));
+    SelectLinks(GatherBrokenLinks(*FStore));
+}
+
+std::vector<TMSTreeNode*> TMainWindow::SelectedNodes() const {
+    std::vector<TMSTreeNode*> selections;
+    selections.reserve(static_cast<std::size_t>(Tree->SelectionCount()));
+    for (int index = 0; index < Tree->SelectionCount(); ++index)
+        selections.push_back(Tree->Selections(index));
+    return selections;
 }
 
 void TMainWindow::SelectLinks(const std::vector<TMSTreeNode*>& Links) {
     if (Links.empty())
         return;
     // Each link shows: the folders above it open, from the top down.
-    for (TMSTreeNode* link : Links) {
-        std::vector<TMSTreeNode*> folders;
-        for (TMSTreeNode* up = link->Parent(); up; up = up->Parent())
-            if (!up->Expanded())
-                folders.push_back(up);
-        for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
-            (*folder)->Expand(false);
-    }
+    FStore->OpenFoldersAbove(Links);
     // The caret goes to the first. Moving it follows the modifiers of the last key or press (the
     // Shift of Shift+F10 would make a range), so the selection is started afresh by hand.
     Tree->SetSelected(Links.front());
@@ -79,21 +80,11 @@ void TMainWindow::SelectLinks(const std::vector<TMSTreeNode*>& Links) {
 }
 
 void TMainWindow::CheckSelectedLinks() {
-    std::vector<TMSTreeNode*> selections;
-    selections.reserve(static_cast<std::size_t>(Tree->SelectionCount()));
-    for (int index = 0; index < Tree->SelectionCount(); ++index)
-        selections.push_back(Tree->Selections(index));
-    FCheckDispatcher->CheckSelected(selections);
+    FCheckDispatcher->CheckSelected(SelectedNodes());
 }
 
 void TMainWindow::CheckAllLinks() {
-    // Runs with the check-all mark already set, so a reload lists every folder in full.
-    FCheckDispatcher->CheckAll([this] {
-        // Counted afresh, with the window answering while a large folder is counted.
-        const int count = FStore->Counter().CountServingEvents(FStore->FavoritesPath());
-        if (FStore->TreeMissesItems(count))
-            RefreshTree();
-    });
+    FCheckDispatcher->CheckAll();
 }
 
 void TMainWindow::StopChecks() {

@@ -33,11 +33,8 @@ void TMainWindow::ApplyMovedToSelection() {
         ::ShowMessage(MsgStillChecking);
         return;
     }
-    std::vector<TMSTreeNode*> selections;
-    for (int index = 0; index < Tree->SelectionCount(); ++index)
-        selections.push_back(Tree->Selections(index));
     const TTidyDialogs dialogs = MessageBoxDialogs(this);
-    const TMovedOutcome outcome = ApplyMovedAddresses(*FStore, selections, dialogs);
+    const TMovedOutcome outcome = ApplyMovedAddresses(*FStore, SelectedNodes(), dialogs);
     if (outcome.Found == 0) {
         ::ShowMessage(MsgNoMovedLinks);
         return;
@@ -53,8 +50,7 @@ void TMainWindow::ApplyMovedToSelection() {
 
 void TMainWindow::SelectDuplicateLinks() {
     // Every folder is listed but left closed; only those holding a duplicate are opened.
-    const std::vector<TDuplicateLink> found =
-        GatherDuplicateLinks(*FStore, [](TMSTreeNode* /*ListedFolder*/) {});
+    const std::vector<TDuplicateLink> found = GatherDuplicateLinks(*FStore);
     FDuplicateNotes.Replace(*FStore, found);
     std::vector<TMSTreeNode*> links;
     links.reserve(found.size());

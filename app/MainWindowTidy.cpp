@@ -4,6 +4,7 @@
 // opener.
 #include "app/MainWindow.h"
 #include "app/TidyDialogs.h"
+#include "app/WaitCursor.h"
 #include "favorites/MoveItem.h"
 #include "favorites/RenameDelete.h"
 #include "favorites/UrlEditing.h"
@@ -16,8 +17,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int ShownLeft = 16;
 
 std::string AddressBarText(const QLineEdit* Edit) {
     return Edit->text().toStdString();
@@ -36,10 +35,7 @@ void TMainWindow::TreeNodeRenamed(void* /*Sender*/, TMSTreeNode* Node, std::stri
 }
 
 void TMainWindow::DeleteSelected() {
-    std::vector<TMSTreeNode*> selection;
-    for (int i = 0; i < Tree->SelectionCount(); ++i)
-        selection.push_back(Tree->Selections(i));
-    DeleteItems(FStore->Scope(), Tree->Items(), selection, MessageBoxDialogs(this));
+    DeleteItems(FStore->Scope(), Tree->Items(), SelectedNodes(), MessageBoxDialogs(this));
 }
 
 void TMainWindow::TreeDragOver(void* /*Sender*/, QObject* /*Source*/, int /*X*/, int /*Y*/,
@@ -68,38 +64,6 @@ void TMainWindow::TreeMouseMove(void* /*Sender*/, TShiftState /*Shift*/, int X, 
                                           FStore->Scope(), node, Tree->Selected() != nullptr)));
 }
 
-void TMainWindow::EditAddress() {
-    // Whatever the address bar holds, also an address the user typed there.
-    UrlEditField->setText(AddressBar->text());
-    UrlEditPanel->move(ShownLeft, UrlEditPanel->y());
-    UrlEditPanel->raise();
-    // Typing goes to the field, replacing the address, never to the tree's type-ahead search
-    // (which would move the selection and so close the panel).
-    UrlEditField->setFocusPolicy(Qt::StrongFocus);
-    UrlEditField->setFocus(Qt::OtherFocusReason);
-    UrlEditField->selectAll();
-}
-
-void TMainWindow::AcceptUrlEdit() {
-    // A failed write raises and ends the handler here: the panel stays open with the typed text
-    // and the address bar keeps the old one.
-    SaveEditedUrl(FStore->Scope(), Tree->Selected(), AddressBarText(UrlEditField));
-    AddressBar->setText(UrlEditField->text());
-    CancelUrlEdit();
-}
-
-void TMainWindow::CancelUrlEdit() {
-    UrlEditPanel->move(ParkedLeft(), UrlEditPanel->y());
-    UrlEditField->clear();
-    ParkFocus(UrlEditPanel);
-}
-
-void TMainWindow::UrlEditCaptionMouseDown(void* /*Sender*/, TMouseButton Button,
-                                          TShiftState /*Shift*/, int /*X*/, int Y) {
-    if (Button == mbLeft && Y <= UrlEditCaption->height())
-        BeginPanelDrag(UrlEditPanel);
-}
-
 void TMainWindow::CopyAddress() {
     CopyLinkAddress(FStore->Scope(), Tree->Selected(), SystemDesktop());
 }
@@ -115,7 +79,8 @@ void TMainWindow::GoToAddress() {
 
 void TMainWindow::ExpandNodeBelow() {
     if (TMSTreeNode* node = Tree->Selected()) {
-        node->Expand(false);
+        const TWaitCursor wait(Tree);
+        FStore->OpenFolder(node);
         Tree->SetTopItem(node);
     }
 }
@@ -124,8 +89,7 @@ void TMainWindow::ExpandNodeFull() {
     if (TMSTreeNode* node = Tree->Selected()) {
         // The window redraws on the way, but takes no input until the walk has ended.
         FStore->ExpandFull(
-            node, [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); },
-            [this] { return ListingState(); });
+            node, [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
         Tree->SetTopItem(node);
     }
 }

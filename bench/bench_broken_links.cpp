@@ -1,13 +1,15 @@
 // "Select broken links" over a Favorites folder of N top folders of 10 folders of 100 links,
 // every tenth remembered as broken: for N = 100, 10,000 broken links among 100,000. The tree
 // starts as a refresh leaves it, the top level listed, so that every folder on the way to a
-// broken link is listed by the gathering, each through the store as the tree's expanding does
-// it. The argument is N. Aim: under a second for N = 100. Beside it, the floor: the same folder
-// listed whole in one go.
+// broken link is listed by the gathering. The argument is N. Aim: under a second for N = 100.
+// Beside it, the way the gathering went before (each broken link's folders looked up and opened
+// from the top, one link after the other, in the order of the remembered verdicts), and the
+// floor: the same folder listed whole in one go.
 
 #include "core/LinkImage.h"
 #include "favorites/BrokenLinks.h"
 #include "favorites/FavoritesStore.h"
+#include "favorites/NodePaths.h"
 #include "favorites/TreeLoader.h"
 
 #include <QTemporaryDir>
@@ -18,7 +20,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -65,27 +69,72 @@ const TBenchWorld& World(int TopFolders) {
     return *world;
 }
 
-void BM_GatherBrokenLinks(benchmark::State& State) {
+// The gathering as it was: for each broken link in key order, its folders found by name from the
+// top and opened, the verdicts put back once at the end.
+std::vector<TMSTreeNode*> GatherLinkByLink(TFavoritesStore& Store) {
+    const auto childFolder = [](TMSTreeNode* Parent, std::string_view Name) -> TMSTreeNode* {
+        for (TMSTreeNode* child = Parent->GetFirstChild(); child; child = child->GetNextSibling())
+            if (IsFolderNode(child) && child->Text() == Name)
+                return child;
+        return nullptr;
+    };
+    std::vector<std::string> paths;
+    for (const auto& [key, image] : Store.CheckResults())
+        if (image == imgLinkBroken)
+            paths.push_back(key);
+    for (std::string_view path : paths) {
+        TMSTreeNode* folder = Store.RootNode();
+        Store.OpenFolder(folder, TFavoritesStore::TPutBack::Later);
+        path.remove_prefix(1);
+        for (auto slash = path.find('\\'); folder && slash != std::string_view::npos;
+             slash = path.find('\\')) {
+            folder = childFolder(folder, path.substr(0, slash));
+            Store.OpenFolder(folder, TFavoritesStore::TPutBack::Later);
+            path.remove_prefix(slash + 1);
+        }
+    }
+    Store.PutBackVerdicts();
+    std::vector<TMSTreeNode*> broken;
+    for (TMSTreeNode* node = Store.Items().GetFirstNode(); node; node = node->GetNext())
+        if (!IsFolderNode(node) && node->ImageIndex() == imgLinkBroken)
+            broken.push_back(node);
+    return broken;
+}
+
+template <std::vector<TMSTreeNode*> (*Gather)(TFavoritesStore&)>
+void Gathering(benchmark::State& State) {
     const TBenchWorld& world = World(static_cast<int>(State.range(0)));
+    QTemporaryDir data;
     TMSTreeNodes items;
-    TFavoritesStore store(items);
+    TFavoritesStore store(items, data.path().toStdString());
     store.SetFavoritesPath(world.Favorites);
     store.CheckResults() = world.Results;
     std::size_t found = 0;
     for (auto _ : State) {
         State.PauseTiming();
-        store.Refresh({});
+        store.Refresh();
         State.ResumeTiming();
-        found = GatherBrokenLinks(
-                    store, [&](TMSTreeNode* Folder) { store.ListOnExpanding(Folder, {}); },
-                    [] { return TListingState{}; })
-                    .size();
+        found = Gather(store).size();
         benchmark::DoNotOptimize(found);
     }
     State.counters["broken"] = static_cast<double>(found);
     State.counters["nodes"] = items.Count();
 }
+
+void BM_GatherBrokenLinks(benchmark::State& State) {
+    Gathering<GatherBrokenLinks>(State);
+}
 BENCHMARK(BM_GatherBrokenLinks)
+    ->Arg(10)
+    ->Arg(30)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+void BM_GatherLinkByLinkAsBefore(benchmark::State& State) {
+    Gathering<GatherLinkByLink>(State);
+}
+BENCHMARK(BM_GatherLinkByLinkAsBefore)
     ->Arg(10)
     ->Arg(30)
     ->Arg(100)
@@ -96,12 +145,13 @@ BENCHMARK(BM_GatherBrokenLinks)
 // while checking all links does it, and the verdicts put back once.
 void BM_ListEverythingOnce(benchmark::State& State) {
     const TBenchWorld& world = World(static_cast<int>(State.range(0)));
+    QTemporaryDir data;
     TMSTreeNodes items;
-    TFavoritesStore store(items);
+    TFavoritesStore store(items, data.path().toStdString());
     store.SetFavoritesPath(world.Favorites);
     store.CheckResults() = world.Results;
     for (auto _ : State) {
-        store.Refresh({false, true, false});
+        store.RefreshInFull();
         PutBackCheckResults(items, store.RootNode(), [&](const std::string& Key) {
             return store.CheckResults().LookUp(Key);
         });

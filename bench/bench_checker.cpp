@@ -49,7 +49,7 @@ void BM_CheckAll300(benchmark::State& State) {
         TMSTreeNodes items;
         TFavoritesStore store(items);
         store.SetFavoritesPath(favorites.path().toStdString());
-        store.Refresh({});
+        store.Refresh();
         const TCheckResults& results = store.CheckResults();
         TCheckDispatcher dispatcher(store, [](const std::string&) {});
 
@@ -65,8 +65,8 @@ void BM_CheckAll300(benchmark::State& State) {
         const auto start = std::chrono::steady_clock::now();
         sinceTick.start();
         ticker.start();
-        dispatcher.CheckAll({});
-        while (dispatcher.ActiveChecks() > 0)
+        dispatcher.CheckAll();
+        while (dispatcher.ActiveChecks() > 0 || dispatcher.CheckAllMarked())
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         ticker.stop();
         const double seconds =
@@ -104,8 +104,11 @@ void BM_DispatchWalk(benchmark::State& State) {
     TFavoritesStore store(items);
     store.SetFavoritesPath("/nonexistent/Favorites");
     TCheckDispatcher dispatcher(store, [](const std::string&) {});
-    for (auto _ : State)
-        dispatcher.CheckAll({});
+    for (auto _ : State) {
+        dispatcher.CheckAll();
+        while (dispatcher.CheckAllMarked())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
     State.SetComplexityN(count);
 }
 BENCHMARK(BM_DispatchWalk)

@@ -56,10 +56,10 @@ void BM_GatherDuplicateLinks(benchmark::State& State) {
     TMSTreeNodes items;
     TFavoritesStore store(items);
     store.SetFavoritesPath(favorites);
-    store.Refresh({false, true, false});
+    store.RefreshInFull();
     std::size_t found = 0;
     for (auto _ : State) {
-        found = GatherDuplicateLinks(store, [](TMSTreeNode*) {}).size();
+        found = GatherDuplicateLinks(store).size();
         benchmark::DoNotOptimize(found);
     }
     State.counters["duplicates"] = static_cast<double>(found);

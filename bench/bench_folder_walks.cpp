@@ -12,6 +12,7 @@
 #include "app/MainWindow.h"
 #include "bench/WindowBenchMain.h"
 #include "favorites/TreeLoader.h"
+#include "tests/app/WindowParts.h"
 #include "tests/support/FavoritesRegistry.h"
 #include "tests/support/FolderShapes.h"
 
@@ -30,6 +31,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+using mosswick::test::ButtonOf;
+using mosswick::test::EntryOf;
+using mosswick::test::TreeOf;
 
 namespace {
 
@@ -126,14 +131,14 @@ void BM_ExpandFull(benchmark::State& State) {
     TMainWindow form(nullptr, World().Data);
     form.show();
     WalkBesideFind(State, [&] {
-        form.RefreshTree(); // back to the top level only
+        ButtonOf(form, "refresh")->click(); // back to the top level only
         form.Store().Counter().Wait(std::chrono::minutes(1));
-        form.Tree->SetSelected(form.Store().RootNode());
+        TreeOf(form)->SetSelected(form.Store().RootNode());
         const auto start = TClock::now();
-        form.ExpandNodeFull();
+        EntryOf(form, "Expand node &full")->trigger();
         return Seconds(TClock::now() - start);
     });
-    State.counters["nodes"] = form.Tree->Items().Count();
+    State.counters["nodes"] = TreeOf(form)->Items().Count();
 }
 
 // The longest stretch in which the event loop did not run while Work ran, as a timer ticking
@@ -167,16 +172,16 @@ void BM_ExpandFullNested(benchmark::State& State) {
     form.show();
     double stall = 0;
     for (auto _ : State) {
-        form.RefreshTree(); // back to the top level only
+        ButtonOf(form, "refresh")->click(); // back to the top level only
         form.Store().Counter().Wait(std::chrono::minutes(1));
-        form.Tree->SetSelected(form.Store().RootNode());
+        TreeOf(form)->SetSelected(form.Store().RootNode());
         const auto start = TClock::now();
-        const TClock::duration silence = LongestSilence([&] { form.ExpandNodeFull(); });
+        const TClock::duration silence = LongestSilence([&] { EntryOf(form, "Expand node &full")->trigger(); });
         State.SetIterationTime(Seconds(TClock::now() - start));
         stall = std::max(stall, 1000 * Seconds(silence));
     }
     State.counters["stall_ms"] = stall;
-    State.counters["nodes"] = form.Tree->Items().Count();
+    State.counters["nodes"] = TreeOf(form)->Items().Count();
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 
 #include "app/MainWindow.h"
 #include "checker/LinkProbe.h"
+#include "tests/app/WindowParts.h"
 #include "tests/checker/LoopbackServers.h"
 #include "tests/support/FavoritesRegistry.h"
 #include "tests/support/PrivateHome.h"
@@ -35,6 +36,8 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+
+using mosswick::test::ButtonOf;
 
 namespace {
 
@@ -129,8 +132,11 @@ void BM_WindowCheckAll(benchmark::State& State) {
 
         const auto start = std::chrono::steady_clock::now();
         ticker.start();
-        form->CheckAllButton->click();
-        while (dispatcher.ActiveChecks() > 0 || QApplication::activeModalWidget())
+        ButtonOf(*form, "chk all")->click();
+        // The command returns at once; the run goes on from the event loop until the last check
+        // is counted out and its box answered.
+        while (dispatcher.ActiveChecks() > 0 || dispatcher.CheckAllMarked() ||
+               QApplication::activeModalWidget())
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         ticker.stop();
         const double seconds =

@@ -13,6 +13,7 @@
 #include "bench/WindowBenchMain.h"
 #include "datafiles/StatusFile.h"
 #include "datafiles/TreeSnapshot.h"
+#include "tests/app/WindowParts.h"
 #include "tests/support/FavoritesRegistry.h"
 
 #include <QDir>
@@ -29,6 +30,9 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using mosswick::test::ButtonOf;
+using mosswick::test::TreeOf;
 
 namespace {
 
@@ -133,7 +137,7 @@ void BM_StartFromDataFiles(benchmark::State& State) {
         auto form = std::make_unique<TMainWindow>(nullptr, data);
         form->show();
         form->repaint(); // the first paint of the whole window
-        nodes = form->Tree->Items().Count();
+        nodes = TreeOf(*form)->Items().Count();
         State.PauseTiming();
         heap = HeapInUse() - before;
         form.reset(); // gone without the close: nothing is written
@@ -152,7 +156,7 @@ void BM_RefreshBesideFind(benchmark::State& State) {
     double findTotal = 0;
     for (auto _ : State) {
         const auto start = TClock::now();
-        form.RefreshTree();
+        ButtonOf(form, "refresh")->click();
         form.Store().Counter().Wait(std::chrono::minutes(1)); // the title's count, however long
         form.repaint();
         const auto refreshed = TClock::now();
@@ -172,7 +176,7 @@ void BM_ExpandOneFolder(benchmark::State& State) {
     TBenchWorld& world = World();
     TMainWindow form(nullptr, world.WithSnapshot);
     form.show();
-    TMSTreeNodes& items = form.Tree->Items();
+    TMSTreeNodes& items = TreeOf(form)->Items();
     TMSTreeNode* folder = form.Store().RootNode()->Item(kFolders / 2);
     if (State.range(0) == 0)
         form.Store().CheckResults().Clear();
@@ -187,7 +191,7 @@ void BM_ExpandOneFolder(benchmark::State& State) {
         State.ResumeTiming();
 
         folder->Expand(false);
-        form.Tree->viewport()->repaint();
+        TreeOf(form)->viewport()->repaint();
     }
     State.counters["nodes"] = items.Count();
 }

@@ -4,6 +4,7 @@
 #include "browsers/NetscapeFile.h"
 #include "core/LinkImage.h"
 #include "favorites/FavoritesStore.h"
+#include "favorites/FolderWalk.h"
 #include "favorites/NodePaths.h"
 #include "favorites/TreeLoader.h"
 #include "favorites/UrlEditing.h"

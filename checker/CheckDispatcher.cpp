@@ -5,44 +5,34 @@
 #include "core/LinkImage.h"
 #include "favorites/FavoritesStore.h"
 #include "favorites/VerdictTexts.h"
+#include "platform/Errors.h"
 #include "treeview/MSTreeNode.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QPointer>
-
-namespace {
-
-// Runs its action when the scope ends, however it ends.
-template <class F> class TOnExit {
-public:
-    explicit TOnExit(F f) : FAction(std::move(f)) {}
-    TOnExit(const TOnExit&) = delete;
-    TOnExit& operator=(const TOnExit&) = delete;
-    ~TOnExit() { FAction(); }
-
-private:
-    F FAction;
-};
-
-} // namespace
+#include <algorithm>
+#include <numeric>
+#include <utility>
 
 TCheckDispatcher::TCheckDispatcher(TFavoritesStore& Store, TShowMessage ShowMessage,
                                    TProbeParams Probe)
     : FStore(Store), FShowMessage(std::move(ShowMessage)), FProbe(std::move(Probe)) {
     FProgressTimer.setSingleShot(true);
     connect(&FProgressTimer, &QTimer::timeout, this, [this] { ReportProgress(true); });
+    FStore.SetCheckActivity([this] { return TCheckActivity{FCheckAllMark, FCheckLinkMark}; });
 }
 
 TCheckDispatcher::~TCheckDispatcher() {
+    FStore.SetCheckActivity({});
+    FRuns.clear(); // nobody is left to hear of their end
     Close();
 }
 
 void TCheckDispatcher::SetMarks(std::optional<bool> CheckLink, std::optional<bool> CheckAll) {
-    if (CheckLink)
-        FCheckLinkMark = *CheckLink;
-    if (CheckAll)
-        FCheckAllMark = *CheckAll;
+    const bool link = CheckLink.value_or(FCheckLinkMark);
+    const bool all = CheckAll.value_or(FCheckAllMark);
+    if (link == FCheckLinkMark && all == FCheckAllMark)
+        return;
+    FCheckLinkMark = link;
+    FCheckAllMark = all;
     emit MarksChanged(FCheckLinkMark, FCheckAllMark);
 }
 
@@ -54,21 +44,13 @@ void TCheckDispatcher::CheckSelected(const std::vector<TMSTreeNode*>& Selections
     SetMarks(true, std::nullopt);
     FStopRequested = false;
 
-    const QPointer<TCheckDispatcher> alive(this);
-    // A run that leaves no worker running (none was started, or it ended through an error)
-    // has no end notice to come that would clear the mark, so it clears it itself.
-    TOnExit release([this, alive] {
-        if (alive && FActiveChecks == 0 && FCheckLinkMark)
-            SetMarks(false, std::nullopt);
-    });
-
-    std::vector<int> positions;
-    positions.reserve(Selections.size());
+    TQueuedRun run;
+    run.Positions.reserve(Selections.size());
     int links = 0;
     {
         TUpdateScope noRedraw(FStore.Items());
         for (TMSTreeNode* node : Selections) {
-            positions.push_back(node->AbsoluteIndex());
+            run.Positions.push_back(node->AbsoluteIndex());
             if (!IsFolderNode(node)) {
                 node->SetImageIndex(imgLinkChecking);
                 node->SetSelectedIndex(imgLinkChecking);
@@ -77,80 +59,147 @@ void TCheckDispatcher::CheckSelected(const std::vector<TMSTreeNode*>& Selections
         }
     }
     AddToRun(links);
-    for (int position : positions) {
-        if (DispatchStep(FStore.Items()[position], position) == TStep::EndRun || !alive)
-            return;
-    }
+    FRuns.push_back(std::move(run));
+    HandOutChecks();
 }
 
-void TCheckDispatcher::CheckAll(const std::function<void()>& EnsureListed) {
+void TCheckDispatcher::CheckAll() {
     if (FCheckAllMark)
         return;
     FStopRequested = false;
     SetMarks(std::nullopt, true);
-    const QPointer<TCheckDispatcher> alive(this);
-    TOnExit release([this, alive] {
-        if (alive)
-            SetMarks(std::nullopt, false);
-    });
+    TQueuedRun run;
+    run.All = true;
+    run.Counting = true;
+    FRuns.push_back(std::move(run));
+    // Counted on a thread of its own, so that the window answers while a large folder is
+    // counted; the run goes on when the number is in.
+    FLinkCount.Start(FStore.FavoritesPath(), [this](int Count) { AllLinksCounted(Count); });
+}
 
-    if (EnsureListed)
-        EnsureListed();
+void TCheckDispatcher::AllLinksCounted(int Count) {
+    const auto counting = [](const TQueuedRun& Run) { return Run.All && Run.Counting; };
+    if (std::none_of(FRuns.begin(), FRuns.end(), counting))
+        return; // closed meanwhile
+    std::vector<int> positions;
+    try {
+        positions = EveryItem(Count);
+    } catch (...) {
+        ReportFailure(CurrentExceptionText());
+    }
+    // Found again: the queue is the dispatcher's, but the listing has told the window.
+    const auto run = std::find_if(FRuns.begin(), FRuns.end(), counting);
+    if (run != FRuns.end()) {
+        run->Counting = false;
+        run->Positions = std::move(positions);
+    }
+    HandOutChecks();
+}
+
+std::vector<int> TCheckDispatcher::EveryItem(int Count) {
+    // Listed in full while the check-all mark is set, with no verdict put back.
+    if (FStore.TreeMissesItems(Count))
+        FStore.RefreshInFull();
     const int count = FStore.Items().Count();
     int links = 0;
     for (TMSTreeNode* node = FStore.Items().GetFirstNode(); node; node = node->GetNext())
         links += IsFolderNode(node) ? 0 : 1;
     AddToRun(links);
-    for (int position = 0; position < count; ++position) {
-        if (DispatchStep(FStore.Items()[position], position) == TStep::EndRun || !alive)
-            return;
+    std::vector<int> positions(static_cast<std::size_t>(count));
+    std::iota(positions.begin(), positions.end(), 0);
+    return positions;
+}
+
+void TCheckDispatcher::HandOutChecks() {
+    while (!FRuns.empty()) {
+        try {
+            if (!HandOut(FRuns.back()))
+                return; // waits for a worker to end, or for the count
+        } catch (...) {
+            ReportFailure(CurrentExceptionText());
+        }
+        EndHandingOut();
     }
 }
 
-TCheckDispatcher::TStep TCheckDispatcher::DispatchStep(TMSTreeNode* Node, int Position) {
+bool TCheckDispatcher::HandOut(TQueuedRun& Run) {
+    if (Run.Counting)
+        return false;
+    while (!FClosed) {
+        if (!Run.Waiting) {
+            if (Run.Next == Run.Positions.size())
+                return true;
+            Run.Waiting = ReadCheck(Run.Positions[Run.Next++]);
+            if (!Run.Waiting)
+                continue;
+            if (FStopRequested) {
+                Run.Waiting.reset();
+                return true;
+            }
+        }
+        if (FActiveChecks >= kMaxWorkers)
+            return false;
+        const TPendingCheck check = std::move(*Run.Waiting);
+        Run.Waiting.reset();
+        StartWorker(check);
+    }
+    return true;
+}
+
+std::optional<TCheckDispatcher::TPendingCheck> TCheckDispatcher::ReadCheck(int Position) {
+    TMSTreeNode* node = FStore.Items()[Position];
     // A link whose item path names another item: its address would be read from that item's
     // file and its verdict kept under that item's key. It ends as not checkable, on the tree
-    // alone; its tooltip says why.
-    if (!UnkeepableLinkReason(FStore, Node).empty()) {
-        if (FStopRequested || FClosed)
-            return TStep::EndRun;
-        Node->SetImageIndex(imgLinkUnsupported);
-        Node->SetSelectedIndex(imgLinkUnsupported);
-        CountVerdict(Node, imgLinkUnsupported);
-        return TStep::Next;
+    // alone; its tooltip says why. After a stop it is left as it is.
+    if (!UnkeepableLinkReason(FStore, node).empty()) {
+        if (!FStopRequested) {
+            node->SetImageIndex(imgLinkUnsupported);
+            node->SetSelectedIndex(imgLinkUnsupported);
+            CountVerdict(node, imgLinkUnsupported);
+        }
+        return std::nullopt;
     }
-    const std::string url = FStore.ReadURL(Node);
+    std::string url = FStore.ReadURL(node);
     if (url.empty()) {
         // A link without an address has nothing to check: the run is one shorter.
-        if (!IsFolderNode(Node) && FProgress.Total > 0) {
+        if (!IsFolderNode(node) && FProgress.Total > 0) {
             --FProgress.Total;
             ReportProgress(false);
         }
-        return TStep::Next;
+        return std::nullopt;
     }
-    const std::string path = FStore.ItemPath(Node);
-    if (FStopRequested || FClosed)
-        return TStep::EndRun;
+    return TPendingCheck{std::move(url), FStore.ItemPath(node), Position};
+}
 
-    // Reports and end notices of running workers are applied during this wait, and the window
-    // stays usable: any handler may run here, the closing of the window included.
-    const QPointer<TCheckDispatcher> alive(this);
-    while (FActiveChecks >= kMaxWorkers) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        if (!alive || FClosed)
-            return TStep::EndRun;
-    }
-
+void TCheckDispatcher::StartWorker(const TPendingCheck& Check) {
     ++FActiveChecks;
     try {
-        TCheckWorker::Start(std::make_unique<TCheckWorker>(url, path, Position, FProbe),
-                            FRelay.Channel(), *FWorkers);
+        TCheckWorker::Start(
+            std::make_unique<TCheckWorker>(Check.Url, Check.Path, Check.Position, FProbe),
+            FRelay.Channel(), *FWorkers);
     } catch (...) {
         // No thread: the worker is gone and will never be counted out.
         --FActiveChecks;
         throw;
     }
-    return TStep::Next;
+}
+
+void TCheckDispatcher::ReportFailure(const std::string& Error) {
+    // Told from the event loop: the window shows a box that waits for the user, and no box may
+    // wait inside a step of the queue.
+    QMetaObject::invokeMethod(
+        this, [this, Error] { emit HandingOutFailed(Error); }, Qt::QueuedConnection);
+}
+
+void TCheckDispatcher::EndHandingOut() {
+    const bool all = FRuns.back().All;
+    FRuns.pop_back();
+    if (all)
+        SetMarks(std::nullopt, false);
+    else if (FActiveChecks == 0)
+        // No worker of the run is left running (none was started, or it ended through an
+        // error): no end notice is to come that would clear the mark.
+        SetMarks(false, std::nullopt);
 }
 
 void TCheckDispatcher::Stop() {
@@ -186,6 +235,8 @@ void TCheckDispatcher::Close() {
         return;
     Stop();
     FClosed = true;
+    while (!FRuns.empty())
+        EndHandingOut();
     FRelay.Close();
     // Workers still waiting on a server give up now; none is left inside the network library
     // while the program ends, yet a worker that does not answer never holds the close for long.
@@ -215,19 +266,21 @@ void TCheckDispatcher::WorkerEnded(const TCheckReport& Report) {
         ClearCheckingMark(FStore.Items(), Report.NodeIndex, Report.Path,
                           [this](TMSTreeNode* Node) { return FStore.ItemPath(Node); });
     --FActiveChecks;
-    if (FActiveChecks == 0) {
-        // The totals stand in the status bar while the box is up; a run still handing out
-        // links goes on counting into them.
-        if (FRunOpen && !FCheckAllMark) {
-            FProgress.Finished = true;
-            ReportProgress(true);
-            FRunOpen = false;
-        }
-        const QPointer<TCheckDispatcher> alive(this);
-        FShowMessage("All links checked !!"); // modal: the window may close meanwhile
-        if (!alive)
-            return;
-        SetMarks(false, std::nullopt);
-        emit RunEnded();
+    HandOutChecks();
+    if (FActiveChecks == 0)
+        FinishRun();
+}
+
+void TCheckDispatcher::FinishRun() {
+    // The totals stand in the status bar while the box is up; a run still handing out links
+    // goes on counting into them.
+    if (FRunOpen && !FCheckAllMark) {
+        FProgress.Finished = true;
+        ReportProgress(true);
+        FRunOpen = false;
     }
+    SetMarks(false, std::nullopt);
+    emit RunEnded();
+    // Last, since it waits for the user: nothing here is touched after it.
+    FShowMessage("All links checked !!");
 }

@@ -2,9 +2,14 @@
 
 // Turns the two check commands into link check workers: one worker per item that has an
 // address, never more than six at a time, each counted out when it ends. Everything here runs
-// on the main thread; workers reach it only through their hand-overs (VerdictReady and
-// WorkerEnded below), which the main thread runs while it serves events, including inside
-// the dispatcher's own wait for a free worker.
+// on the main thread. A command puts its items in a queue and returns; a worker reaches the
+// dispatcher only through its hand-overs (VerdictReady and WorkerEnded below), and each end
+// notice starts the next item that waits. No event loop runs inside the dispatcher, so no
+// handler of the window ever runs inside one of its steps.
+//
+// The queue keeps the order of the commands as the user gave them: the items of a run go out in
+// their order, and a run begun while another still hands out items goes first, the earlier one
+// carrying on where it stood once the later one has handed out its last.
 //
 // The dispatcher alone holds the state of the check runs (ActiveChecks, StopRequested and the
 // two busy marks). It asks the Favorites store for each item's address and item path, puts each
@@ -14,6 +19,7 @@
 #include "checker/CheckRelay.h"
 #include "checker/LinkProbe.h"
 #include "checker/WorkerGroup.h"
+#include "favorites/ItemCounter.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -43,7 +49,8 @@ public:
     // A plain message box, waiting for the user.
     using TShowMessage = std::function<void(const std::string& Text)>;
 
-    // Made on the main thread; Store must outlive it. Probe says how each link is tested.
+    // Made on the main thread; Store must outlive it, and learns from it what the checks are
+    // doing. Probe says how each link is tested.
     TCheckDispatcher(TFavoritesStore& Store, TShowMessage ShowMessage, TProbeParams Probe = {});
     ~TCheckDispatcher() override;
     TCheckDispatcher(const TCheckDispatcher&) = delete;
@@ -51,10 +58,11 @@ public:
 
     // "&Check link(s)": the selected items, in the order they were selected.
     void CheckSelected(const std::vector<TMSTreeNode*>& Selections);
-    // "Chec&k all links": every item in document order. EnsureListed is run first, with the
-    // mark already set, so that the window can reload the tree in full when items are missing.
-    void CheckAll(const std::function<void()>& EnsureListed);
+    // "Chec&k all links": every item in document order. The folder is counted first, on a
+    // thread of its own, and when the tree misses links it is listed anew in full.
+    void CheckAll();
     // "&Stop checking": no further items are handed out; running workers finish and report.
+    // An item that has been read and waits for a free worker still starts.
     void Stop();
     // The window closes: stop, drop every report still to come, tell the running workers to
     // give up and wait a moment (kCloseJoinLimit at most) for them to end.
@@ -78,15 +86,49 @@ signals:
     void VerdictApplied(TMSTreeNode* Node);
     // A busy mark changed: the window shows them as the check marks of its entries.
     void MarksChanged(bool CheckLinkMarked, bool CheckAllMarked);
-    // The last running check was counted out, after "All links checked !!" was answered.
+    // The last running check was counted out and the marks are cleared; "All links checked !!"
+    // is shown right after.
     void RunEnded();
     // How far the run has got (at most every kProgressInterval), and its totals once the last
     // running check was counted out (at once, before "All links checked !!").
     void ProgressChanged(const TCheckProgress& Progress);
+    // A command's items could not all be handed out (an item was gone from the tree, no thread
+    // could be made): that command hands out no more. Error is the text for the user. Sent from
+    // the event loop, after the step that failed.
+    void HandingOutFailed(const std::string& Error);
 
 private:
-    enum class TStep { Next, EndRun };
-    TStep DispatchStep(TMSTreeNode* Node, int Position);
+    // An item that has been read and waits for a free worker.
+    struct TPendingCheck {
+        std::string Url;
+        std::string Path;
+        int Position;
+    };
+    // What one command still has to hand out.
+    struct TQueuedRun {
+        bool All = false;      // "Chec&k all links"; else "&Check link(s)"
+        bool Counting = false; // all links: the count of the folder is not in yet
+        std::vector<int> Positions;
+        std::size_t Next = 0;
+        std::optional<TPendingCheck> Waiting;
+    };
+
+    void AllLinksCounted(int Count);
+    // Every item of the tree, listed in full first when it misses links (Count, from a count of
+    // the folder), counted into the run.
+    std::vector<int> EveryItem(int Count);
+    // Starts what the queued runs have to hand out until six workers run or nothing is left.
+    void HandOutChecks();
+    // Hands out Run's items while workers are free; true when it has no more to hand out.
+    bool HandOut(TQueuedRun& Run);
+    // The check of the item at Position, or nothing when it has no address.
+    std::optional<TPendingCheck> ReadCheck(int Position);
+    void StartWorker(const TPendingCheck& Check);
+    void ReportFailure(const std::string& Error);
+    // The newest run has handed out its last item (or ended early): it leaves the queue.
+    void EndHandingOut();
+    // The last running check was counted out.
+    void FinishRun();
     void SetMarks(std::optional<bool> CheckLink, std::optional<bool> CheckAll);
     // A run starts, or joins the one under way; Links more links are to be checked.
     void AddToRun(int Links);
@@ -103,6 +145,9 @@ private:
     bool FCheckLinkMark = false;
     bool FCheckAllMark = false;
     bool FClosed = false;
+    // The runs still handing out items; the newest, last, goes first.
+    std::vector<TQueuedRun> FRuns;
+    TItemCounter FLinkCount;
 
     TCheckProgress FProgress;
     bool FRunOpen = false;

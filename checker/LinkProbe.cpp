@@ -5,6 +5,7 @@
 #include "checker/ProbeReason.h"
 #include "core/LinkImage.h"
 #include "core/ProgramInfo.h"
+#include "platform/AsciiText.h"
 #include "platform/DiskPath.h"
 
 #include <QByteArray>
@@ -32,14 +33,6 @@ constexpr const char* kAcceptHeader = "Accept: text/html,application/xhtml+xml,*
 // The decoded file address must fit a buffer of this size, terminating NUL included.
 constexpr std::size_t kCanonicalBufferSize = 2048;
 
-bool StartsWithNoCase(std::string_view Text, std::string_view Prefix) {
-    return Text.size() >= Prefix.size() &&
-           std::equal(Prefix.begin(), Prefix.end(), Text.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) ==
-                      std::tolower(static_cast<unsigned char>(b));
-           });
-}
-
 struct TEasyDeleter {
     void operator()(CURL* Handle) const { curl_easy_cleanup(Handle); }
 };
@@ -64,10 +57,7 @@ std::string ExplicitScheme(const std::string& Url) {
     if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &raw, 0) != CURLUE_OK || !raw)
         return {};
     std::unique_ptr<char, TCharDeleter> scheme(raw);
-    std::string result(scheme.get());
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return result;
+    return AsciiLowered(scheme.get());
 }
 
 // What the callbacks learn while a transfer runs.
@@ -143,24 +133,25 @@ long ParseStatusLine(std::string_view Line) {
 size_t OnHeaderLine(char* Data, size_t Size, size_t Count, void* User) {
     auto& transfer = *static_cast<TTransfer*>(User);
     const std::string_view line(Data, Size * Count);
-    if (StartsWithNoCase(line, "HTTP/")) {
+    if (StartsWithAsciiText(line, "HTTP/")) {
         transfer.InHeader = true;
         transfer.HeaderStatus = ParseStatusLine(line);
         transfer.HeaderLocation = false;
-        // Kept short here already: a server may send a status line of any length.
-        transfer.HeaderPhrase = SafeServerText(StatusPhrase(line).substr(0, 4 * kMaxPhraseLength));
+        // Kept as sent, but short: a server may send a status line of any length. The reason
+        // makes the texts of the answer safe (ProbeReason.h).
+        transfer.HeaderPhrase = StatusPhrase(line).substr(0, 4 * kMaxPhraseLength);
         transfer.HeaderRetryAfter.clear();
         transfer.HeaderMitigated.clear();
         transfer.HeaderContentType.clear();
-    } else if (transfer.InHeader && StartsWithNoCase(line, "Location:")) {
+    } else if (transfer.InHeader && StartsWithAsciiText(line, "Location:")) {
         transfer.HeaderLocation = true;
-        transfer.Location = SafeServerText(HeaderValue(line).substr(0, 4096), 4096);
-    } else if (transfer.InHeader && StartsWithNoCase(line, "Retry-After:")) {
-        transfer.HeaderRetryAfter = SafeServerText(HeaderValue(line).substr(0, 256), 64);
-    } else if (transfer.InHeader && StartsWithNoCase(line, "cf-mitigated:")) {
-        transfer.HeaderMitigated = SafeServerText(HeaderValue(line).substr(0, 256), 64);
-    } else if (transfer.InHeader && StartsWithNoCase(line, "Content-Type:")) {
-        transfer.HeaderContentType = SafeServerText(HeaderValue(line).substr(0, 1024), 256);
+        transfer.Location = HeaderValue(line).substr(0, kMaxLocationLength);
+    } else if (transfer.InHeader && StartsWithAsciiText(line, "Retry-After:")) {
+        transfer.HeaderRetryAfter = HeaderValue(line).substr(0, 4 * kMaxRetryAfterLength);
+    } else if (transfer.InHeader && StartsWithAsciiText(line, "cf-mitigated:")) {
+        transfer.HeaderMitigated = HeaderValue(line).substr(0, 256);
+    } else if (transfer.InHeader && StartsWithAsciiText(line, "Content-Type:")) {
+        transfer.HeaderContentType = HeaderValue(line).substr(0, 1024);
     } else if (transfer.InHeader && (line == "\r\n" || line == "\n")) {
         transfer.InHeader = false;
         const long status = transfer.HeaderStatus;
@@ -354,7 +345,7 @@ TAttempt RunTransfer(const std::string& Url, bool FtpNoBody, const TProbeParams&
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &attempt.Status);
     char* scheme = nullptr;
     if (curl_easy_getinfo(h, CURLINFO_SCHEME, &scheme) == CURLE_OK && scheme)
-        attempt.Ftp = StartsWithNoCase(scheme, "ftp") && std::string_view(scheme).size() == 3;
+        attempt.Ftp = StartsWithAsciiText(scheme, "ftp") && std::string_view(scheme).size() == 3;
     attempt.Error = error.data();
     if (attempt.Error.empty())
         attempt.Error = curl_easy_strerror(code);

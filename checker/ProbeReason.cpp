@@ -1,6 +1,7 @@
 #include "checker/ProbeReason.h"
 
 #include "checker/AnswerMeaning.h"
+#include "platform/AsciiText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -19,7 +20,7 @@ std::string LeadingScheme(std::string_view Address) {
         const auto byte = static_cast<unsigned char>(c);
         if (!std::isalnum(byte) && c != '+' && c != '-' && c != '.')
             return {};
-        scheme.push_back(static_cast<char>(std::tolower(byte)));
+        scheme.push_back(AsciiLower(c));
     }
     return std::isalpha(static_cast<unsigned char>(scheme.front())) ? scheme : std::string();
 }
@@ -38,6 +39,11 @@ bool IsCertificateFailure(int Code) {
     }
 }
 
+// The address of the last redirection the server asked for, made safe.
+std::string RedirectAddress(const TTransferFacts& Facts) {
+    return SafeServerText(Facts.Location, kMaxLocationLength);
+}
+
 TReasonKind FailureKind(const TTransferFacts& Facts) {
     const int code = Facts.Code;
     if (IsCertificateFailure(code))
@@ -54,7 +60,8 @@ TReasonKind FailureKind(const TTransferFacts& Facts) {
     case CURLE_UNSUPPORTED_PROTOCOL:
         // Either a redirection to a scheme that is not followed, or an answer that is not HTTP
         // at all (libcurl refuses the headerless HTTP/0.9 this way).
-        return Facts.Location.empty() ? TReasonKind::rkNotHttp : TReasonKind::rkRedirectScheme;
+        return RedirectAddress(Facts).empty() ? TReasonKind::rkNotHttp
+                                              : TReasonKind::rkRedirectScheme;
     case CURLE_WEIRD_SERVER_REPLY:
         return TReasonKind::rkNotHttp;
     case CURLE_GOT_NOTHING:
@@ -106,7 +113,7 @@ TCheckReason ReasonForTransfer(const TTransferFacts& Facts, const std::string& U
     reason.Kind = FailureKind(Facts);
     switch (reason.Kind) {
     case TReasonKind::rkRedirectScheme: {
-        const std::string scheme = LeadingScheme(Facts.Location);
+        const std::string scheme = LeadingScheme(RedirectAddress(Facts));
         reason.Detail = scheme.empty() ? std::string("other") : SafeServerText(scheme, 32);
         // libcurl counts the redirection it refused; it was not followed.
         if (!reason.RedirectStatuses.empty())
@@ -126,9 +133,7 @@ TCheckReason ReasonForTransfer(const TTransferFacts& Facts, const std::string& U
 TCheckReason ReasonForUnsupported(std::string_view Url) {
     TCheckReason reason;
     reason.Kind = TReasonKind::rkNoScheme;
-    std::string upper(Url);
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    const std::string upper = AsciiUppered(Url);
     for (std::string_view scheme : {"FILE:///", "FTP://", "HTTP://", "HTTPS://"}) {
         const auto at = upper.find(scheme);
         if (at != std::string::npos) {
@@ -149,7 +154,7 @@ bool WorthRetrying(const TTransferFacts& Facts) {
 
 std::chrono::milliseconds RetryDelay(std::string_view RetryAfter, std::chrono::milliseconds Default,
                                      std::time_t Now) {
-    const std::string text = SafeServerText(RetryAfter, 64);
+    const std::string text = SafeServerText(RetryAfter, kMaxRetryAfterLength);
     if (text.empty())
         return Default;
     const std::chrono::milliseconds cap = kMaxRetryWait;

@@ -16,24 +16,31 @@ struct TTransferFacts {
     int Code = 2;           // libcurl's result (CURLE_FAILED_INIT until the transfer ran)
     bool Stopped = false;   // ended on purpose once the final status was known
     long Status = 0;        // status of the final answer
-    std::string Phrase;     // its reason phrase, as the server sent it
+    std::string Phrase;     // its reason phrase, as the server sent it (cut short)
     bool Ftp = false;       // the final connection was an FTP one
     bool Connected = false; // a connection was made at all
     std::vector<int> RedirectStatuses; // the redirections libcurl followed
-    std::string Location;              // the address of the last redirection seen, followed or not
-    std::string RetryAfter;            // the final answer's Retry-After, as sent
-    std::string EffectiveUrl;          // the last address asked for
-    std::string Error;                 // libcurl's error text
-    std::string Mitigated;             // the final answer's cf-mitigated header, as sent
-    std::string ContentType;           // its Content-Type
-    std::string Body;                  // the start of its page, when one was read
-    bool FetchedIssuer = false;        // the chain was made whole with a fetched issuer
+    std::string Location;   // the last redirection's address, followed or not, as sent (cut short)
+    std::string RetryAfter; // the final answer's Retry-After, as sent (cut short)
+    std::string EffectiveUrl; // the last address asked for
+    std::string Error;        // libcurl's error text
+    std::string Mitigated;    // the final answer's cf-mitigated header, as sent (cut short)
+    std::string ContentType;  // its Content-Type, as sent (cut short)
+    std::string Body;         // the start of its page, when one was read
+    bool FetchedIssuer = false; // the chain was made whole with a fetched issuer
 
     // The final status is known (or, for FTP, the path was found).
     bool Finished() const;
 };
 
+// How much of what a server sent the reasons read: the address of a redirection (only its
+// scheme is ever told), a Retry-After.
+inline constexpr std::size_t kMaxLocationLength = 4096;
+inline constexpr std::size_t kMaxRetryAfterLength = 64;
+
 // Why the transfer of Url gave the verdict it gave; for a web answer, with what its page means.
+// Every text of the server that a reason shows is made safe here (SafeServerText), once; the
+// final address is kept as the server led there (see kMaxFinalUrlLength).
 TCheckReason ReasonForTransfer(const TTransferFacts& Facts, const std::string& Url);
 
 // Why an address is not checked: no scheme of the four in it, or one written in capitals.

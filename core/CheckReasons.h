@@ -81,11 +81,9 @@ struct TCheckReason {
 };
 
 // Server text made fit to show and to store: control characters dropped, blanks at both ends
-// trimmed, cut to Limit bytes without splitting a UTF-8 character.
+// trimmed, cut to Limit bytes without splitting a UTF-8 character (and trimmed again where the
+// cut leaves a blank), so that text made safe once stays as it is when made safe again.
 std::string SafeServerText(std::string_view Text, std::size_t Limit = kMaxPhraseLength);
-
-// The usual phrase of a web status ("Not Found" for 404), for answers that bring none.
-std::string_view StandardPhrase(int Status);
 
 // True for the statuses with which sites turn away clients they do not know (401, 403, 429,
 // 503): the link may still open in a browser.
@@ -99,14 +97,6 @@ bool IsBlockedReason(const TCheckReason& Reason);
 // refused the check, imgLinkBroken for a blocked one whose reason does not (any more); Image
 // itself otherwise.
 int ImageForReason(int Image, const TCheckReason* Reason);
-
-// The reason in one line of plain words, as the status bar and the tooltips show it:
-// "404 Not Found", "name not found", "the site refused the check (403 Forbidden); it may still
-// open in a browser", with the redirections and a retry added.
-std::string ReasonText(const TCheckReason& Reason);
-
-// The verdict of a link image in words ("Working", "Broken", ...); empty for folders.
-std::string VerdictWords(int Image);
 
 // The reasons of the remembered verdicts, under the keys of the check results.
 class TCheckReasons : public TKeyedTable<TCheckReason> {};

@@ -1,5 +1,7 @@
 #include "core/CheckResults.h"
 
+#include "platform/AsciiText.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -28,7 +30,7 @@ std::uint32_t NextUnit(std::string_view Key, std::size_t& I) {
     const auto b = static_cast<unsigned char>(Key[I]);
     if (b < 0x80) {
         ++I;
-        return (b >= 'A' && b <= 'Z') ? b + 32u : b;
+        return static_cast<unsigned char>(AsciiLower(static_cast<char>(b)));
     }
     if ((b == 0xC3 || b == 0xC5) && I + 1 < Key.size() &&
         (static_cast<unsigned char>(Key[I + 1]) & 0xC0) == 0x80) {
@@ -61,8 +63,8 @@ bool TCheckKeyLess::operator()(std::string_view A, std::string_view B) const {
         const auto b = static_cast<unsigned char>(B[j]);
         if ((a | b) < 0x80) {
             // Plain ASCII on both sides, by far the most common: the same units, found quickly.
-            const unsigned la = (a >= 'A' && a <= 'Z') ? a + 32u : a;
-            const unsigned lb = (b >= 'A' && b <= 'Z') ? b + 32u : b;
+            const auto la = static_cast<unsigned char>(AsciiLower(static_cast<char>(a)));
+            const auto lb = static_cast<unsigned char>(AsciiLower(static_cast<char>(b)));
             if (la != lb)
                 return la < lb;
             ++i, ++j;

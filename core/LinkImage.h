@@ -35,25 +35,3 @@ constexpr bool IsVerdictImage(int Image) {
 constexpr int StoredImage(int Image) {
     return Image == imgLinkBlocked ? imgLinkBroken : Image;
 }
-
-// The meaning of a node's image in words, for screen readers.
-constexpr const char* LinkImageWords(int ImageIndex) {
-    switch (ImageIndex) {
-    case imgLinkUnchecked:
-        return "link, not checked";
-    case imgLinkOk:
-        return "link, working";
-    case imgLinkBroken:
-        return "link, broken";
-    case imgLinkUnsupported:
-        return "link, not checkable";
-    case imgFolderClosed:
-        return "folder";
-    case imgLinkChecking:
-        return "link, being checked";
-    case imgLinkBlocked:
-        return "link, blocked";
-    default:
-        return "link";
-    }
-}

@@ -10,12 +10,13 @@
 namespace {
 
 // The item paths of the folders that hold a link remembered as broken, with every folder above
-// them: "\A\B\link.url" gives "\A" and "\A\B".
+// them and the top folder as "": "\A\B\link.url" gives "", "\A" and "\A\B".
 std::unordered_set<std::string> FoldersOfBrokenLinks(const TFavoritesStore& Store) {
     std::unordered_set<std::string> folders;
     for (const auto& [key, image] : Store.CheckResults()) {
         if (image != imgLinkBroken || Store.Exclusions().Covers(key))
             continue;
+        folders.insert(std::string());
         for (auto slash = key.find('\\', 1); slash != std::string::npos;
              slash = key.find('\\', slash + 1))
             folders.insert(key.substr(0, slash));
@@ -23,19 +24,22 @@ std::unordered_set<std::string> FoldersOfBrokenLinks(const TFavoritesStore& Stor
     return folders;
 }
 
-// Opens Root, then each folder below it whose item path is in Folders, in document order: a
-// folder is opened before the folders inside it, which are entered only once it has been listed,
-// and before the folders that follow it. Listed in this order, a folder's links go in just before
-// folders not yet listed, never before a large part of the tree already listed, which would make
-// the tree number its order keys anew over that part again and again.
-void OpenFolders(const std::unordered_set<std::string>& Folders, TMSTreeNode* Root,
-                 const TOpenFolder& OpenFolder) {
+// Opens the top folder, then each folder below it whose item path is in Folders, in document
+// order: a folder is opened before the folders inside it, which are entered only once it has
+// been listed, and before the folders that follow it. Listed in this order, a folder's links go
+// in just before folders not yet listed, never before a large part of the tree already listed,
+// which would make the tree number its order keys anew over that part again and again. The
+// verdicts go back once, after the last folder, not after each one.
+void OpenFolders(const std::unordered_set<std::string>& Folders, TFavoritesStore& Store) {
     struct TLevel {
         TMSTreeNode* Next; // the next child of the folder to look at
         std::string Path;  // the folder's item path
     };
-    OpenFolder(Root);
-    std::vector<TLevel> levels{{Root->GetFirstChild(), std::string()}};
+    TMSTreeNode* root = Store.RootNode();
+    if (!Folders.contains(std::string()))
+        return;
+    Store.OpenFolder(root, TFavoritesStore::TPutBack::Later);
+    std::vector<TLevel> levels{{root->GetFirstChild(), std::string()}};
     while (!levels.empty()) {
         TMSTreeNode* child = levels.back().Next;
         if (!child) {
@@ -48,24 +52,18 @@ void OpenFolders(const std::unordered_set<std::string>& Folders, TMSTreeNode* Ro
         std::string path = levels.back().Path + "\\" + child->Text();
         if (!Folders.contains(path))
             continue;
-        OpenFolder(child);
+        Store.OpenFolder(child, TFavoritesStore::TPutBack::Later);
         levels.push_back({child->GetFirstChild(), std::move(path)});
     }
+    Store.PutBackVerdicts();
 }
 
 } // namespace
 
-std::vector<TMSTreeNode*> GatherBrokenLinks(TFavoritesStore& Store, const TOpenFolder& OpenFolder,
-                                            const std::function<TListingState()>& CurrentState) {
+std::vector<TMSTreeNode*> GatherBrokenLinks(TFavoritesStore& Store) {
     if (!Store.RootNode())
         return {};
-    const std::unordered_set<std::string> folders = FoldersOfBrokenLinks(Store);
-    Store.ListingManyFolders(
-        [&] {
-            if (TMSTreeNode* root = Store.RootNode())
-                OpenFolders(folders, root, OpenFolder);
-        },
-        CurrentState);
+    OpenFolders(FoldersOfBrokenLinks(Store), Store);
 
     std::vector<TMSTreeNode*> broken;
     for (TMSTreeNode* node = Store.Items().GetFirstNode(); node; node = node->GetNext())

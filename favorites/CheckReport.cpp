@@ -3,6 +3,7 @@
 #include "core/CheckReasons.h"
 #include "core/LinkHistory.h"
 #include "core/LinkImage.h"
+#include "core/VerdictWords.h"
 #include "datafiles/CsvTable.h"
 #include "favorites/FavoritesStore.h"
 #include "favorites/NodePaths.h"

@@ -3,18 +3,13 @@
 #include "favorites/FavoritesStore.h"
 #include "favorites/NodePaths.h"
 #include "favorites/TreeLoader.h"
-#include "favorites/UrlEditing.h"
+#include "platform/AsciiText.h"
 
 #include <algorithm>
 #include <cctype>
 #include <unordered_map>
 
 namespace {
-
-void ToLowerAscii(std::string& Text) {
-    std::transform(Text.begin(), Text.end(), Text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-}
 
 std::string_view DefaultPort(std::string_view Scheme) {
     if (Scheme == "http")
@@ -47,10 +42,8 @@ std::string NormalizedAuthority(std::string_view Authority, std::string_view Def
         port = hostPort.substr(colon + 1);
         hostPort = hostPort.substr(0, colon);
     }
-    std::string host(hostPort);
-    ToLowerAscii(host);
     std::string result(user);
-    result += host;
+    result += AsciiLowered(hostPort);
     if (!port.empty() && port != Default)
         result.append(":").append(port);
     return result;
@@ -63,8 +56,7 @@ std::string NormalizedAddress(std::string_view Address) {
     const std::size_t sep = Address.find("://");
     if (sep == std::string_view::npos || !IsSchemeName(Address.substr(0, sep)))
         return std::string(Address);
-    std::string scheme(Address.substr(0, sep));
-    ToLowerAscii(scheme);
+    const std::string scheme = AsciiLowered(Address.substr(0, sep));
     const std::string_view rest = Address.substr(sep + 3);
     const std::size_t authorityEnd = std::min(rest.find_first_of("/?"), rest.size());
     std::string result =
@@ -90,14 +82,10 @@ std::vector<TDuplicate> FindDuplicates(const std::vector<std::string>& Addresses
     return duplicates;
 }
 
-std::vector<TDuplicateLink>
-GatherDuplicateLinks(TFavoritesStore& Store, const std::function<void(TMSTreeNode*)>& OpenFolder) {
+std::vector<TDuplicateLink> GatherDuplicateLinks(TFavoritesStore& Store) {
     if (!Store.RootNode())
         return {};
-    OpenFoldersBelow(Store.Scope(), Store.RootNode(), true, OpenFolder);
-    // Listed by the walk itself: the remembered verdicts go back once, over the whole tree.
-    PutBackCheckResults(Store.Items(), Store.RootNode(),
-                        [&](const std::string& Key) { return Store.ShownVerdict(Key); });
+    Store.ListEveryFolder();
     std::vector<TMSTreeNode*> links;
     std::vector<std::string> addresses;
     for (TMSTreeNode* node = Store.Items().GetFirstNode(); node; node = node->GetNext()) {

@@ -37,10 +37,9 @@ struct TDuplicateLink {
 };
 
 // Every link whose address repeats an earlier link's in document order, over the whole
-// Favorites folder: every folder is listed first (each folder on disk once) and then handed to
-// OpenFolder, so links in folders never listed count as well.
-std::vector<TDuplicateLink>
-GatherDuplicateLinks(TFavoritesStore& Store, const std::function<void(TMSTreeNode*)>& OpenFolder);
+// Favorites folder: every folder is listed first (each folder on disk once, left closed), so
+// links in folders never listed count as well.
+std::vector<TDuplicateLink> GatherDuplicateLinks(TFavoritesStore& Store);
 
 // What the last search found, for the tooltips: the item path of each repeat with the item path
 // of the first link. Kept by path, not by node, so that a note can never outlive its node; a note

@@ -6,9 +6,9 @@
 #include "datafiles/ReasonsFile.h"
 #include "datafiles/StatusFile.h"
 #include "datafiles/TreeSnapshot.h"
+#include "favorites/FolderWalk.h"
 #include "favorites/NodePaths.h"
 #include "favorites/ResultsPruning.h"
-#include "favorites/UrlEditing.h"
 #include "platform/AtomicFile.h"
 #include "platform/DiskPath.h"
 
@@ -16,7 +16,10 @@
 #include <map>
 #include <utility>
 
-TFavoritesStore::TFavoritesStore(TMSTreeNodes& Items) : FItems(Items) {}
+TFavoritesStore::TFavoritesStore(TMSTreeNodes& Items, std::string DataFolder)
+    : FItems(Items), FDataFolder(std::move(DataFolder)) {}
+
+TFavoritesStore::~TFavoritesStore() = default;
 
 std::string TFavoritesStore::ItemPath(const TMSTreeNode* Node) const {
     return NodePath(Node, Node->Text(), FRootNode);
@@ -42,17 +45,6 @@ int TFavoritesStore::CountItems() const {
     return ::CountItems(FFavoritesPath);
 }
 
-TTreeLoadContext TFavoritesStore::LoadContext(const TListingState& State) const {
-    TTreeLoadContext context;
-    context.FavoritesPath = FFavoritesPath;
-    context.RootNode = FRootNode;
-    context.StartingUp = State.StartingUp;
-    context.CheckAllMarked = State.CheckAllMarked;
-    context.CheckSelectedMarked = State.CheckSelectedMarked;
-    context.LookUp = [this](const std::string& ItemPath) { return ShownVerdict(ItemPath); };
-    return context;
-}
-
 bool TFavoritesStore::TreeMissesItems(int Count) const {
     if (Count > FItems.Count())
         return true;
@@ -62,8 +54,15 @@ bool TFavoritesStore::TreeMissesItems(int Count) const {
     return false;
 }
 
-TMSTreeNode* TFavoritesStore::Refresh(const TListingState& State) {
-    return RefreshTree(FItems, LoadContext(State), FRootNode);
+// ---------------------------------------------------------------------------------------------
+// Listing
+
+void TFavoritesStore::SetCheckActivity(std::function<TCheckActivity()> Activity) {
+    FActivity = std::move(Activity);
+}
+
+TCheckActivity TFavoritesStore::Activity() const {
+    return FActivity ? FActivity() : TCheckActivity{};
 }
 
 TMSTreeNode* TFavoritesStore::ListNewTopEntry(const std::string& Name) {
@@ -76,73 +75,228 @@ TMSTreeNode* TFavoritesStore::ListNewTopEntry(const std::string& Name) {
     return added != last ? added : nullptr;
 }
 
-void TFavoritesStore::ListOnExpanding(TMSTreeNode* Node, const TListingState& State) {
-    TTreeLoadContext context = LoadContext(State);
-    context.PutBackLater = FExpandingFull;
-    FPutBackOwed = FPutBackOwed || FExpandingFull;
-    ::ListOnExpanding(FItems, Node, context);
+TTreeLoadContext TFavoritesStore::LoadContext(bool StartingUp) const {
+    const TCheckActivity activity = Activity();
+    TTreeLoadContext context;
+    context.FavoritesPath = FFavoritesPath;
+    context.RootNode = FRootNode;
+    context.StartingUp = StartingUp;
+    context.CheckAllMarked = activity.CheckingAll;
+    context.CheckSelectedMarked = activity.CheckingSelected;
+    context.LookUp = [this](const std::string& ItemPath) { return ShownVerdict(ItemPath); };
+    return context;
 }
 
-void TFavoritesStore::ExpandFull(TMSTreeNode* Node, const std::function<void()>& KeepAnswering,
-                                 const std::function<TListingState()>& CurrentState) {
-    ListingManyFolders(
-        [&] { ::ExpandFull(Scope(), Node, !CurrentState().CheckAllMarked, KeepAnswering); },
-        CurrentState);
+TMSTreeNode* TFavoritesStore::Refresh() {
+    return Relist(LoadContext());
 }
 
-void TFavoritesStore::ListingManyFolders(const std::function<void()>& Work,
-                                         const std::function<TListingState()>& CurrentState) {
-    if (FExpandingFull) {
-        Work(); // the run around it puts the results back
+TMSTreeNode* TFavoritesStore::RefreshInFull() {
+    TTreeLoadContext context = LoadContext();
+    context.CheckAllMarked = true;
+    return Relist(context);
+}
+
+TMSTreeNode* TFavoritesStore::Relist(const TTreeLoadContext& Context) {
+    RefreshTree(FItems, Context, FRootNode);
+    OpenTop(Context);
+    emit ListedAnew();
+    return FRootNode;
+}
+
+void TFavoritesStore::OpenTop(const TTreeLoadContext& Context) {
+    if (!FRootNode)
         return;
-    }
-    {
-        struct TRunFlag {
-            bool& Flag;
-            ~TRunFlag() { Flag = false; }
-        } running{FExpandingFull};
-        FExpandingFull = true;
-        FPutBackOwed = false;
-        Work();
-    }
-    if (std::exchange(FPutBackOwed, false))
-        PutBackAfterExpanding(FItems, LoadContext(CurrentState()));
+    FRootNode->SetSelected(true);
+    TTreeLoadContext context = Context;
+    context.RootNode = FRootNode; // a listing or a snapshot has just made it
+    OpenFolder(FRootNode, context, TPutBack::Now);
 }
 
-void TFavoritesStore::ReadDataFile(const std::string& FileName, const std::function<void()>& Read) {
+void TFavoritesStore::ListOnExpanding(TMSTreeNode* Node) {
+    ::ListOnExpanding(FItems, Node, LoadContext());
+}
+
+void TFavoritesStore::OpenFolder(TMSTreeNode* Node, TPutBack PutBack) {
+    OpenFolder(Node, LoadContext(), PutBack);
+}
+
+void TFavoritesStore::OpenFolder(TMSTreeNode* Node, const TTreeLoadContext& Context,
+                                 TPutBack PutBack) {
+    // A node without children opens as nothing, and lists nothing either.
+    if (!Node || !Node->HasChildren())
+        return;
+    ListUnlistedFolder(FItems, Node, Context);
+    if (PutBack == TPutBack::Now)
+        PutBackAfterExpanding(FItems, Context);
+    Node->ExpandQuietly();
+}
+
+void TFavoritesStore::PutBackVerdicts() {
+    PutBackAfterExpanding(FItems, LoadContext());
+}
+
+void TFavoritesStore::ExpandFull(TMSTreeNode* Node, const std::function<void()>& KeepAnswering) {
+    bool opened = false;
+    // While a check of all links runs, every folder is listed already.
+    OpenFoldersBelow(
+        Scope(), Node, !Activity().CheckingAll,
+        [&opened](TMSTreeNode* Folder) {
+            opened = opened || Folder->HasChildren();
+            Folder->ExpandQuietly();
+        },
+        KeepAnswering);
+    // What the checks are doing is asked again: the window answered on the way.
+    if (opened)
+        PutBackVerdicts();
+}
+
+void TFavoritesStore::ListEveryFolder() {
+    ListFoldersBelow({FRootNode});
+}
+
+void TFavoritesStore::ListFoldersBelow(const std::vector<TMSTreeNode*>& Folders) {
+    if (Folders.empty())
+        return;
+    for (TMSTreeNode* folder : Folders)
+        OpenFoldersBelow(Scope(), folder, true, [](TMSTreeNode* /*Folder*/) {});
+    // Listed by the walk itself: the remembered verdicts go back once, over the whole tree.
+    PutBackCheckResults(FItems, FRootNode,
+                        [this](const std::string& Key) { return ShownVerdict(Key); });
+}
+
+void TFavoritesStore::OpenFoldersAbove(const std::vector<TMSTreeNode*>& Nodes) {
+    bool opened = false;
+    std::vector<TMSTreeNode*> closed;
+    for (const TMSTreeNode* node : Nodes) {
+        closed.clear();
+        for (TMSTreeNode* up = node->Parent(); up; up = up->Parent())
+            if (!up->Expanded())
+                closed.push_back(up);
+        for (auto folder = closed.rbegin(); folder != closed.rend(); ++folder) {
+            (*folder)->ExpandQuietly();
+            opened = true;
+        }
+    }
+    if (opened)
+        PutBackVerdicts();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The data files
+
+// One data file as the start and the close treat it.
+struct TFavoritesStore::TDataFileSteps {
+    TDataFile File;
+    const char* Name;
+    // Reads the file into what the store holds; nil for the snapshot, which the close never
+    // reads: the tree in memory is the newer one.
+    void (TFavoritesStore::*ReadAtClose)();
+    // Drops what no longer holds before the file is written (nil: nothing to drop).
+    void (*Prune)(TFavoritesStore& Store);
+    void (*Write)(const TFavoritesStore& Store, const std::string& Path);
+};
+
+// In the order of the close: the reasons and the history are pruned against the verdicts, which
+// the status file's step has pruned against the disk.
+const std::array<TFavoritesStore::TDataFileSteps, kDataFileCount> TFavoritesStore::DataFileTable{{
+    {TDataFile::Snapshot, SnapshotFileName, nullptr, nullptr,
+     [](const TFavoritesStore& Store, const std::string& Path) {
+         SaveSnapshotFile(Store.FItems, Path);
+     }},
+    {TDataFile::Status, StatusFileName, &TFavoritesStore::LoadStatus,
+     [](TFavoritesStore& Store) { PruneCheckResults(Store.FCheckResults, Store.FFavoritesPath); },
+     [](const TFavoritesStore& Store, const std::string& Path) {
+         SaveCheckResults(Store.FCheckResults, Path);
+     }},
+    {TDataFile::Reasons, ReasonsFileName, &TFavoritesStore::LoadReasons,
+     [](TFavoritesStore& Store) { PruneCheckReasons(Store.FCheckReasons, Store.FCheckResults); },
+     [](const TFavoritesStore& Store, const std::string& Path) {
+         SaveReasonsFile(Store.FCheckReasons, Path);
+     }},
+    {TDataFile::History, HistoryFileName, &TFavoritesStore::LoadHistory,
+     [](TFavoritesStore& Store) { PruneLinkHistory(Store.FHistory, Store.FCheckResults); },
+     [](const TFavoritesStore& Store, const std::string& Path) {
+         SaveHistoryFile(Store.FHistory, Path);
+     }},
+    {TDataFile::Exclusions, ExclusionsFileName, &TFavoritesStore::LoadExclusions,
+     [](TFavoritesStore& Store) { PruneExclusions(Store.FExclusions, Store.FFavoritesPath); },
+     [](const TFavoritesStore& Store, const std::string& Path) {
+         SaveExclusionsFile(Store.FExclusions, Path);
+     }},
+}};
+
+std::string TFavoritesStore::DataFilePath(TDataFile File) const {
+    const char* name = DataFileTable[static_cast<std::size_t>(File)].Name;
+    return FDataFolder.empty() ? std::string(name) : FDataFolder + "/" + name;
+}
+
+void TFavoritesStore::ReadDataFile(TDataFile File,
+                                   const std::function<void(const std::string& Path)>& Read) {
+    TDataFileState& state = State(File);
+    state.Read = true;
     try {
-        Read();
+        Read(DataFilePath(File));
     } catch (...) {
-        FUnreadableFiles.insert(FileName);
+        state.Unreadable = true;
         throw;
     }
-    FReadFiles.insert(FileName);
 }
 
-bool TFavoritesStore::IsReadable(const std::string& FileName) const {
-    return !FUnreadableFiles.contains(FileName) && FileExists(FileName);
+bool TFavoritesStore::Start(const TStepRunner& RunStep) {
+    for (const TDataFileSteps& file : DataFileTable)
+        RemoveStaleTempFiles(DataFilePath(file.File)); // left by a close that was cut short
+    // Before any listing, so that the excluded links show their mark from the first one on.
+    RunStep([this] { LoadExclusions(); });
+    const TTreeLoadContext starting = LoadContext(true);
+    if (!FileExists(DataFilePath(TDataFile::Snapshot))) {
+        Relist(starting);
+        return false;
+    }
+    ReadSnapshot(starting);
+    LoadStatus();
+    RunStep([this] { LoadReasons(); });
+    RunStep([this] { LoadHistory(); });
+    return true;
 }
 
-void TFavoritesStore::KeepUnreadable(const std::string& FileName) {
-    if (!FUnreadableFiles.contains(FileName))
-        return;
-    KeepAsBad(FileName);
-    FUnreadableFiles.erase(FileName);
+bool TFavoritesStore::LoadSnapshot() {
+    return ReadSnapshot(LoadContext());
 }
 
-bool TFavoritesStore::LoadSnapshot(const std::string& FileName) {
+bool TFavoritesStore::ReadSnapshot(const TTreeLoadContext& Context) {
     bool loaded = false;
-    ReadDataFile(FileName, [&] { loaded = LoadSnapshotFile(FItems, FileName, FRootNode); });
+    ReadDataFile(TDataFile::Snapshot, [&](const std::string& Path) {
+        loaded = LoadSnapshotFile(FItems, Path, FRootNode);
+    });
+    if (loaded)
+        OpenTop(Context);
     return loaded;
 }
 
-void TFavoritesStore::LoadStatus(const std::string& FileName) {
-    ReadDataFile(FileName, [&] { LoadCheckResults(FCheckResults, FileName); });
+void TFavoritesStore::SaveSnapshot() {
+    SaveSnapshotFile(FItems, DataFilePath(TDataFile::Snapshot));
 }
 
-void TFavoritesStore::LoadReasons(const std::string& FileName) {
-    ReadDataFile(FileName, [&] { LoadReasonsFile(FCheckReasons, FileName); });
+void TFavoritesStore::LoadStatus() {
+    ReadDataFile(TDataFile::Status,
+                 [this](const std::string& Path) { LoadCheckResults(FCheckResults, Path); });
+}
+
+void TFavoritesStore::LoadReasons() {
+    ReadDataFile(TDataFile::Reasons,
+                 [this](const std::string& Path) { LoadReasonsFile(FCheckReasons, Path); });
     ShowBlockedAgain();
+}
+
+void TFavoritesStore::LoadHistory() {
+    ReadDataFile(TDataFile::History,
+                 [this](const std::string& Path) { LoadHistoryFile(FHistory, Path); });
+}
+
+void TFavoritesStore::LoadExclusions() {
+    ReadDataFile(TDataFile::Exclusions,
+                 [this](const std::string& Path) { LoadExclusionsFile(FExclusions, Path); });
 }
 
 void TFavoritesStore::ShowBlockedAgain() {
@@ -166,68 +320,29 @@ void TFavoritesStore::ShowBlockedAgain() {
                         });
 }
 
-void TFavoritesStore::LoadHistory(const std::string& FileName) {
-    ReadDataFile(FileName, [&] { LoadHistoryFile(FHistory, FileName); });
+void TFavoritesStore::Close(const TStepRunner& RunStep) {
+    for (const TDataFileSteps& file : DataFileTable)
+        CloseDataFile(file, RunStep);
 }
 
-void TFavoritesStore::LoadExclusions(const std::string& FileName) {
-    ReadDataFile(FileName, [&] { LoadExclusionsFile(FExclusions, FileName); });
-}
-
-void TFavoritesStore::CloseOwnFile(const std::string& FileName, const std::function<void()>& Load,
-                                   const std::function<void()>& PruneAndSave,
-                                   const TStepRunner& RunStep) {
-    if (FileName.empty())
-        return;
+void TFavoritesStore::CloseDataFile(const TDataFileSteps& File, const TStepRunner& RunStep) {
+    const std::string path = DataFilePath(File.File);
+    TDataFileState& state = State(File.File);
+    if (File.ReadAtClose)
+        RunStep([&] {
+            // What a file the start did not read remembers joins this run's, which wins where
+            // both know a link. One that could not be read is not tried again: it is kept as it
+            // is below.
+            if (!state.Read && !state.Unreadable && FileExists(path))
+                (this->*File.ReadAtClose)();
+        });
     RunStep([&] {
-        // One that could not be read is not tried again: it is kept as it is below.
-        if (!FReadFiles.contains(FileName) && IsReadable(FileName))
-            Load();
+        if (File.Prune)
+            File.Prune(*this);
+        if (state.Unreadable) {
+            KeepAsBad(path);
+            state.Unreadable = false;
+        }
+        File.Write(*this, path);
     });
-    RunStep([&] {
-        KeepUnreadable(FileName);
-        PruneAndSave();
-    });
-}
-
-void TFavoritesStore::Close(const TCloseFiles& Files, const TStepRunner& RunStep) {
-    RunStep([&] {
-        KeepUnreadable(Files.Snapshot);
-        SaveSnapshotFile(FItems, Files.Snapshot);
-    });
-    RunStep([&] {
-        // A start that did not read the status file must not lose what it remembers: its
-        // verdicts join this run's, which win where both know a link. One that could not be
-        // read is not tried again: it is kept as it is below.
-        if (!Files.StatusFileRead && IsReadable(Files.Status))
-            LoadStatus(Files.Status);
-    });
-    RunStep([&] {
-        PruneCheckResults(FCheckResults, FFavoritesPath);
-        KeepUnreadable(Files.Status);
-        SaveCheckResults(FCheckResults, Files.Status);
-    });
-    // The reasons and the history are pruned against the verdicts, which the step before
-    // pruned against the disk.
-    CloseOwnFile(
-        Files.Reasons, [&] { LoadReasons(Files.Reasons); },
-        [&] {
-            PruneCheckReasons(FCheckReasons, FCheckResults);
-            SaveReasonsFile(FCheckReasons, Files.Reasons);
-        },
-        RunStep);
-    CloseOwnFile(
-        Files.History, [&] { LoadHistory(Files.History); },
-        [&] {
-            PruneLinkHistory(FHistory, FCheckResults);
-            SaveHistoryFile(FHistory, Files.History);
-        },
-        RunStep);
-    CloseOwnFile(
-        Files.Exclusions, [&] { LoadExclusions(Files.Exclusions); },
-        [&] {
-            PruneExclusions(FExclusions, FFavoritesPath);
-            SaveExclusionsFile(FExclusions, Files.Exclusions);
-        },
-        RunStep);
 }

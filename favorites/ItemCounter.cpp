@@ -3,7 +3,6 @@
 #include "favorites/TreeLoader.h"
 
 #include <QCoreApplication>
-#include <optional>
 
 TItemCounter::TItemCounter(QObject* Parent) : QObject(Parent) {}
 
@@ -69,10 +68,3 @@ bool TItemCounter::Wait(std::chrono::milliseconds Limit) {
     return !FResult;
 }
 
-int TItemCounter::CountServingEvents(const std::string& Folder) {
-    std::optional<int> counted;
-    Start(Folder, [&counted](int Count) { counted = Count; });
-    while (!counted)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    return *counted;
-}

@@ -33,9 +33,6 @@ public:
     // Waits, without serving events, at most Limit for the running count: when it ends in time
     // its callers are told now. True when no count is running any more.
     bool Wait(std::chrono::milliseconds Limit);
-    // Counts Folder and waits for the number, serving the main thread's events meanwhile (a
-    // command may run meanwhile, a refresh among them, which begins the count again).
-    int CountServingEvents(const std::string& Folder);
     bool Running() const { return FResult != nullptr; }
 
 private:

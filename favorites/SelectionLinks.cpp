@@ -3,23 +3,17 @@
 #include "favorites/FavoritesStore.h"
 #include "favorites/NodePaths.h"
 #include "favorites/TreeLoader.h"
-#include "favorites/UrlEditing.h"
 
 #include <unordered_set>
 
 std::vector<TMSTreeNode*> LinksOfSelection(TFavoritesStore& Store,
                                            const std::vector<TMSTreeNode*>& Selections) {
-    bool anyFolder = false;
-    for (TMSTreeNode* node : Selections) {
-        if (node && IsFolderNode(node)) {
-            // Listed only: the folders stay closed.
-            OpenFoldersBelow(Store.Scope(), node, true, [](TMSTreeNode*) {});
-            anyFolder = true;
-        }
-    }
-    if (anyFolder)
-        PutBackCheckResults(Store.Items(), Store.RootNode(),
-                            [&](const std::string& Key) { return Store.ShownVerdict(Key); });
+    std::vector<TMSTreeNode*> folders;
+    for (TMSTreeNode* node : Selections)
+        if (node && IsFolderNode(node))
+            folders.push_back(node);
+    // Listed only: the folders stay closed.
+    Store.ListFoldersBelow(folders);
 
     std::vector<TMSTreeNode*> links;
     std::unordered_set<const TMSTreeNode*> taken;

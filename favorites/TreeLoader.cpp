@@ -281,16 +281,19 @@ bool ListFolderOfWalk(TMSTreeNodes& Items, TMSTreeNode* Node, const std::string&
 void ListOnExpanding(TMSTreeNodes& Items, TMSTreeNode* Node, const TTreeLoadContext& Context) {
     if (Context.CheckAllMarked || !Node)
         return;
-    if (IsPlaceholder(Node->GetFirstChild())) {
-        RemoveChildren(Node);
-        const std::string folder =
-            Node == Context.RootNode
-                ? Context.FavoritesPath
-                : Context.FavoritesPath + NodePath(Node, Node->Text(), Context.RootNode);
-        ScanFolder(Items, folder + "\\" + AllEntries, Node, false);
-    }
-    if (!Context.PutBackLater)
-        PutBackAfterExpanding(Items, Context);
+    ListUnlistedFolder(Items, Node, Context);
+    PutBackAfterExpanding(Items, Context);
+}
+
+void ListUnlistedFolder(TMSTreeNodes& Items, TMSTreeNode* Node, const TTreeLoadContext& Context) {
+    if (Context.CheckAllMarked || !Node || !IsPlaceholder(Node->GetFirstChild()))
+        return;
+    RemoveChildren(Node);
+    const std::string folder =
+        Node == Context.RootNode
+            ? Context.FavoritesPath
+            : Context.FavoritesPath + NodePath(Node, Node->Text(), Context.RootNode);
+    ScanFolder(Items, folder + "\\" + AllEntries, Node, false);
 }
 
 void PutBackAfterExpanding(TMSTreeNodes& Items, const TTreeLoadContext& Context) {

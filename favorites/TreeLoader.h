@@ -24,7 +24,8 @@ inline constexpr const char* PlaceholderText = "mosswick_temp_node";
 // The remembered verdict (an image index) for an item path, if there is one.
 using TResultLookup = std::function<std::optional<std::int32_t>(const std::string& ItemPath)>;
 
-// What a listing needs to know of the window's state.
+// What a listing needs to know: where the folder is, what is remembered, and what the program is
+// doing meanwhile (starting, checking links).
 struct TTreeLoadContext {
     std::string FavoritesPath;
     TMSTreeNode* RootNode = nullptr;
@@ -32,9 +33,6 @@ struct TTreeLoadContext {
     bool StartingUp = false;
     bool CheckAllMarked = false;      // a check of all links is handing out links
     bool CheckSelectedMarked = false; // a check of selected links is running
-    // The caller expands many folders in a row and puts the results back once at the end
-    // (PutBackAfterExpanding), so that a run of expansions does not walk the tree each time.
-    bool PutBackLater = false;
 };
 
 // A first child with exactly this text ("mosswick_temp_node" or "temp", case counts) stands for
@@ -62,6 +60,11 @@ TMSTreeNode* RefreshTree(TMSTreeNodes& Items, const TTreeLoadContext& Context,
 // and links left showing "checking" while no check runs go back to "not tested". Nothing at all
 // while a check of all links runs.
 void ListOnExpanding(TMSTreeNodes& Items, TMSTreeNode* Node, const TTreeLoadContext& Context);
+
+// The listing part of ListOnExpanding alone, for a caller that opens many folders in a row and
+// puts the results back once at the end (PutBackAfterExpanding), so that a run of openings does
+// not walk the whole tree each time.
+void ListUnlistedFolder(TMSTreeNodes& Items, TMSTreeNode* Node, const TTreeLoadContext& Context);
 
 // For a walk that opens many folders in a row ("Expand node full"), in place of the expanding
 // event's listing: lists Node's folder, whose full path (backslashes) is Folder, when Node still

@@ -1,7 +1,6 @@
 #pragma once
 
-// The commands on one link's address: storing an edited address, copying it, opening it, and
-// expanding folders.
+// The commands on one link's address: storing an edited address, copying it, opening it.
 
 #include "favorites/ItemCommands.h"
 
@@ -48,18 +47,3 @@ bool BrowseSelected(const TFavoritesScope& Scope, const TMSTreeNode* Selected,
 // The "go" button: opens AddressBar's text unless it is empty; when no program takes it, the
 // desktop's CannotOpen hears of it.
 bool BrowseAddress(const std::string& AddressBar, const TDesktop& Desktop);
-
-// "Expand node &full": Node and every folder below it, each listed (unless ListFolders is off,
-// as while a check of all links runs) before the walk goes into it and expanded, so the whole
-// subtree ends up loaded and open. Each folder on disk is opened once: a folder reached again
-// through a link (back up to an ancestor, or a second link to the same folder) is shown but not
-// opened. The walk costs one step per node, and calls KeepAnswering (when given) once the first
-// folder is open and then every few tens of milliseconds, so that a window can redraw.
-void ExpandFull(const TFavoritesScope& Scope, TMSTreeNode* Node, bool ListFolders,
-                const std::function<void()>& KeepAnswering = {});
-
-// The walk of ExpandFull with another way of opening each folder once it is listed (doing
-// nothing lists the folders without showing them open).
-void OpenFoldersBelow(const TFavoritesScope& Scope, TMSTreeNode* Node, bool ListFolders,
-                      const std::function<void(TMSTreeNode* Folder)>& OpenFolder,
-                      const std::function<void()>& KeepAnswering = {});

@@ -1,71 +1,24 @@
 #include "favorites/VerdictTexts.h"
 
-#include "core/CheckReasons.h"
-#include "core/LinkHistory.h"
 #include "core/LinkImage.h"
+#include "core/VerdictWords.h"
 #include "favorites/FavoritesStore.h"
 #include "favorites/MovedAddresses.h"
 #include "favorites/NodePaths.h"
 #include "favorites/TreeLoader.h"
 
-#include <array>
-#include <ctime>
-
-const char* const IconLegend =
-    "Icons: tick = working, red X = broken, orange bar = blocked, plus = not checkable,\n"
-    "empty frame = not checked yet, hourglass = being checked";
-
 namespace {
-
-const char* IconName(int Image) {
-    switch (Image) {
-    case imgLinkOk:
-        return "tick";
-    case imgLinkBroken:
-        return "red X";
-    case imgLinkUnsupported:
-        return "plus";
-    case imgLinkChecking:
-        return "hourglass";
-    case imgLinkBlocked:
-        return "orange bar";
-    default:
-        return "empty frame";
-    }
-}
-
-// A long address would make the tooltip wider than the screen: its start stands for it.
-constexpr std::size_t kShownAddressLength = 100;
-
-// An address as a line of a tooltip shows it: without control characters, a long one cut after
-// its start and ended with "\u2026".
-std::string ShownAddress(std::string_view Address) {
-    const std::string shown = SafeServerText(Address, Address.size());
-    if (shown.size() <= kShownAddressLength)
-        return shown;
-    return SafeServerText(shown, kShownAddressLength) + "\u2026";
-}
 
 const TCheckReason* ReasonOf(const TFavoritesStore& Store, const TMSTreeNode* Node) {
     return Store.CheckReasons().LookUp(Store.ItemPath(Node));
 }
 
-bool IsExcludedNode(const TFavoritesStore& Store, const TMSTreeNode* Node) {
-    return Store.Exclusions().Covers(Store.ItemPath(Node));
+const TLinkHistoryEntry* HistoryOf(const TFavoritesStore& Store, const TMSTreeNode* Node) {
+    return Store.History().LookUp(Store.ItemPath(Node));
 }
 
-// The history of a link showing a verdict; empty for one not checked or being checked.
-std::string HistoryOf(const TFavoritesStore& Store, const TMSTreeNode* Node, int Image,
-                      bool WithLastWorked) {
-    const TLinkHistoryEntry* entry = Store.History().LookUp(Store.ItemPath(Node));
-    if (!entry || Image == imgLinkUnchecked || Image == imgLinkChecking)
-        return {};
-    std::string text = HistoryText(*entry);
-    // For a link that fails now, the day it last worked tells how long it has been gone.
-    if (WithLastWorked && !text.empty() && entry->Outcome != TLinkOutcome::loWorking &&
-        entry->LastWorked > 0)
-        text += "\nLast worked " + DayText(entry->LastWorked);
-    return text;
+bool IsExcludedNode(const TFavoritesStore& Store, const TMSTreeNode* Node) {
+    return Node != Store.RootNode() && Store.Exclusions().Covers(Store.ItemPath(Node));
 }
 
 // The image a link shows (images a link cannot carry count as not checked).
@@ -74,66 +27,33 @@ int LinkState(const TMSTreeNode* Node) {
     return IsVerdictImage(image) || image == imgLinkChecking ? image : imgLinkUnchecked;
 }
 
-std::string LinkToolTip(const TFavoritesStore& Store, const TMSTreeNode* Node) {
-    const int image = LinkState(Node);
-    std::string tip = VerdictWords(image) + " (" + IconName(image) + ")";
-    // The reasons under its path are another item's.
-    if (const std::string unkeepable = UnkeepableLinkReason(Store, Node); !unkeepable.empty())
-        return tip + "\n" + unkeepable;
-    if (IsExcludedNode(Store, Node))
-        return tip + "\n" + ReasonExcluded;
-    const TCheckReason* reason = ReasonOf(Store, Node);
-    if (!reason || image == imgLinkUnchecked || image == imgLinkChecking)
-        return tip;
-    tip += "\n" + ReasonText(*reason);
-    // Only permanent redirections: the bookmark's address itself has moved.
-    if (!reason->FinalUrl.empty()) {
-        tip += (reason->AllPermanent() ? "\nMoved permanently to: " : "\nFinal address: ") +
-               ShownAddress(reason->FinalUrl);
-        if (const std::string why = WriteBackRefusal(reason->FinalUrl);
-            reason->AllPermanent() && !why.empty())
-            tip += "\nNot written into the shortcut: " + why;
-    }
-    if (reason->CheckedAt > 0)
-        tip += "\nChecked " + CheckTimeText(reason->CheckedAt);
-    const std::string history = HistoryOf(Store, Node, image, true);
-    return history.empty() ? tip : tip + "\n" + history;
-}
-
-std::string FolderToolTip(const TFavoritesStore& Store, const TMSTreeNode* Folder) {
-    std::array<int, imgLinkBlocked + 1> counts{};
+TVerdictCounts CountsBelow(const TMSTreeNode* Folder) {
+    TVerdictCounts counts{};
     for (const TMSTreeNode* node = Folder->GetFirstChild(); node && node->HasAsParent(Folder);
          node = node->GetNext()) {
         if (!IsFolderNode(node) && !IsPlaceholder(node))
             ++counts[static_cast<std::size_t>(LinkState(node))];
     }
-    std::string tip = "Links listed below: " + std::to_string(counts[imgLinkOk]) + " working, " +
-                      std::to_string(counts[imgLinkBroken]) + " broken, " +
-                      std::to_string(counts[imgLinkBlocked]) + " blocked, " +
-                      std::to_string(counts[imgLinkUnsupported]) + " not checkable, " +
-                      std::to_string(counts[imgLinkUnchecked]) + " not checked yet";
-    if (counts[imgLinkChecking] > 0)
-        tip += ", " + std::to_string(counts[imgLinkChecking]) + " being checked";
-    if (Folder != Store.RootNode() && IsExcludedNode(Store, Folder))
-        tip += std::string("\nLinks below: ") + ReasonExcluded;
-    return tip + "\n" + IconLegend;
+    return counts;
 }
 
 } // namespace
 
-std::string CheckTimeText(std::int64_t SecondsSince1970) {
-    const auto when = static_cast<std::time_t>(SecondsSince1970);
-    std::tm local{};
-    if (!::localtime_r(&when, &local))
-        return {};
-    char text[32] = {};
-    return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local) ? text : std::string();
-}
-
 std::string RowToolTip(const TFavoritesStore& Store, const TMSTreeNode* Node) {
     if (!Node || IsPlaceholder(Node))
         return {};
-    return IsFolderNode(Node) ? FolderToolTip(Store, Node) : LinkToolTip(Store, Node);
+    if (IsFolderNode(Node))
+        return FolderDescription(CountsBelow(Node), IsExcludedNode(Store, Node));
+    const int image = LinkState(Node);
+    // The reasons under its path are another item's.
+    if (const std::string unkeepable = UnkeepableLinkReason(Store, Node); !unkeepable.empty())
+        return VerdictHeading(image) + "\n" + unkeepable;
+    if (IsExcludedNode(Store, Node))
+        return VerdictHeading(image) + "\n" + ReasonExcluded;
+    const TCheckReason* reason = ReasonOf(Store, Node);
+    const std::string notWritten =
+        reason && reason->AllPermanent() ? WriteBackRefusal(reason->FinalUrl) : std::string();
+    return LinkDescription(image, reason, notWritten, HistoryOf(Store, Node));
 }
 
 std::string LinkReasonLine(const TFavoritesStore& Store, const TMSTreeNode* Node) {
@@ -143,47 +63,7 @@ std::string LinkReasonLine(const TFavoritesStore& Store, const TMSTreeNode* Node
         return unkeepable;
     if (IsExcludedNode(Store, Node))
         return ReasonExcluded;
-    const int image = LinkState(Node);
-    const TCheckReason* reason = ReasonOf(Store, Node);
-    if (!reason || !IsVerdictImage(image) || image == imgLinkUnchecked)
-        return VerdictWords(image);
-    const std::string history = HistoryOf(Store, Node, image, false);
-    return history.empty() ? ReasonText(*reason) : ReasonText(*reason) + "; " + history;
-}
-
-std::string DayText(std::int64_t SecondsSince1970) {
-    static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const auto when = static_cast<std::time_t>(SecondsSince1970);
-    std::tm local{};
-    if (SecondsSince1970 <= 0 || !::localtime_r(&when, &local))
-        return {};
-    // Month names of our own, so that the text reads the same whatever the user's locale.
-    return std::to_string(local.tm_mday) + " " + months[local.tm_mon] + " " +
-           std::to_string(local.tm_year + 1900);
-}
-
-std::string HistoryText(const TLinkHistoryEntry& Entry) {
-    const char* words = nullptr;
-    switch (Entry.Outcome) {
-    case TLinkOutcome::loWorking:
-        words = "working";
-        break;
-    case TLinkOutcome::loBroken:
-        words = "broken";
-        break;
-    case TLinkOutcome::loBlocked:
-        words = "blocked";
-        break;
-    case TLinkOutcome::loNotCheckable:
-        return {};
-    }
-    const std::string day = DayText(Entry.Since);
-    if (!words || day.empty() || Entry.InARow < 1)
-        return {};
-    const std::string row = Entry.InARow == 1 ? std::string("1 check")
-                                              : std::to_string(Entry.InARow) + " checks in a row";
-    return std::string(words) + " since " + day + " (" + row + ")";
+    return LinkStatusLine(LinkState(Node), ReasonOf(Store, Node), HistoryOf(Store, Node));
 }
 
 std::string UnkeepableLinkReason(const TFavoritesStore& Store, const TMSTreeNode* Node) {

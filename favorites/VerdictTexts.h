@@ -1,38 +1,18 @@
 #pragma once
 
-// What the tree's tooltips and the status bar say about a row: a link's verdict in words with
-// the reason of its last check, a folder's count of the verdicts below it, and what each icon
-// means.
+// What the tree's tooltips and the status bar say about a row, from what the store remembers
+// of it; the words are those of core/VerdictWords.h.
 
-#include <cstdint>
 #include <string>
 
 class TFavoritesStore;
 class TMSTreeNode;
-struct TLinkHistoryEntry;
-
-// The reason shown for a link the user chose not to have checked.
-inline constexpr const char* ReasonExcluded = "not checked, by your choice";
-
-// The icons and what they mean, in two lines.
-extern const char* const IconLegend;
-
-// A moment as the tooltips show it: local time, "2024-05-01 14:03".
-std::string CheckTimeText(std::int64_t SecondsSince1970);
-
-// A day as the history shows it: local time, "3 Nov 2026".
-std::string DayText(std::int64_t SecondsSince1970);
-
-// Since when the link has given its last outcome, and how often in a row: "broken since 3 Nov 2026
-// (4 checks in a row)". Empty for a link not checkable, or when nothing is known.
-std::string HistoryText(const TLinkHistoryEntry& Entry);
 
 // The tooltip of a tree row. A link: its verdict in words (naming its icon), the reason, the
 // final address when redirections led elsewhere (said as a move when every one was permanent),
-// when it was checked, its history (with the day it last worked, when it fails now); a link
-// the user excluded says so instead. A folder: how many of the links listed below it (at any
-// depth) are working, broken, blocked, not checkable and not checked yet, whether the user
-// excluded it, and the legend of the icons.
+// when it was checked, its history; a link the user excluded says so instead. A folder: how many
+// of the links listed below it (at any depth) are working, broken, blocked, not checkable and not
+// checked yet, whether the user excluded it, and the legend of the icons.
 std::string RowToolTip(const TFavoritesStore& Store, const TMSTreeNode* Node);
 
 // One line for the status bar about a link: the reason of its last check and its history, or its

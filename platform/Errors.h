@@ -57,3 +57,7 @@ class EIniFileException : public Exception {
 public:
     using Exception::Exception;
 };
+
+// The text of the exception being handled (call it inside a catch block): the exception's own
+// text, or "Unknown error" for one that carries none.
+std::string CurrentExceptionText();

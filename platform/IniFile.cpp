@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 
+#include "platform/AsciiText.h"
 #include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 
@@ -15,19 +16,6 @@ constexpr std::size_t MaxFileSize = 64u << 20;
 
 bool IsBlank(char C) {
     return C == ' ' || C == '\t';
-}
-
-char AsciiLower(char C) {
-    return (C >= 'A' && C <= 'Z') ? static_cast<char>(C + 32) : C;
-}
-
-bool SameIgnoringAsciiCase(std::string_view A, std::string_view B) {
-    if (A.size() != B.size())
-        return false;
-    for (std::size_t i = 0; i < A.size(); ++i)
-        if (AsciiLower(A[i]) != AsciiLower(B[i]))
-            return false;
-    return true;
 }
 
 // A piece of the contents: the bytes from Begin up to, not including, End.
@@ -84,7 +72,7 @@ void ForEachLine(std::string_view Contents, std::string_view Section, Visitor&& 
             const auto close = rest.find(']');
             if (close != std::string_view::npos) {
                 const TSpan name = Trim(Contents, {body.Begin + 1, body.Begin + 1 + close});
-                line.SectionMatches = SameIgnoringAsciiCase(Slice(Contents, name), Section);
+                line.SectionMatches = SameAsciiText(Slice(Contents, name), Section);
             }
             inSection = line.SectionMatches;
         } else {
@@ -124,7 +112,7 @@ std::string IniReadValue(std::string_view Contents, std::string_view Section, st
                          std::string_view Default, std::size_t BufferSize) {
     std::optional<std::string_view> found;
     ForEachLine(Contents, Section, [&](const TLine& line, bool inSection) {
-        if (inSection && line.HasKey && SameIgnoringAsciiCase(Slice(Contents, line.Key), Key)) {
+        if (inSection && line.HasKey && SameAsciiText(Slice(Contents, line.Key), Key)) {
             found = Slice(Contents, line.Value);
             return false;
         }
@@ -159,7 +147,7 @@ std::optional<std::string> IniWriteValue(std::string_view Contents, std::string_
     std::optional<TLine> lastInSection; // last non-blank line of the first matching section
     int matchingHeaders = 0;
     ForEachLine(Contents, Section, [&](const TLine& line, bool inSection) {
-        if (inSection && line.HasKey && SameIgnoringAsciiCase(Slice(Contents, line.Key), Key)) {
+        if (inSection && line.HasKey && SameAsciiText(Slice(Contents, line.Key), Key)) {
             value = line.Value;
             return false;
         }

@@ -1,5 +1,7 @@
 #include "platform/Registry.h"
 
+#include "platform/AsciiText.h"
+
 #include <QString>
 #include <cerrno>
 #include <climits>
@@ -18,19 +20,6 @@ constexpr off_t kMaxFileSize = 16 * 1024 * 1024;
 constexpr std::string_view kHive = "HKEY_CURRENT_USER\\";
 constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
 
-char LowerAscii(char C) {
-    return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C;
-}
-
-bool SameTextAscii(std::string_view A, std::string_view B) {
-    if (A.size() != B.size())
-        return false;
-    for (std::size_t i = 0; i < A.size(); ++i)
-        if (LowerAscii(A[i]) != LowerAscii(B[i]))
-            return false;
-    return true;
-}
-
 std::string_view TrimLeft(std::string_view S) {
     while (!S.empty() && (S.front() == ' ' || S.front() == '\t'))
         S.remove_prefix(1);
@@ -44,14 +33,21 @@ std::string_view Trim(std::string_view S) {
     return S;
 }
 
-bool StartsWithAscii(std::string_view S, std::string_view Prefix) {
-    return S.size() >= Prefix.size() && SameTextAscii(S.substr(0, Prefix.size()), Prefix);
+// Takes the first line off Rest: the line without its line feed, nor a carriage return before
+// it.
+std::string_view TakeLine(std::string_view& Rest) {
+    const std::size_t end = Rest.find('\n');
+    std::string_view line = Rest.substr(0, end);
+    Rest.remove_prefix(end == std::string_view::npos ? Rest.size() : end + 1);
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    return line;
 }
 
 int HexDigit(char C) {
     if (C >= '0' && C <= '9')
         return C - '0';
-    C = LowerAscii(C);
+    C = AsciiLower(C);
     return C >= 'a' && C <= 'f' ? C - 'a' + 10 : -1;
 }
 
@@ -149,7 +145,7 @@ std::optional<TParsedValue> ParseValueLine(std::string_view Line) {
         value.Data = std::move(*text) + '\0';
     } else if (Line == "-") {
         return parsed;
-    } else if (StartsWithAscii(Line, "dword:")) {
+    } else if (StartsWithAsciiText(Line, "dword:")) {
         const std::string_view digits = Line.substr(6);
         if (digits.empty() || digits.size() > 8)
             return std::nullopt;
@@ -163,7 +159,7 @@ std::optional<TParsedValue> ParseValueLine(std::string_view Line) {
         value.Type = rtDword;
         for (int i = 0; i < 4; ++i)
             value.Data += static_cast<char>((number >> (8 * i)) & 0xff);
-    } else if (StartsWithAscii(Line, "hex")) {
+    } else if (StartsWithAsciiText(Line, "hex")) {
         Line.remove_prefix(3);
         value.Type = rtBinary;
         if (!Line.empty() && Line.front() == '(') {
@@ -318,24 +314,19 @@ std::string WithKeyAppended(std::string Text, const std::string& KeyName) {
 std::size_t EndOfLastBlock(const std::string& Text, const std::string& KeyName) {
     std::size_t insert = std::string::npos;
     bool inKey = false;
-    std::size_t at = 0;
-    while (at < Text.size()) {
-        const std::size_t end = Text.find('\n', at);
-        const std::size_t next = end == std::string::npos ? Text.size() : end + 1;
-        std::string_view line = std::string_view(Text).substr(at, next - at);
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-            line.remove_suffix(1);
-        line = Trim(line);
+    std::string_view rest = Text;
+    while (!rest.empty()) {
+        const std::string_view line = Trim(TakeLine(rest));
+        const std::size_t next = Text.size() - rest.size();
         if (!line.empty() && line.front() == '[') {
             const std::size_t close = line.rfind(']');
             inKey = close != std::string_view::npos && Trim(line.substr(close + 1)).empty() &&
-                    SameTextAscii(line.substr(1, close - 1), KeyName);
+                    SameAsciiText(line.substr(1, close - 1), KeyName);
             if (inKey)
                 insert = next;
         } else if (inKey && !line.empty()) {
             insert = next;
         }
-        at = next;
     }
     return insert;
 }
@@ -350,19 +341,14 @@ std::optional<TValues> FindKey(const std::string& Text, const std::string& KeyNa
     bool inKey = false;
     std::string_view rest = Text;
     while (!rest.empty()) {
-        const std::size_t end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        line = TrimLeft(line);
+        const std::string_view line = TrimLeft(TakeLine(rest));
         if (line.empty())
             continue;
         if (line.front() == '[') {
             // A key line that does not close names no key: its values belong to nothing.
             const std::size_t close = line.rfind(']');
             inKey = close != std::string_view::npos && Trim(line.substr(close + 1)).empty() &&
-                    SameTextAscii(line.substr(1, close - 1), KeyName);
+                    SameAsciiText(line.substr(1, close - 1), KeyName);
             found = found || inKey;
             continue;
         }
@@ -374,12 +360,7 @@ std::optional<TValues> FindKey(const std::string& Text, const std::string& KeyNa
         if (line.back() == '\\') {
             joined.assign(line.substr(0, line.size() - 1));
             while (!rest.empty()) {
-                const std::size_t next = rest.find('\n');
-                std::string_view more = rest.substr(0, next);
-                rest.remove_prefix(next == std::string_view::npos ? rest.size() : next + 1);
-                if (!more.empty() && more.back() == '\r')
-                    more.remove_suffix(1);
-                more = Trim(more);
+                const std::string_view more = Trim(TakeLine(rest));
                 if (!more.empty() && more.back() == '\\') {
                     joined.append(more.substr(0, more.size() - 1));
                     continue;
@@ -393,7 +374,7 @@ std::optional<TValues> FindKey(const std::string& Text, const std::string& KeyNa
         if (!parsed)
             continue;
         auto it = Values.begin();
-        while (it != Values.end() && !SameTextAscii(it->first, parsed->Name))
+        while (it != Values.end() && !SameAsciiText(it->first, parsed->Name))
             ++it;
         if (it != Values.end())
             Values.erase(it);
@@ -451,7 +432,7 @@ bool WriteAtomically(const std::string& Path, const std::string& Bytes, bool Exi
 
 std::optional<TRegValue> TRegKey::QueryValue(const std::string& Name) const {
     for (const auto& [name, value] : FValues)
-        if (SameTextAscii(name, Name))
+        if (SameAsciiText(name, Name))
             return value;
     return std::nullopt;
 }

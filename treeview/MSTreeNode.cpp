@@ -349,6 +349,13 @@ void TMSTreeNode::ExpandOne(bool DoExpand) {
     view.ShapeChanged();
 }
 
+void TMSTreeNode::ExpandQuietly() {
+    if (FItemId == 0 || FExpanded || !FHasChildren || !FFirstChild)
+        return;
+    FExpanded = true;
+    TreeView().ShapeChanged();
+}
+
 bool TMSTreeNode::EditText() {
     return FItemId != 0 && TreeView().EditLabel(this);
 }

@@ -157,6 +157,10 @@ public:
     void SetExpanded(bool Value);
     void Expand(bool Recurse);
     void Collapse(bool Recurse);
+    // Shows the node's children as an expansion does, without asking or telling anyone (no
+    // OnExpanding, no OnExpanded): for a caller that has listed the node's children itself. A
+    // node without children stays collapsed, as a native tree leaves it.
+    void ExpandQuietly();
     bool EditText();
     void Delete();
 

@@ -370,7 +370,11 @@ private:
     void EndEdit(bool Commit);
     void PlaceEditor();
     bool EditorKey(QKeyEvent* Event);
+    // The keys a native tree handles itself: those that move the caret or scroll the rows
+    // (MovingKey), and those that open, close and rename nodes (OutlineKey).
     bool NativeKey(int Key, Qt::KeyboardModifiers Modifiers);
+    bool MovingKey(int Key, bool Ctrl);
+    bool OutlineKey(int Key, bool Ctrl);
     void TypeAhead(const QString& Text);
     void SendContextMenu(QContextMenuEvent::Reason Reason, const QPoint& Pos);
     void PaintRow(QPainter& Painter, TMSTreeNode* Node, int Row);

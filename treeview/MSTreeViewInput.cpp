@@ -296,41 +296,33 @@ void TMSTreeView::keyReleaseEvent(QKeyEvent* Event) {
 
 bool TMSTreeView::NativeKey(int Key, Qt::KeyboardModifiers Modifiers) {
     const bool ctrl = Modifiers & Qt::ControlModifier;
-    const auto& rows = Rows();
-    const int count = static_cast<int>(rows.size());
+    return MovingKey(Key, ctrl) || OutlineKey(Key, ctrl);
+}
+
+bool TMSTreeView::MovingKey(int Key, bool Ctrl) {
+    const int count = static_cast<int>(Rows().size());
     const int page = PageRows();
     const int caretRow = RowOf(FCaret);
     const auto selectRow = [&](int Row) {
         if (count > 0)
             MoveCaret(Rows()[static_cast<std::size_t>(std::clamp(Row, 0, count - 1))]);
     };
+    // With Ctrl each key scrolls the rows instead, and the caret stays.
     switch (Key) {
     case Qt::Key_Up:
-        if (ctrl)
-            ScrollToRow(FTopRow - 1);
-        else
-            selectRow(caretRow < 0 ? 0 : caretRow - 1);
+        Ctrl ? ScrollToRow(FTopRow - 1) : selectRow(caretRow < 0 ? 0 : caretRow - 1);
         return true;
     case Qt::Key_Down:
-        if (ctrl)
-            ScrollToRow(FTopRow + 1);
-        else
-            selectRow(caretRow < 0 ? 0 : caretRow + 1);
+        Ctrl ? ScrollToRow(FTopRow + 1) : selectRow(caretRow < 0 ? 0 : caretRow + 1);
         return true;
     case Qt::Key_Home:
-        if (ctrl)
-            ScrollToRow(0);
-        else
-            selectRow(0);
+        Ctrl ? ScrollToRow(0) : selectRow(0);
         return true;
     case Qt::Key_End:
-        if (ctrl)
-            ScrollToRow(count);
-        else
-            selectRow(count - 1);
+        Ctrl ? ScrollToRow(count) : selectRow(count - 1);
         return true;
     case Qt::Key_PageUp:
-        if (ctrl)
+        if (Ctrl)
             ScrollToRow(FTopRow - page);
         else if (caretRow > FTopRow)
             selectRow(FTopRow);
@@ -339,7 +331,7 @@ bool TMSTreeView::NativeKey(int Key, Qt::KeyboardModifiers Modifiers) {
         return true;
     case Qt::Key_PageDown: {
         const int bottom = FTopRow + page - 1;
-        if (ctrl)
+        if (Ctrl)
             ScrollToRow(FTopRow + page);
         else if (caretRow >= 0 && caretRow < bottom)
             selectRow(std::min(bottom, count - 1));
@@ -347,8 +339,15 @@ bool TMSTreeView::NativeKey(int Key, Qt::KeyboardModifiers Modifiers) {
             selectRow(caretRow + (page - 1));
         return true;
     }
+    default:
+        return false;
+    }
+}
+
+bool TMSTreeView::OutlineKey(int Key, bool Ctrl) {
+    switch (Key) {
     case Qt::Key_Left:
-        if (ctrl) {
+        if (Ctrl) {
             horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
         } else if (FCaret) {
             if (FCaret->Expanded() && FCaret->HasChildren())
@@ -358,7 +357,7 @@ bool TMSTreeView::NativeKey(int Key, Qt::KeyboardModifiers Modifiers) {
         }
         return true;
     case Qt::Key_Right:
-        if (ctrl) {
+        if (Ctrl) {
             horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
         } else if (FCaret && FCaret->HasChildren()) {
             if (!FCaret->Expanded())
@@ -368,12 +367,9 @@ bool TMSTreeView::NativeKey(int Key, Qt::KeyboardModifiers Modifiers) {
         }
         return true;
     case Qt::Key_Plus:
-        if (FCaret)
-            UserExpand(FCaret, true);
-        return true;
     case Qt::Key_Minus:
         if (FCaret)
-            UserExpand(FCaret, false);
+            UserExpand(FCaret, Key == Qt::Key_Plus);
         return true;
     case Qt::Key_Asterisk:
         if (FCaret)

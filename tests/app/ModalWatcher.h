@@ -1,10 +1,11 @@
 #pragma once
 
 // Plays the user for the modal boxes and dialogs that a handler opens while the test waits in
-// it: each message box is written down as "title|icon|text|buttons" and answered with its first
-// button, or with the one named Press when it has one; any other modal dialog goes to OnDialog
-// (closed when there is none). Shown keeps each box's text as the box draws it: a text the box
-// takes for markup is rendered, so a tag in it does not come back as written.
+// it: each message box is written down as "title|icon|text|buttons" (the buttons in alphabetical
+// order: the desktop's style decides their order on screen) and answered with its first button,
+// or with the one named Press when it has one; any other modal dialog goes to OnDialog (closed
+// when there is none). Shown keeps each box's text as the box draws it: a text the box takes for
+// markup is rendered, so a tag in it does not come back as written.
 #include "tests/support/ShownText.h"
 
 #include <QAbstractButton>
@@ -45,6 +46,7 @@ private:
                 if (button->text() == Press)
                     choice = button;
             }
+            buttons.sort();
             Seen.push_back(QString("%1|%2|%3|%4")
                                .arg(box->windowTitle())
                                .arg(static_cast<int>(box->icon()))

@@ -8,6 +8,8 @@
 #include "platform/Registry.h"
 #include "tests/app/FavoritesFixture.h"
 #include "tests/app/ModalWatcher.h"
+#include "tests/app/WindowParts.h"
+#include "tests/support/TreeNodes.h"
 
 #include <QAction>
 #include <QLabel>
@@ -21,11 +23,7 @@
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-using mosswick::test::Child;
-using mosswick::test::readBytes;
-using mosswick::test::Shortcut;
-using mosswick::test::TFavoritesFixture;
-using mosswick::test::TModalWatcher;
+using namespace mosswick::test;
 
 namespace {
 
@@ -76,10 +74,10 @@ TEST_F(MainWindow, WithoutASnapshotTheFirstShowListsFromDiskAndReadsNoStatusFile
     EXPECT_FALSE(form->StartingUp());
     EXPECT_EQ(form->windowTitle().toStdString(), "Bookmarks  : 4 items");
     TMSTreeNode* root = form->Store().RootNode();
-    ASSERT_EQ(root, form->Tree->Items().GetFirstNode());
+    ASSERT_EQ(root, TreeOf(*form)->Items().GetFirstNode());
     EXPECT_EQ(root->Text(), Favorites);
     EXPECT_TRUE(root->Expanded());
-    EXPECT_EQ(form->Tree->Selected(), root);
+    EXPECT_EQ(TreeOf(*form)->Selected(), root);
     for (TMSTreeNode* node = root; node; node = node->GetNext())
         EXPECT_TRUE(node->ImageIndex() == 5 || node->ImageIndex() == 0) << node->Text();
     EXPECT_EQ(form->Store().CheckResults().Count(), 0);
@@ -102,46 +100,46 @@ TEST_F(MainWindow, TheSelectionSetsTheAddressBarAndTheMenus) {
     File("Folder/a.url");
     auto form = Show();
     TMSTreeNode* root = form->Store().RootNode();
-    QAction* linkEntries[] = {form->OpenInBrowserAction, form->EditAddressAction,
-                              form->CopyAddressAction, form->CheckLinksAction};
+    QAction* linkEntries[] = {EntryOf(*form, "&Browse url"), EntryOf(*form, "&Edit url ..."),
+                              EntryOf(*form, "&Copy link"), EntryOf(*form, "&Check link(s)")};
 
-    form->Tree->SetSelected(Child(root, "top"));
-    EXPECT_EQ(form->AddressBar->text(), "http://example.org/");
-    EXPECT_TRUE(form->GoButton->isEnabled());
+    TreeOf(*form)->SetSelected(Child(root, "top"));
+    EXPECT_EQ(AddressBarOf(*form)->text(), "http://example.org/");
+    EXPECT_TRUE(ButtonOf(*form, "go")->isEnabled());
     for (QAction* entry : linkEntries)
         EXPECT_TRUE(entry->isEnabled()) << entry->text().toStdString();
-    EXPECT_FALSE(form->ExpandAction->isEnabled());
-    EXPECT_FALSE(form->StopChecksAction->isEnabled());
+    EXPECT_FALSE(EntryOf(*form, "Ex&pand ...")->isEnabled());
+    EXPECT_FALSE(EntryOf(*form, "&Stop checking")->isEnabled());
 
-    form->Tree->SetSelected(Child(root, "Folder"));
-    EXPECT_EQ(form->AddressBar->text(), "");
-    EXPECT_FALSE(form->GoButton->isEnabled());
+    TreeOf(*form)->SetSelected(Child(root, "Folder"));
+    EXPECT_EQ(AddressBarOf(*form)->text(), "");
+    EXPECT_FALSE(ButtonOf(*form, "go")->isEnabled());
     for (QAction* entry : linkEntries)
         EXPECT_FALSE(entry->isEnabled()) << entry->text().toStdString();
-    EXPECT_TRUE(form->ExpandAction->isEnabled());
+    EXPECT_TRUE(EntryOf(*form, "Ex&pand ...")->isEnabled());
 
     // A link shows its selected image from then on; a mark set on the menu by anything but a
     // run (the menu flips a checkable entry's mark) offers no stop.
-    form->CheckAllAction->setChecked(true);
+    EntryOf(*form, "Chec&k all links")->setChecked(true);
     TMSTreeNode* top = Child(root, "top");
     top->SetImageIndex(8);
     top->SetSelectedIndex(2);
-    form->Tree->SetSelected(top);
-    EXPECT_FALSE(form->StopChecksAction->isEnabled());
+    TreeOf(*form)->SetSelected(top);
+    EXPECT_FALSE(EntryOf(*form, "&Stop checking")->isEnabled());
     EXPECT_EQ(top->ImageIndex(), 2);
-    form->CheckAllAction->setChecked(false);
+    EntryOf(*form, "Chec&k all links")->setChecked(false);
 
     // Typing into the empty address bar enables "go"; deleting the text disables it.
-    form->AddressBar->clear();
-    EXPECT_FALSE(form->GoButton->isEnabled());
-    QTest::keyClicks(form->AddressBar, "h");
-    EXPECT_TRUE(form->GoButton->isEnabled());
-    QTest::keyClick(form->AddressBar, Qt::Key_Backspace);
-    EXPECT_FALSE(form->GoButton->isEnabled());
+    AddressBarOf(*form)->clear();
+    EXPECT_FALSE(ButtonOf(*form, "go")->isEnabled());
+    QTest::keyClicks(AddressBarOf(*form), "h");
+    EXPECT_TRUE(ButtonOf(*form, "go")->isEnabled());
+    QTest::keyClick(AddressBarOf(*form), Qt::Key_Backspace);
+    EXPECT_FALSE(ButtonOf(*form, "go")->isEnabled());
 
     // An address is read whether or not anything is selected.
-    form->Tree->SetSelected(nullptr);
-    ASSERT_EQ(form->Tree->Selected(), nullptr);
+    TreeOf(*form)->SetSelected(nullptr);
+    ASSERT_EQ(TreeOf(*form)->Selected(), nullptr);
     EXPECT_EQ(form->Store().ReadURL(top), "http://example.org/");
 }
 
@@ -153,7 +151,7 @@ TEST_F(MainWindow, ARefreshPutsRememberedResultsBackAndCountsAgain) {
     form->Store().CheckResults().Record("\\News\\Daily.url", 1);
     File("News/later.url");
 
-    form->RefreshButton->click();
+    ButtonOf(*form, "refresh")->click();
 
     TMSTreeNode* root = form->Store().RootNode();
     EXPECT_EQ(Child(root, "top")->ImageIndex(), 2);
@@ -169,21 +167,10 @@ TEST_F(MainWindow, WithASnapshotTheTreeAndTheResultsComeFromTheDataFiles) {
     File("a.url");
     File("b.url");
     TMSTreeNodes saved;
-    TMSTreeNode* root = saved.Add(nullptr, Favorites);
-    root->SetImageIndex(5);
-    root->SetSelectedIndex(6);
-    TMSTreeNode* old = saved.AddChild(root, "Old");
-    old->SetImageIndex(5);
-    old->SetSelectedIndex(6);
-    TMSTreeNode* x = saved.AddChild(old, "x");
-    x->SetImageIndex(1);
-    x->SetSelectedIndex(1);
-    TMSTreeNode* top = saved.AddChild(root, "top");
-    top->SetImageIndex(2);
-    top->SetSelectedIndex(2);
-    TMSTreeNode* checking = saved.AddChild(root, "checking");
-    checking->SetImageIndex(8);
-    checking->SetSelectedIndex(8);
+    TMSTreeNode* root = AddFolderNode(saved, nullptr, Favorites);
+    AddNode(saved, AddFolderNode(saved, root, "Old"), "x", 1, 1);
+    AddNode(saved, root, "top", 2, 2);
+    AddNode(saved, root, "checking", 8, 8);
     SaveSnapshotFile(saved, DataFile(SnapshotFileName));
     TCheckResults results;
     results.Record("\\top.url", 2);
@@ -193,8 +180,8 @@ TEST_F(MainWindow, WithASnapshotTheTreeAndTheResultsComeFromTheDataFiles) {
     auto form = Show();
 
     EXPECT_TRUE(Boxes.Seen.empty());
-    EXPECT_EQ(Outline(form->Tree->Items()), Outline(saved));
-    EXPECT_EQ(form->Tree->Selected(), form->Store().RootNode());
+    EXPECT_EQ(Outline(TreeOf(*form)->Items()), Outline(saved));
+    EXPECT_EQ(TreeOf(*form)->Selected(), form->Store().RootNode());
     EXPECT_TRUE(form->Store().RootNode()->Expanded());
     EXPECT_EQ(form->Store().CheckResults().Count(), 2);
     EXPECT_EQ(form->Store().CheckResults().LookUp("\\old\\X.URL"), 1);
@@ -234,7 +221,7 @@ TEST_F(MainWindow, TheCloseWritesBothDataFiles) {
     form->Store().CheckResults().Record("\\a.url", 1);
     form->Store().CheckResults().Record("\\gone.url", 2); // its file is not there: dropped
 
-    form->ExitButton->click();
+    ButtonOf(*form, "exit")->click();
 
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(Boxes.Seen.empty());
@@ -269,21 +256,23 @@ TEST_F(MainWindow, ResizingKeepsTheToolbarAndTheHiddenButtonsInPlace) {
     auto form = Show();
     for (const QSize size : {QSize(300, 200), QSize(640, 480), QSize(1000, 700)}) {
         form->resize(size);
-        const int client = form->ClientArea->width();
+        const int client = form->centralWidget()->width();
         EXPECT_GE(form->width(), 462); // never below the design size
         EXPECT_GE(form->height(), 445);
-        EXPECT_EQ(form->AddressBar->x() + form->AddressBar->width(), client - 22);
-        EXPECT_EQ(form->GoButton->x(), client - 22);
-        EXPECT_EQ(form->StatusPanels[0]->width(), form->frameGeometry().width() - 90);
-        EXPECT_EQ(form->SaveDataButton->x(), client + 102);
-        EXPECT_EQ(form->LoadDataButton->x(), client + 102);
-        EXPECT_EQ(form->Tree->geometry(), QRect(0, 27, client, form->ClientArea->height() - 27));
+        EXPECT_EQ(AddressBarOf(*form)->x() + AddressBarOf(*form)->width(), client - 22);
+        EXPECT_EQ(ButtonOf(*form, "go")->x(), client - 22);
+        EXPECT_EQ(StatusPanelOf(*form, "Address under the pointer")->width(),
+                  form->frameGeometry().width() - 90);
+        EXPECT_EQ(ButtonOf(*form, "save data")->x(), client + 102);
+        EXPECT_EQ(ButtonOf(*form, "load data")->x(), client + 102);
+        EXPECT_EQ(TreeOf(*form)->geometry(),
+                  QRect(0, 27, client, form->centralWidget()->height() - 27));
     }
     // Out of sight, yet in the Tab chain: Space runs "save data".
-    EXPECT_TRUE(form->SaveDataButton->isVisible());
-    EXPECT_TRUE(form->SaveDataButton->focusPolicy() & Qt::TabFocus);
-    form->SaveDataButton->setFocus();
-    QTest::keyClick(form->SaveDataButton, Qt::Key_Space);
+    EXPECT_TRUE(ButtonOf(*form, "save data")->isVisible());
+    EXPECT_TRUE(ButtonOf(*form, "save data")->focusPolicy() & Qt::TabFocus);
+    ButtonOf(*form, "save data")->setFocus();
+    QTest::keyClick(ButtonOf(*form, "save data"), Qt::Key_Space);
     EXPECT_TRUE(fs::is_regular_file(DataFile(SnapshotFileName)));
 }
 
@@ -301,15 +290,15 @@ TEST_F(MainWindow, TheHelpPanelShowsTheNineLinesAndMovesByItsStrip) {
         " - Item - Edit url: modify link url \n\r"
         " - Expand node: expand this tree folder showing it's links \n\r"
         " - Expand node full: expand all folders simulataniously ";
-    QWidget* panel = form->HelpPanel;
+    QWidget* panel = NamedIn<QFrame>(*form, "Help");
     EXPECT_GE(panel->x(), form->width()); // parked
-    form->HelpAction->trigger();
-    form->HelpAction->trigger();
-    EXPECT_EQ(form->HelpText->text().toStdString(), expected);
+    EntryOf(*form, "&Help ...")->trigger();
+    EntryOf(*form, "&Help ...")->trigger();
+    EXPECT_EQ(NamedIn<THelpLabel>(*form, "Help text")->text().toStdString(), expected);
     EXPECT_EQ(panel->pos(), QPoint(16, 208));
 
     // Only the left button moves it.
-    QLabel* strip = form->HelpCaption;
+    QLabel* strip = NamedIn<QLabel>(*form, "Move the help panel");
     QTest::mousePress(strip, Qt::RightButton, {}, QPoint(5, 5));
     QTest::mouseMove(strip, QPoint(45, 25));
     QTest::mouseRelease(strip, Qt::RightButton, {}, QPoint(45, 25));
@@ -320,9 +309,9 @@ TEST_F(MainWindow, TheHelpPanelShowsTheNineLinesAndMovesByItsStrip) {
     QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(panel->pos(), QPoint(56, 228));
 
-    form->HelpCloseButton->click();
-    EXPECT_EQ(panel->pos(), QPoint(form->ParkedLeft(), 228));
-    EXPECT_EQ(form->HelpText->text().toStdString(), expected);
+    ButtonOf(*form, "close")->click();
+    EXPECT_EQ(panel->pos(), QPoint(ParkedLeftOf(*form), 228));
+    EXPECT_EQ(NamedIn<THelpLabel>(*form, "Help text")->text().toStdString(), expected);
 }
 
 } // namespace

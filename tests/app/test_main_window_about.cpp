@@ -5,6 +5,7 @@
 #include "platform/Errors.h"
 #include "platform/Registry.h"
 #include "tests/app/ModalWatcher.h"
+#include "tests/app/WindowParts.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TempFolder.h"
 
@@ -19,9 +20,7 @@
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
-using mosswick::test::PumpUntil;
-using mosswick::test::TempFolder;
-using mosswick::test::TModalWatcher;
+using namespace mosswick::test;
 
 // Stands in for the user's browser and mail program: notes every address handed over.
 class TAddressCatcher : public QObject {
@@ -95,7 +94,7 @@ protected:
     }
 
     QAction* WindowMenuEntry(const QString& Text) {
-        for (QAction* action : Form->WindowMenu->actions())
+        for (QAction* action : WindowMenuOf(*Form)->actions())
             if (action->text() == Text)
                 return action;
         return nullptr;
@@ -109,7 +108,7 @@ protected:
 
 TEST_F(AboutAndWindowMenu, TheWindowMenuGainsDonationsAndAboutBeforeClose) {
     QStringList texts;
-    for (QAction* action : Form->WindowMenu->actions())
+    for (QAction* action : WindowMenuOf(*Form)->actions())
         texts << (action->isSeparator() ? "-" : action->text());
     EXPECT_EQ(texts.join('|').toStdString(),
               "&Restore|&Move|&Size|Mi&nimize|Ma&ximize|-|Donations...|&About...|-|&Close\tAlt+F4");
@@ -134,7 +133,7 @@ TEST_F(AboutAndWindowMenu, TheContextMenuAndTheWindowMenuOpenTheSameAboutBox) {
                 << label->text().toStdString();
         QTest::mouseClick(AboutBox->DonateLine, Qt::LeftButton);
     };
-    Form->AboutAction->trigger();
+    EntryOf(*Form, "&About ...")->trigger();
     WindowMenuEntry("&About...")->trigger();
     ASSERT_TRUE(PumpUntil([&] { return captions.size() >= 2; }));
     ASSERT_EQ(captions.size(), 2u);
@@ -153,7 +152,7 @@ TEST_F(AboutAndWindowMenu, TheLinksOpenTheirAddressesAndLeaveTheBoxOpen) {
         stillOpen = Dialog->isVisible();
         QTest::mouseClick(Dialog, Qt::LeftButton, {}, QPoint(200, 10)); // the free area closes
     };
-    Form->AboutAction->trigger();
+    EntryOf(*Form, "&About ...")->trigger();
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(Addresses.Opened,
               (std::vector<std::string>{

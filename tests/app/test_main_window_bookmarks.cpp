@@ -6,6 +6,7 @@
 #include "core/LinkImage.h"
 #include "tests/app/FavoritesFixture.h"
 #include "tests/app/ModalWatcher.h"
+#include "tests/app/WindowParts.h"
 #include "tests/browsers/BookmarkOutline.h"
 #include "tests/support/PumpUntil.h"
 
@@ -54,7 +55,7 @@ protected:
         });
     }
     void Trigger(const char* Caption) {
-        QAction* entry = Entry(Form->ContextMenu, Caption);
+        QAction* entry = EntryOf(*Form, Caption);
         ASSERT_TRUE(entry) << Caption;
         entry->trigger();
     }
@@ -77,7 +78,7 @@ protected:
 
 TEST_F(MainWindowBookmarks, MenuHasTheTwoEntriesAfterTheOriginalOnes) {
     Show();
-    const QList<QAction*> top = Form->ContextMenu->actions();
+    const QList<QAction*> top = ContextMenuOf(*Form)->actions();
     ASSERT_FALSE(top.isEmpty());
     QMenu* bookmarks = top.back()->menu();
     ASSERT_TRUE(bookmarks);
@@ -97,8 +98,8 @@ TEST_F(MainWindowBookmarks, ImportListsTheNewFolderAndTellsWhatCameIn) {
     const std::string folder = "Imported " + Today() + " (HTML file)";
     ASSERT_TRUE(fs::is_directory(Favorites + "/" + folder));
     EXPECT_EQ(TopTexts(), (std::vector<std::string>{"Old", folder}));
-    ASSERT_TRUE(Form->Tree->Selected());
-    EXPECT_EQ(Form->Tree->Selected()->Text(), folder);
+    ASSERT_TRUE(TreeOf(*Form)->Selected());
+    EXPECT_EQ(TreeOf(*Form)->Selected()->Text(), folder);
     ASSERT_EQ(Boxes.Seen.size(), 1u);
     EXPECT_EQ(Boxes.Seen[0], "Mosswick|1|Imported 3 links in 3 folders into \"" + folder +
                                  "\".\nPassed over 2 links:\n"
@@ -108,7 +109,7 @@ TEST_F(MainWindowBookmarks, ImportListsTheNewFolderAndTellsWhatCameIn) {
         << Form->windowTitle().toStdString();
 
     // Its content lists on opening, as any folder's does.
-    TMSTreeNode* imported = Form->Tree->Selected();
+    TMSTreeNode* imported = TreeOf(*Form)->Selected();
     imported->Expand(false);
     TMSTreeNode* reading = Child(imported, "Reading");
     ASSERT_TRUE(reading);
@@ -139,13 +140,13 @@ TEST_F(MainWindowBookmarks, ExportsTheTreeOrTheSelectedFolder) {
     const std::string file = Data + "/out.html";
     ExportChoice = {file, false};
 
-    Form->Tree->SetSelected(Child(Form->Store().RootNode(), "Top"));
+    TreeOf(*Form)->SetSelected(Child(Form->Store().RootNode(), "Top"));
     Trigger("E&xport bookmarks...");
     const std::string whole = Outline(ReadNetscapeFile(readBytes(file)));
     EXPECT_NE(whole.find("- Top <http://top.example/>"), std::string::npos) << whole;
     EXPECT_NE(whole.find("+ News"), std::string::npos) << whole;
 
-    Form->Tree->SetSelected(Child(Form->Store().RootNode(), "News"));
+    TreeOf(*Form)->SetSelected(Child(Form->Store().RootNode(), "News"));
     ExportChoice = {file, true};
     Trigger("E&xport bookmarks...");
     const std::string working = Outline(ReadNetscapeFile(readBytes(file)));

@@ -5,11 +5,12 @@
 #include "app/MainWindow.h"
 #include "checker/LinkProbe.h"
 #include "core/LinkImage.h"
+#include "core/VerdictWords.h"
 #include "favorites/MovedAddresses.h"
-#include "favorites/VerdictTexts.h"
 #include "platform/Registry.h"
 #include "tests/app/FavoritesFixture.h"
 #include "tests/app/ModalWatcher.h"
+#include "tests/app/WindowParts.h"
 #include "tests/checker/LoopbackServers.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/ShownText.h"
@@ -34,17 +35,7 @@
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using mosswick::test::AsDrawn;
-using mosswick::test::Child;
-using mosswick::test::readBytes;
-using mosswick::test::Shortcut;
-using mosswick::test::TFavoritesFixture;
-using mosswick::test::TModalWatcher;
-using mosswick::test::TRawServer;
-using mosswick::test::TWebServer;
-
-using mosswick::test::PumpUntil;
-using mosswick::test::TWhen;
+using namespace mosswick::test;
 
 namespace {
 
@@ -91,15 +82,17 @@ protected:
     // A click on a node's label; with Ctrl, as the user adds it to the selection.
     void Click(TMSTreeNode* Node, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
         const TRect r = Node->DisplayRect(true);
-        QTest::mouseClick(Form->Tree->viewport(), Qt::LeftButton, Modifiers,
+        QTest::mouseClick(TreeOf(*Form)->viewport(), Qt::LeftButton, Modifiers,
                           QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
     }
 
     // Every check counted out and the run's message answered.
     bool RunOver() {
         return PumpUntil([this] {
-            return Dispatcher().ActiveChecks() == 0 && !Form->CheckLinksAction->isChecked() &&
-                   !Form->CheckAllAction->isChecked() && !QApplication::activeModalWidget();
+            return Dispatcher().ActiveChecks() == 0 &&
+                   !EntryOf(*Form, "&Check link(s)")->isChecked() &&
+                   !EntryOf(*Form, "Chec&k all links")->isChecked() &&
+                   !QApplication::activeModalWidget();
         });
     }
 
@@ -128,13 +121,13 @@ TEST_F(MainWindowChecks, CheckLinksMarksTheSelectionAndShowsEachVerdict) {
     Click(picked[0]);
     for (std::size_t i = 1; i < picked.size(); ++i)
         Click(picked[i], Qt::ControlModifier);
-    ASSERT_EQ(Form->Tree->SelectionCount(), static_cast<int>(picked.size()));
+    ASSERT_EQ(TreeOf(*Form)->SelectionCount(), static_cast<int>(picked.size()));
     for (std::size_t i = 0; i < picked.size(); ++i)
-        ASSERT_EQ(Form->Tree->Selections(static_cast<int>(i)), picked[i]);
-    ASSERT_TRUE(Form->CheckLinksAction->isEnabled()); // the caret is on a link
-    EXPECT_FALSE(Form->StopChecksAction->isEnabled());
+        ASSERT_EQ(TreeOf(*Form)->Selections(static_cast<int>(i)), picked[i]);
+    ASSERT_TRUE(EntryOf(*Form, "&Check link(s)")->isEnabled()); // the caret is on a link
+    EXPECT_FALSE(EntryOf(*Form, "&Stop checking")->isEnabled());
 
-    Form->CheckLinksAction->trigger();
+    EntryOf(*Form, "&Check link(s)")->trigger();
 
     // Fewer than six: all handed out before any report is served. Links show the checking
     // image; the folder keeps its own.
@@ -147,15 +140,15 @@ TEST_F(MainWindowChecks, CheckLinksMarksTheSelectionAndShowsEachVerdict) {
     EXPECT_EQ(sites->ImageIndex(), imgFolderClosed);
     EXPECT_EQ(other->ImageIndex(), imgLinkUnchecked);
     EXPECT_EQ(Dispatcher().ActiveChecks(), 4);
-    EXPECT_TRUE(Form->CheckLinksAction->isChecked());
-    EXPECT_FALSE(Form->CheckAllAction->isChecked());
-    EXPECT_TRUE(Form->StopChecksAction->isEnabled());
+    EXPECT_TRUE(EntryOf(*Form, "&Check link(s)")->isChecked());
+    EXPECT_FALSE(EntryOf(*Form, "Chec&k all links")->isChecked());
+    EXPECT_TRUE(EntryOf(*Form, "&Stop checking")->isEnabled());
 
     // A second run while this one goes on is refused.
-    Form->CheckLinksAction->trigger();
+    EntryOf(*Form, "&Check link(s)")->trigger();
     ASSERT_TRUE(PumpUntil([this] { return Boxes.Seen.size() == 1; }));
     EXPECT_EQ(Boxes.Seen[0], StillChecking);
-    EXPECT_TRUE(Form->CheckLinksAction->isChecked());
+    EXPECT_TRUE(EntryOf(*Form, "&Check link(s)")->isChecked());
 
     ASSERT_TRUE(RunOver());
     EXPECT_EQ(Boxes.Seen, (std::vector<std::string>{StillChecking, AllChecked}));
@@ -174,7 +167,7 @@ TEST_F(MainWindowChecks, CheckLinksMarksTheSelectionAndShowsEachVerdict) {
     EXPECT_EQ(Web->Seen("User-Agent"),
               "Mozilla/5.0 (compatible; test_main_window_checks/" MOSSWICK_VERSION
               "; +https://www.example.org/software/freeware.shtml)");
-    EXPECT_FALSE(Form->StopChecksAction->isEnabled());
+    EXPECT_FALSE(EntryOf(*Form, "&Stop checking")->isEnabled());
 
     // The verdicts go to the status file at the close.
     Form->close();
@@ -198,18 +191,18 @@ TEST_F(MainWindowChecks, CheckAllListsTheWholeTreeAndChecksEveryLink) {
     links.emplace_back("\\top.url", imgLinkOk);
     File("readme.txt", "no address");
     Show();
-    ASSERT_EQ(Form->Tree->Items().Count(), 5); // root, A and its placeholder, two files
+    ASSERT_EQ(TreeOf(*Form)->Items().Count(), 5); // root, A and its placeholder, two files
 
     for (const bool fromMenu : {false, true}) {
         SCOPED_TRACE(fromMenu ? "Chec&k all links" : "chk all");
         Boxes.Seen.clear();
         if (fromMenu)
-            Form->CheckAllAction->trigger();
+            EntryOf(*Form, "Chec&k all links")->trigger();
         else
-            Form->CheckAllButton->click();
-        // Nine links, so the run waited inside for free workers; its mark is gone once the last
-        // one is handed out.
-        EXPECT_FALSE(Form->CheckAllAction->isChecked());
+            ButtonOf(*Form, "chk all")->click();
+        // The command returns at once, and the run goes on from the queue: its mark stays until
+        // the last of the nine links is handed out.
+        EXPECT_TRUE(EntryOf(*Form, "Chec&k all links")->isChecked());
         ASSERT_TRUE(RunOver());
 
         std::vector<std::string> texts;
@@ -221,7 +214,7 @@ TEST_F(MainWindowChecks, CheckAllListsTheWholeTreeAndChecksEveryLink) {
         EXPECT_EQ(std::count(texts.begin(), texts.end(), PlaceholderText), 0);
         EXPECT_EQ(std::count(images.begin(), images.end(), imgLinkOk), 5);
         EXPECT_EQ(std::count(images.begin(), images.end(), imgLinkBroken), 4);
-        EXPECT_EQ(Form->Tree->Items().Count(), 14);
+        EXPECT_EQ(TreeOf(*Form)->Items().Count(), 14);
         EXPECT_EQ(Form->windowTitle().toStdString(), "Bookmarks  : 10 items");
         for (const auto& [path, image] : links)
             EXPECT_EQ(Form->Store().CheckResults().LookUp(path), image) << path;
@@ -236,7 +229,7 @@ TEST_F(MainWindowChecks, CheckAllListsTheWholeTreeAndChecksEveryLink) {
 std::string RowTip(TMainWindow& Form, TMSTreeNode* Node) {
     const TRect r = Node->DisplayRect(true);
     const QPoint at((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-    QWidget* viewport = Form.Tree->viewport();
+    QWidget* viewport = TreeOf(Form)->viewport();
     QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
     QCoreApplication::sendEvent(viewport, &help);
     if (!QToolTip::isVisible())
@@ -258,14 +251,17 @@ TEST_F(MainWindowChecks, MarkupInAServersPhraseShowsAsText) {
     Show();
     TMSTreeNode* link = Child(Root(), "markup");
     Click(link);
-    Form->CheckLinksAction->trigger();
+    EntryOf(*Form, "&Check link(s)")->trigger();
     ASSERT_TRUE(RunOver());
     Click(link);
 
     // The panel adds the link's history after the reason.
     const std::string line = "404 " + phrase;
-    EXPECT_EQ(Form->StatusPanels[1]->text().toStdString().rfind(line + "; broken since ", 0), 0u);
-    EXPECT_EQ(AsDrawn(Form->StatusPanels[1]->toolTip()).rfind(line + "; broken since ", 0), 0u);
+    EXPECT_EQ(
+        StatusPanelOf(*Form, "Status")->text().toStdString().rfind(line + "; broken since ", 0),
+        0u);
+    EXPECT_EQ(AsDrawn(StatusPanelOf(*Form, "Status")->toolTip()).rfind(line + "; broken since ", 0),
+              0u);
     EXPECT_NE(RowTip(*Form, link).find("\n" + line + "\n"), std::string::npos);
 }
 
@@ -281,10 +277,10 @@ TEST_F(MainWindowChecks, ReasonsShowInTooltipsAndTheStatusBar) {
     Show();
     TMSTreeNode* sites = Child(Root(), "Sites");
     sites->Expand(false); // every link listed: "chk all" takes the tree as it is
-    Form->CheckAllButton->click();
+    ButtonOf(*Form, "chk all")->click();
     ASSERT_TRUE(RunOver());
     EXPECT_EQ(Boxes.Seen, std::vector<std::string>{AllChecked});
-    EXPECT_EQ(Form->StatusBar->currentMessage().toStdString(),
+    EXPECT_EQ(Form->statusBar()->currentMessage().toStdString(),
               "2 working \u00B7 1 broken \u00B7 1 blocked \u00B7 1 not checkable");
 
     const std::string blocked = "blocked: the site refused an automated check (403 Forbidden); "
@@ -302,9 +298,9 @@ TEST_F(MainWindowChecks, ReasonsShowInTooltipsAndTheStatusBar) {
             std::string(IconLegend));
 
     Click(Child(sites, "mail"));
-    EXPECT_EQ(Form->StatusPanels[1]->text().toStdString(),
+    EXPECT_EQ(StatusPanelOf(*Form, "Status")->text().toStdString(),
               "not checkable: the address has no file:///, ftp://, http:// or https://");
-    EXPECT_TRUE(Form->StatusBar->currentMessage().isEmpty()); // the panels are back
+    EXPECT_TRUE(Form->statusBar()->currentMessage().isEmpty()); // the panels are back
 
     Form->close();
     ASSERT_TRUE(fs::exists(DataFile(ReasonsFileName)));
@@ -312,11 +308,18 @@ TEST_F(MainWindowChecks, ReasonsShowInTooltipsAndTheStatusBar) {
     sites = Child(Root(), "Sites");
     sites->Expand(false);
     Click(Child(sites, "gone"));
-    EXPECT_EQ(Form->StatusPanels[1]->text().toStdString(), "404 Not Found");
+    // The reason and the history come back with the next start.
+    EXPECT_EQ(StatusPanelOf(*Form, "Status")
+                  ->text()
+                  .toStdString()
+                  .rfind("404 Not Found; broken since ", 0),
+              0u);
     // Kept as broken in the status file, blocked again by its reason.
     EXPECT_EQ(Child(sites, "wall")->ImageIndex(), imgLinkBlocked);
     Click(Child(sites, "wall"));
-    EXPECT_EQ(Form->StatusPanels[1]->text().toStdString(), blocked);
+    EXPECT_EQ(
+        StatusPanelOf(*Form, "Status")->text().toStdString().rfind(blocked + "; blocked since ", 0),
+        0u);
 }
 
 // "Select broken &links" gathers the broken links of the whole tree, listing the folders they
@@ -328,24 +331,24 @@ TEST_F(MainWindowChecks, SelectBrokenGathersAcrossFoldersNotListed) {
     Link("Other/fine.url", Web->Url("/status/200"));
     Link("gone.url", Web->Url("/status/404"));
     Show();
-    Form->CheckAllButton->click();
+    ButtonOf(*Form, "chk all")->click();
     ASSERT_TRUE(RunOver());
-    Form->RefreshButton
+    ButtonOf(*Form, "refresh")
         ->click(); // a fresh listing: the top level, every folder with its placeholder
     ASSERT_EQ(Child(Child(Root(), "Deep"), "Inner"), nullptr);
 
-    Form->SelectBrokenAction->trigger();
+    EntryOf(*Form, "Select broken &links")->trigger();
     std::vector<std::string> selected;
-    for (int i = 0; i < Form->Tree->SelectionCount(); ++i)
-        selected.push_back(Form->Store().ItemPath(Form->Tree->Selections(i)));
+    for (int i = 0; i < TreeOf(*Form)->SelectionCount(); ++i)
+        selected.push_back(Form->Store().ItemPath(TreeOf(*Form)->Selections(i)));
     std::sort(selected.begin(), selected.end());
     EXPECT_EQ(selected, (std::vector<std::string>{"\\Deep\\Inner\\old.url", "\\gone.url"}));
     EXPECT_NE(Child(Child(Root(), "Other"), PlaceholderText), nullptr); // left unlisted
 
     Boxes.Seen.clear();
-    Form->CheckLinksAction->trigger();
+    EntryOf(*Form, "&Check link(s)")->trigger();
     ASSERT_TRUE(RunOver());
-    EXPECT_EQ(Form->StatusBar->currentMessage().toStdString(),
+    EXPECT_EQ(Form->statusBar()->currentMessage().toStdString(),
               "0 working \u00B7 2 broken \u00B7 0 blocked \u00B7 0 not checkable");
 }
 
@@ -361,16 +364,17 @@ TEST_F(MainWindowChecks, StopWhileTheSeventhWaits) {
     bool markKept = false;
     TWhen stop([this] { return Dispatcher().ActiveChecks() == 6; },
                [&] {
-                   Form->CheckAllAction->trigger();
-                   markKept = Form->CheckAllAction->isChecked() && Dispatcher().CheckAllMarked();
-                   offered = Form->StopChecksAction->isEnabled();
-                   Form->StopChecksAction->trigger();
+                   EntryOf(*Form, "Chec&k all links")->trigger();
+                   markKept = EntryOf(*Form, "Chec&k all links")->isChecked() &&
+                              Dispatcher().CheckAllMarked();
+                   offered = EntryOf(*Form, "&Stop checking")->isEnabled();
+                   EntryOf(*Form, "&Stop checking")->trigger();
                    Web->Release();
                });
 
-    Form->CheckAllButton->click();
+    ButtonOf(*Form, "chk all")->click();
 
-    EXPECT_TRUE(stop.Done());
+    ASSERT_TRUE(PumpUntil([&] { return stop.Done(); }));
     EXPECT_TRUE(markKept);
     EXPECT_TRUE(offered);
     EXPECT_TRUE(Dispatcher().StopRequested());
@@ -386,31 +390,30 @@ TEST_F(MainWindowChecks, StopWhileTheSeventhWaits) {
     EXPECT_EQ(Boxes.Seen, std::vector<std::string>{AllChecked});
 
     TMSTreeNode* last = Root()->GetLastChild();
-    Form->Tree->SetSelected(last);
-    Form->CheckLinksAction->trigger();
+    TreeOf(*Form)->SetSelected(last);
+    EntryOf(*Form, "&Check link(s)")->trigger();
     ASSERT_TRUE(RunOver());
     EXPECT_EQ(last->ImageIndex(), imgLinkOk);
 }
 
-// The window closes at once while checks hang on a server that never answers: from the idle
-// loop with six selected links running, and from inside the wait of a check-all run with two
-// links still to hand out. Both data files are written at the close and nothing after it: the
-// six workers are told to give up and end long before their own time-outs, no message is
-// shown, nothing crashes.
+// The window closes at once while checks hang on a server that never answers: right after six
+// selected links were handed out, and while a check-all run has two links still waiting in the
+// queue. Both data files are written at the close and nothing after it: the six workers are told
+// to give up and end long before their own time-outs, no message is shown, nothing crashes.
 TEST_F(MainWindowChecks, ClosingWhileChecksHangEndsAtOnceAndDropsLateVerdicts) {
     // The user relies on the window going at once however the checks hang: the close waits
     // kCloseJoinLimit (a second) at most for the workers. The bound adds room for writing the
     // data files in a checked build on a loaded machine, and lies far below the minute that
     // only the close may cut short here.
     constexpr auto kCloseLimit = TCheckDispatcher::kCloseJoinLimit + 4s;
-    for (const bool insideTheWait : {false, true}) {
-        SCOPED_TRACE(insideTheWait ? "inside the check-all wait" : "six selected links");
+    for (const bool whileQueued : {false, true}) {
+        SCOPED_TRACE(whileQueued ? "two links waiting in the queue" : "six selected links");
         fs::remove_all(Favorites);
         fs::remove_all(Data);
         fs::create_directories(Data);
         Boxes.Seen.clear();
         auto silent = std::make_unique<TRawServer>(TRawServer::rmSilent);
-        const int count = insideTheWait ? 8 : 6;
+        const int count = whileQueued ? 8 : 6;
         for (int i = 0; i < count; ++i)
             Link("L" + std::to_string(i) + ".url", silent->Url("/" + std::to_string(i)));
         Show(30s, 60s); // only the close may end these checks
@@ -421,15 +424,15 @@ TEST_F(MainWindowChecks, ClosingWhileChecksHangEndsAtOnceAndDropsLateVerdicts) {
             Close();
             closing = std::chrono::steady_clock::now() - begun;
         };
-        if (insideTheWait) {
+        if (whileQueued) {
             TWhen close([this] { return Dispatcher().ActiveChecks() == 6; },
-                        [&] { timed([this] { Form->ExitButton->click(); }); });
-            Form->CheckAllButton->click();
-            EXPECT_TRUE(close.Done());
+                        [&] { timed([this] { ButtonOf(*Form, "exit")->click(); }); });
+            ButtonOf(*Form, "chk all")->click();
+            ASSERT_TRUE(PumpUntil([&] { return close.Done(); }));
         } else {
             for (TMSTreeNode* node = Root()->GetFirstChild(); node; node = node->GetNextSibling())
                 Click(node, Qt::ControlModifier);
-            Form->CheckLinksAction->trigger();
+            EntryOf(*Form, "&Check link(s)")->trigger();
             timed([this] { Form->close(); });
         }
 
@@ -457,12 +460,12 @@ TEST_F(MainWindowChecks, ClosingWhileChecksHangEndsAtOnceAndDropsLateVerdicts) {
 // Every link of the tree, as a multi-selection.
 void SelectAllLinks(TMainWindow& Form) {
     std::vector<TMSTreeNode*> links;
-    for (TMSTreeNode* node = Form.Tree->Items().GetFirstNode(); node; node = node->GetNext())
+    for (TMSTreeNode* node = TreeOf(Form)->Items().GetFirstNode(); node; node = node->GetNext())
         if (node->ImageIndex() != imgFolderClosed)
             links.push_back(node);
-    Form.Tree->SetSelected(links.front());
+    TreeOf(Form)->SetSelected(links.front());
     for (TMSTreeNode* node : links)
-        Form.Tree->AddToSelection(node);
+        TreeOf(Form)->AddToSelection(node);
 }
 
 // Against a server's redirections: only the links that moved by permanent redirections alone
@@ -497,7 +500,7 @@ TEST_F(MainWindowChecks, MovedAddressesFollowOnlyPermanentRedirections) {
     Show();
     TMSTreeNode* moves = Child(Root(), "Moves");
     moves->Expand(false);
-    Form->CheckAllButton->click();
+    ButtonOf(*Form, "chk all")->click();
     ASSERT_TRUE(RunOver());
     EXPECT_NE(RowTip(*Form, Child(moves, "p301p308")).find("Moved permanently to: " + target),
               std::string::npos);
@@ -507,11 +510,11 @@ TEST_F(MainWindowChecks, MovedAddressesFollowOnlyPermanentRedirections) {
     Boxes.Seen.clear();
     Boxes.Press = "&Yes";
     SelectAllLinks(*Form);
-    Form->ApplyMovedAction->trigger();
+    EntryOf(*Form, "Apply &moved addresses")->trigger();
     ASSERT_TRUE(RunOver());
     EXPECT_EQ(Boxes.Seen, (std::vector<std::string>{
                               "Confirm|4|Write the new addresses of 4 moved links into their "
-                              "shortcuts?|Cancel,&Yes",
+                              "shortcuts?|&Yes,Cancel",
                               AllChecked}));
     for (const auto& c : cases)
         EXPECT_EQ(readBytes(Favorites + "/Moves/" + c.name + ".url"),
@@ -526,7 +529,7 @@ TEST_F(MainWindowChecks, MovedAddressesFollowOnlyPermanentRedirections) {
 
     // Nothing moved any more: a plain message, no question, nothing checked.
     Boxes.Seen.clear();
-    Form->ApplyMovedAction->trigger();
+    EntryOf(*Form, "Apply &moved addresses")->trigger();
     ASSERT_TRUE(PumpUntil([this] { return !Boxes.Seen.empty(); }));
     EXPECT_EQ(Boxes.Seen,
               std::vector<std::string>{"Mosswick|0|" + std::string(MsgNoMovedLinks) + "|OK"});
@@ -540,7 +543,7 @@ TEST_F(MainWindowChecks, MovesToAddressesTooLongForAShortcutAreRefusedWithTheirR
     Link("long5000.url", Web->Url("/moveto/5000"));
     Link("short.url", Web->Url("/redirect"));
     Show();
-    Form->CheckAllButton->click();
+    ButtonOf(*Form, "chk all")->click();
     ASSERT_TRUE(RunOver());
     for (const char* name : {"long2129", "long5000"}) {
         const std::string length = std::string(name).substr(4, 1) + "," + (name + 5);
@@ -557,11 +560,11 @@ TEST_F(MainWindowChecks, MovesToAddressesTooLongForAShortcutAreRefusedWithTheirR
     Boxes.Seen.clear();
     Boxes.Press = "&Yes";
     SelectAllLinks(*Form);
-    Form->ApplyMovedAction->trigger();
+    EntryOf(*Form, "Apply &moved addresses")->trigger();
     ASSERT_TRUE(RunOver());
     EXPECT_EQ(Boxes.Seen,
               (std::vector<std::string>{"Confirm|4|Write the new address of 1 moved link into its "
-                                        "shortcut?|Cancel,&Yes",
+                                        "shortcut?|&Yes,Cancel",
                                         AllChecked}));
     EXPECT_EQ(readBytes(Favorites + "/long2129.url"), Shortcut(Web->Url("/moveto/2129")));
     EXPECT_EQ(readBytes(Favorites + "/long5000.url"), Shortcut(Web->Url("/moveto/5000")));
@@ -582,26 +585,26 @@ TEST_F(MainWindowChecks, DuplicatesAcrossFoldersAreSelectedForTheDelete) {
     // The last key pressed held Shift (as Shift+F10 does), which a move of the caret would
     // take for a range.
     Click(Child(Root(), "Keep"));
-    QTest::keyClick(Form->Tree, Qt::Key_Up, Qt::ShiftModifier);
-    ASSERT_EQ(Form->Tree->SelectionCount(), 2);
+    QTest::keyClick(TreeOf(*Form), Qt::Key_Up, Qt::ShiftModifier);
+    ASSERT_EQ(TreeOf(*Form)->SelectionCount(), 2);
 
-    Form->SelectDuplicatesAction->trigger();
+    EntryOf(*Form, "Select &duplicates")->trigger();
     std::vector<std::string> selected;
-    for (int i = 0; i < Form->Tree->SelectionCount(); ++i)
-        selected.push_back(Form->Store().ItemPath(Form->Tree->Selections(i)));
+    for (int i = 0; i < TreeOf(*Form)->SelectionCount(); ++i)
+        selected.push_back(Form->Store().ItemPath(TreeOf(*Form)->Selections(i)));
     std::sort(selected.begin(), selected.end());
     // Keep.url comes first in document order only if the disk lists it before folder A.
     std::vector<std::string> all = {"\\A\\B\\Again.url", "\\A\\Copy.url", "\\Keep.url"};
     TMSTreeNode* first = nullptr;
-    for (TMSTreeNode* node = Form->Tree->Items().GetFirstNode(); node && !first;
+    for (TMSTreeNode* node = TreeOf(*Form)->Items().GetFirstNode(); node && !first;
          node = node->GetNext())
         if (node->Text() == "Keep" || node->Text() == "Copy" || node->Text() == "Again")
             first = node;
     ASSERT_NE(first, nullptr);
     all.erase(std::find(all.begin(), all.end(), Form->Store().ItemPath(first)));
     EXPECT_EQ(selected, all);
-    for (int i = 0; i < Form->Tree->SelectionCount(); ++i) {
-        TMSTreeNode* repeat = Form->Tree->Selections(i);
+    for (int i = 0; i < TreeOf(*Form)->SelectionCount(); ++i) {
+        TMSTreeNode* repeat = TreeOf(*Form)->Selections(i);
         EXPECT_TRUE(repeat->Parent()->Expanded());
         const std::string tip = RowTip(*Form, repeat);
         EXPECT_NE(tip.find("\nSame address as " + Form->Store().ItemPath(first)), std::string::npos)
@@ -610,7 +613,7 @@ TEST_F(MainWindowChecks, DuplicatesAcrossFoldersAreSelectedForTheDelete) {
     EXPECT_EQ(RowTip(*Form, first).find("Same address"), std::string::npos);
 
     Boxes.Press = "&Yes";
-    Form->DeleteAction->trigger();
+    EntryOf(*Form, "&Delete")->trigger();
     ASSERT_TRUE(PumpUntil([this] { return !Boxes.Seen.empty(); }));
     for (const std::string& repeat : all) {
         std::string disk = repeat;
@@ -629,16 +632,16 @@ TEST_F(MainWindowChecks, SaveReportWritesTheChosenFile) {
     Link("ok.url", Web->Url("/go/301/status/200"));
     Show();
     Child(Root(), "Sites")->Expand(false);
-    Form->CheckAllButton->click();
+    ButtonOf(*Form, "chk all")->click();
     ASSERT_TRUE(RunOver());
 
     std::string chosen;
     Form->SetReportFileChoice([&] { return chosen; });
-    Form->SaveReportAction->trigger(); // cancelled
+    EntryOf(*Form, "Save report...")->trigger(); // cancelled
     chosen = Data + "/report.csv";
     EXPECT_FALSE(fs::exists(chosen));
 
-    Form->SaveReportAction->trigger();
+    EntryOf(*Form, "Save report...")->trigger();
     const std::string report = readBytes(chosen);
     EXPECT_EQ(report.rfind("Item path,Address,Verdict,Reason,Final address,Checked,Verdict "
                            "since,Checks in a row,Last worked\r\n"
@@ -659,7 +662,7 @@ TEST_F(MainWindowChecks, MenuEntriesKeepTheirOrderAndUniqueAccelerators) {
     Show();
     QStringList captions;
     QList<QChar> letters;
-    for (QAction* action : Form->ContextMenu->actions()) {
+    for (QAction* action : ContextMenuOf(*Form)->actions()) {
         if (action->isSeparator())
             continue;
         captions << action->text();

@@ -5,6 +5,7 @@
 #include "app/WindowPlacement.h"
 #include "tests/app/FavoritesFixture.h"
 #include "tests/app/ModalWatcher.h"
+#include "tests/app/WindowParts.h"
 #include "tests/support/DarkPalette.h"
 #include "tests/support/PumpUntil.h"
 
@@ -22,11 +23,7 @@
 #include <map>
 
 namespace fs = std::filesystem;
-using mosswick::test::Child;
-using mosswick::test::PumpUntil;
-using mosswick::test::Shortcut;
-using mosswick::test::TFavoritesFixture;
-using mosswick::test::TModalWatcher;
+using namespace mosswick::test;
 
 namespace {
 
@@ -41,40 +38,42 @@ protected:
     }
 
     static QWidget* Focus() { return QApplication::focusWidget(); }
-    static bool Parked(const TMainWindow& Form) { return Form.UrlEditPanel->x() >= Form.width(); }
+    static bool Parked(const TMainWindow& Form) {
+        return NamedIn<QFrame>(Form, "Edit url")->x() >= Form.width();
+    }
 };
 
 TEST_F(DesktopWindow, TheUrlEditorWorksByKeysAndGivesTheFocusBackToTheTree) {
     File("a.url", Shortcut("http://old.example/"));
     TModalWatcher boxes;
     auto form = ShowActive();
-    EXPECT_EQ(Focus(), form->Tree);
-    form->Tree->SetSelected(Child(form->Store().RootNode(), "a"));
+    EXPECT_EQ(Focus(), TreeOf(*form));
+    TreeOf(*form)->SetSelected(Child(form->Store().RootNode(), "a"));
 
     // Return is "ok": what is typed replaces the whole address.
-    form->EditAddressAction->trigger();
-    ASSERT_EQ(Focus(), form->UrlEditField);
-    EXPECT_EQ(form->UrlEditField->selectedText(), "http://old.example/");
+    EntryOf(*form, "&Edit url ...")->trigger();
+    ASSERT_EQ(Focus(), NamedIn<QLineEdit>(*form, "New address"));
+    EXPECT_EQ(NamedIn<QLineEdit>(*form, "New address")->selectedText(), "http://old.example/");
     QTest::keyClicks(Focus(), "http://new.example/");
     QTest::keyClick(Focus(), Qt::Key_Return);
     EXPECT_EQ(Disk.readFile("Favorites/a.url"), Shortcut("http://new.example/"));
     EXPECT_TRUE(Parked(*form));
-    EXPECT_EQ(Focus(), form->Tree);
-    EXPECT_EQ(form->AddressBar->text(), "http://new.example/");
+    EXPECT_EQ(Focus(), TreeOf(*form));
+    EXPECT_EQ(AddressBarOf(*form)->text(), "http://new.example/");
 
     // Escape closes it without writing.
-    form->EditAddressAction->trigger();
-    ASSERT_EQ(Focus(), form->UrlEditField);
+    EntryOf(*form, "&Edit url ...")->trigger();
+    ASSERT_EQ(Focus(), NamedIn<QLineEdit>(*form, "New address"));
     QTest::keyClicks(Focus(), "http://typed.example/");
     QTest::keyClick(Focus(), Qt::Key_Escape);
     EXPECT_EQ(Disk.readFile("Favorites/a.url"), Shortcut("http://new.example/"));
     EXPECT_TRUE(Parked(*form));
-    EXPECT_EQ(Focus(), form->Tree);
+    EXPECT_EQ(Focus(), TreeOf(*form));
 
     // A parked panel is never reached by Tab.
     for (int step = 0; step < 12; ++step) {
         QTest::keyClick(Focus(), Qt::Key_Tab);
-        EXPECT_FALSE(form->UrlEditPanel->isAncestorOf(Focus()));
+        EXPECT_FALSE(NamedIn<QFrame>(*form, "Edit url")->isAncestorOf(Focus()));
     }
     EXPECT_TRUE(boxes.Seen.empty());
 }
@@ -83,7 +82,7 @@ TEST_F(DesktopWindow, TheDeleteKeyAsksAndTrashesTheSelection) {
     File("a.url", Shortcut("http://a.example/"));
     File("b.url", Shortcut("http://b.example/"));
     auto form = ShowActive();
-    form->Tree->SetSelected(Child(form->Store().RootNode(), "a"));
+    TreeOf(*form)->SetSelected(Child(form->Store().RootNode(), "a"));
     // The user answers "&Yes".
     std::vector<std::string> asked;
     QTimer yes;
@@ -98,7 +97,7 @@ TEST_F(DesktopWindow, TheDeleteKeyAsksAndTrashesTheSelection) {
     });
     yes.start(5);
 
-    QTest::keyClick(form->Tree, Qt::Key_Delete);
+    QTest::keyClick(TreeOf(*form), Qt::Key_Delete);
 
     ASSERT_EQ(asked, std::vector<std::string>{"Confirm|Sure to delete this Item ?"});
     EXPECT_FALSE(fs::exists(Favorites + "/a.url"));
@@ -107,10 +106,10 @@ TEST_F(DesktopWindow, TheDeleteKeyAsksAndTrashesTheSelection) {
 
     // In the label editor Delete is a key of the text.
     TMSTreeNode* b = Child(form->Store().RootNode(), "b");
-    form->Tree->SetSelected(b);
-    form->RenameAction->trigger();
-    ASSERT_TRUE(form->Tree->IsEditing());
-    auto* editor = form->Tree->findChild<QLineEdit*>();
+    TreeOf(*form)->SetSelected(b);
+    EntryOf(*form, "&Rename")->trigger();
+    ASSERT_TRUE(TreeOf(*form)->IsEditing());
+    auto* editor = TreeOf(*form)->findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
     QTest::keyClick(editor, Qt::Key_Home);
     QTest::keyClick(editor, Qt::Key_Delete);
@@ -123,8 +122,8 @@ TEST_F(DesktopWindow, TheDeleteKeyAsksAndTrashesTheSelection) {
 TEST_F(DesktopWindow, AnAddressNoProgramOpensIsToldInABox) {
     TModalWatcher boxes;
     auto form = ShowActive();
-    form->AddressBar->setText("www.example.org/no-scheme");
-    form->GoButton->click();
+    AddressBarOf(*form)->setText("www.example.org/no-scheme");
+    ButtonOf(*form, "go")->click();
     EXPECT_EQ(boxes.Seen,
               std::vector<std::string>{"Mosswick|2|No program could open this address:\n"
                                        "www.example.org/no-scheme|OK"});
@@ -150,7 +149,7 @@ TEST_F(DesktopWindow, ScreenReadersHearEveryControlAndEveryRowsVerdict) {
     TMSTreeNode* root = form->Store().RootNode();
     Child(root, "ok")->SetImageIndex(1);
     Child(root, "broken")->SetImageIndex(2);
-    QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(form->Tree);
+    QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(TreeOf(*form));
     EXPECT_EQ(tree->text(QAccessible::Name), "Favorites");
     std::map<QString, QString> said;
     for (int i = 0; i < tree->childCount(); ++i)
@@ -176,8 +175,8 @@ TEST_F(DesktopWindow, OnADarkPaletteTheTreeStaysReadable) {
     const QImage image = form->grab().toImage();
     QApplication::setPalette(light);
     // The expand button of the closed folder, in the text colour on the dark background.
-    const TRect button = form->Tree->ExpandButtonRect(Child(root, "Tools"));
-    const QPoint centre = form->Tree->viewport()->mapTo(
+    const TRect button = TreeOf(*form)->ExpandButtonRect(Child(root, "Tools"));
+    const QPoint centre = TreeOf(*form)->viewport()->mapTo(
         form.get(), QPoint((button.Left + button.Right) / 2, (button.Top + button.Bottom) / 2));
     EXPECT_GT(qGray(image.pixel(centre * image.devicePixelRatio())), 180);
     EXPECT_LT(qGray(image.pixel(QPoint(300, 300) * image.devicePixelRatio())), 60);

@@ -8,6 +8,7 @@
 #include "datafiles/TreeSnapshot.h"
 #include "tests/app/FavoritesFixture.h"
 #include "tests/app/ModalWatcher.h"
+#include "tests/app/WindowParts.h"
 #include "tests/support/FolderShapes.h"
 #include "tests/support/PumpUntil.h"
 
@@ -28,11 +29,7 @@
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using mosswick::test::Child;
-using mosswick::test::PumpUntil;
-using mosswick::test::readBytes;
-using mosswick::test::TFavoritesFixture;
-using mosswick::test::TModalWatcher;
+using namespace mosswick::test;
 
 namespace {
 
@@ -156,7 +153,7 @@ TEST_F(HostileInput, ADiamondOfLinksOrALinkToTheRootNeverHoldsTheWindowBack) {
         }
 
         // A refresh meanwhile begins the count again, and does not wait for it either.
-        form->RefreshButton->click();
+        ButtonOf(*form, "refresh")->click();
         if (shape.TitleAfterCount) {
             // Each folder counted once: 2^24 ways through the diamond would never end.
             EXPECT_TRUE(PumpUntil([&] { return Title(*form) == shape.TitleAfterCount; }))
@@ -185,7 +182,7 @@ TEST_F(HostileInput, ExpandFullOverTwoThousandNestedFoldersKeepsTheWindowAnsweri
     auto form = Show();
     ASSERT_TRUE(form->Store().Counter().Wait(std::chrono::minutes(1))); // it reads them too
     TMSTreeNode* root = form->Store().RootNode();
-    form->Tree->SetSelected(root);
+    TreeOf(*form)->SetSelected(root);
 
     std::vector<std::string> watched;
     std::string folder = Favorites;
@@ -202,8 +199,8 @@ TEST_F(HostileInput, ExpandFullOverTwoThousandNestedFoldersKeepsTheWindowAnsweri
             ++open;
         return open;
     };
-    TAnswerWatch watch(form->Tree->viewport(), openFolders);
-    watch.Run([&] { form->ExpandFullAction->trigger(); });
+    TAnswerWatch watch(TreeOf(*form)->viewport(), openFolders);
+    watch.Run([&] { EntryOf(*form, "Expand node &full")->trigger(); });
 
     const auto midway = [](int open) { return open > 0 && open <= depth; };
     EXPECT_TRUE(std::any_of(watch.Ticks.begin(), watch.Ticks.end(), midway))
@@ -224,9 +221,9 @@ TEST_F(HostileInput, ExpandFullOverTwoThousandNestedFoldersKeepsTheWindowAnsweri
 TEST_F(HostileInput, ExpandFullOpensEachFolderOnDiskOnce) {
     mosswick::test::MakeDiamond(Favorites, Disk.pathOf("levels"), 24);
     auto form = Show();
-    form->Tree->SetSelected(form->Store().RootNode());
+    TreeOf(*form)->SetSelected(form->Store().RootNode());
 
-    form->ExpandFullAction->trigger();
+    EntryOf(*form, "Expand node &full")->trigger();
 
     int files = 0;
     for (TMSTreeNode* node = form->Store().RootNode(); node; node = node->GetNext())
@@ -309,7 +306,7 @@ TEST_F(HostileInput, ALinkToAGoodDataFileIsStillWrittenThrough) {
     fs::create_symlink(target, DataFile(SnapshotFileName));
 
     auto form = Show();
-    form->RefreshButton->click(); // the folder's tree, not the snapshot's empty one
+    ButtonOf(*form, "refresh")->click(); // the folder's tree, not the snapshot's empty one
     form->close();
 
     EXPECT_TRUE(Boxes.Seen.empty());

@@ -5,6 +5,8 @@
 #include "core/LinkImage.h"
 #include "platform/Registry.h"
 #include "tests/app/FavoritesFixture.h"
+#include "tests/app/ModalWatcher.h"
+#include "tests/app/WindowParts.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -28,51 +30,9 @@
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
-using mosswick::test::Child;
-using mosswick::test::readBytes;
-using mosswick::test::Shortcut;
-using mosswick::test::TFavoritesFixture;
+using namespace mosswick::test;
 
 namespace {
-
-// Plays the user for the message boxes a handler opens: writes each down as
-// "title|icon|text|buttons" (the buttons in alphabetical order: the desktop's style decides the
-// order on screen) and presses the button named Press (the first one when empty).
-class TBoxAnswerer {
-public:
-    TBoxAnswerer() {
-        QObject::connect(&FTimer, &QTimer::timeout, [this] { Tick(); });
-        FTimer.start(5);
-    }
-    std::vector<std::string> Seen;
-    QString Press;
-
-private:
-    void Tick() {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || box->property("answered").toBool())
-            return;
-        box->setProperty("answered", true);
-        QStringList buttons;
-        QPointer<QAbstractButton> choice = box->buttons().value(0);
-        for (QAbstractButton* button : box->buttons()) {
-            buttons << button->text();
-            if (button->text() == Press)
-                choice = button;
-        }
-        buttons.sort();
-        Seen.push_back(QString("%1|%2|%3|%4")
-                           .arg(box->windowTitle())
-                           .arg(static_cast<int>(box->icon()))
-                           .arg(box->text(), buttons.join(','))
-                           .toStdString());
-        QTimer::singleShot(0, box, [choice] {
-            if (choice)
-                choice->click();
-        });
-    }
-    QTimer FTimer;
-};
 
 // Catches what the desktop would open, in place of the user's browser.
 class UrlCatcher : public QObject {
@@ -113,7 +73,7 @@ protected:
         Form->show();
         Form->resize(700, 600);
         Root = Form->Store().RootNode();
-        Tree = Form->Tree;
+        Tree = TreeOf(*Form);
     }
 
     // The middle of Node's row, in the tree's client coordinates.
@@ -133,7 +93,7 @@ protected:
         return accept;
     }
 
-    TBoxAnswerer Boxes;
+    TModalWatcher Boxes;
     std::unique_ptr<TMainWindow> Form;
     TMSTreeNode* Root = nullptr;
     TMSTreeView* Tree = nullptr;
@@ -146,7 +106,7 @@ TEST_F(TidyCommands, RenameThroughTheTreesEditor) {
     Form->Store().CheckResults().Record("\\Daily.url", imgLinkOk);
     const auto rename = [&](TMSTreeNode* Node, const QString& Typed) {
         Tree->SetSelected(Node);
-        Form->RenameAction->trigger();
+        EntryOf(*Form, "&Rename")->trigger();
         auto* editor = Tree->findChild<QLineEdit*>("TreeLabelEditor");
         ASSERT_NE(editor, nullptr);
         editor->setText(Typed);
@@ -182,13 +142,13 @@ TEST_F(TidyCommands, DeleteAsksOnceThenTrashesTheSelection) {
     Tree->SetSelected(b);
     Tree->AddToSelection(old);
     Boxes.Press = "Cancel";
-    Form->DeleteAction->trigger();
+    EntryOf(*Form, "&Delete")->trigger();
     EXPECT_EQ(Boxes.Seen, std::vector<std::string>{ConfirmBox});
     EXPECT_EQ(Root->Count(), 3);
     EXPECT_TRUE(fs::exists(Path("GoneB.url")));
 
     Boxes.Press = "&Yes";
-    Form->DeleteAction->trigger();
+    EntryOf(*Form, "&Delete")->trigger();
     EXPECT_EQ(Boxes.Seen.size(), 2u);
     EXPECT_EQ(Texts(Root), std::vector<std::string>{"KeepA"});
     EXPECT_EQ(Child(Root, "KeepA"), a);
@@ -269,12 +229,12 @@ TEST_F(TidyCommands, PointerPicksTheNodeAndShowsItsAddress) {
 
     // A right click selects the node under the pointer, so the menu acts on it.
     QTest::mouseClick(viewport, Qt::RightButton, {}, At(daily));
-    Form->ContextMenu->close();
+    ContextMenuOf(*Form)->close();
     EXPECT_EQ(Tree->Selected(), daily);
     QTest::mouseClick(viewport, Qt::MiddleButton, {}, QPoint(5, viewport->height() - 5));
     EXPECT_EQ(Tree->Selected(), nullptr);
 
-    QLabel* panel = Form->StatusPanels[0];
+    QLabel* panel = StatusPanelOf(*Form, "Address under the pointer");
     QTest::mouseMove(viewport, At(daily));
     EXPECT_EQ(panel->text(), ""); // nothing selected: no address
     Tree->SetSelected(folder);
@@ -294,32 +254,32 @@ TEST_F(TidyCommands, AddressEditorWritesOnlyTheAddress) {
     File("Other.url", Shortcut("https://other.example/"));
     Show();
     TMSTreeNode* daily = Child(Root, "Daily");
-    QFrame* panel = Form->UrlEditPanel;
+    QFrame* panel = NamedIn<QFrame>(*Form, "Edit url");
 
     Tree->SetSelected(daily);
-    Form->AddressBar->setText("typed in the bar");
-    Form->EditAddressAction->trigger();
+    AddressBarOf(*Form)->setText("typed in the bar");
+    EntryOf(*Form, "&Edit url ...")->trigger();
     EXPECT_EQ(panel->x(), 16);
-    EXPECT_EQ(Form->UrlEditField->text(), "typed in the bar");
-    Form->UrlEditField->setText("https://new.example/");
-    Form->UrlEditOkButton->click();
+    EXPECT_EQ(NamedIn<QLineEdit>(*Form, "New address")->text(), "typed in the bar");
+    NamedIn<QLineEdit>(*Form, "New address")->setText("https://new.example/");
+    ButtonOf(*Form, "ok")->click();
     EXPECT_EQ(readBytes(Path("Daily.url")), head + "URL=https://new.example/" + tail);
-    EXPECT_EQ(Form->AddressBar->text(), "https://new.example/");
-    EXPECT_EQ(panel->x(), Form->ParkedLeft());
-    EXPECT_EQ(Form->UrlEditField->text(), "");
+    EXPECT_EQ(AddressBarOf(*Form)->text(), "https://new.example/");
+    EXPECT_EQ(panel->x(), ParkedLeftOf(*Form));
+    EXPECT_EQ(NamedIn<QLineEdit>(*Form, "New address")->text(), "");
 
     // Another node picked while the panel is open: it closes, nothing is written.
-    Form->EditAddressAction->trigger();
-    Form->UrlEditField->setText("https://never.example/");
+    EntryOf(*Form, "&Edit url ...")->trigger();
+    NamedIn<QLineEdit>(*Form, "New address")->setText("https://never.example/");
     Tree->SetSelected(Child(Root, "Other"));
-    EXPECT_EQ(panel->x(), Form->ParkedLeft());
+    EXPECT_EQ(panel->x(), ParkedLeftOf(*Form));
     EXPECT_EQ(readBytes(Path("Daily.url")), head + "URL=https://new.example/" + tail);
 
     // The caption strip drags the open panel, with the left button only, and never out of the
     // window.
-    Form->EditAddressAction->trigger();
+    EntryOf(*Form, "&Edit url ...")->trigger();
     const QPoint start = panel->pos();
-    QLabel* strip = Form->UrlEditCaption;
+    QLabel* strip = NamedIn<QLabel>(*Form, "Move the url editor");
     QTest::mousePress(strip, Qt::RightButton, {}, QPoint(3, 3));
     QTest::mouseMove(strip, QPoint(43, 23));
     QTest::mouseRelease(strip, Qt::RightButton, {}, QPoint(43, 23));
@@ -333,17 +293,17 @@ TEST_F(TidyCommands, AddressEditorWritesOnlyTheAddress) {
     QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(3, 3));
     EXPECT_LE(panel->geometry().right(), panel->parentWidget()->width());
     EXPECT_LE(panel->geometry().bottom(), panel->parentWidget()->height());
-    Form->UrlEditCancelButton->click();
+    ButtonOf(*Form, "cancel")->click();
 
     // A write that fails is shown by the general error display; the panel stays open.
     Tree->SetSelected(daily);
-    Form->EditAddressAction->trigger();
-    Form->UrlEditField->setText("https://a.example/\n[Evil]");
-    Form->UrlEditOkButton->click();
+    EntryOf(*Form, "&Edit url ...")->trigger();
+    NamedIn<QLineEdit>(*Form, "New address")->setText("https://a.example/\n[Evil]");
+    ButtonOf(*Form, "ok")->click();
     ASSERT_EQ(Boxes.Seen.size(), 1u);
     EXPECT_EQ(Boxes.Seen[0].rfind("Mosswick|3|Unable to write to ", 0), 0u) << Boxes.Seen[0];
     EXPECT_EQ(panel->x(), 16);
-    EXPECT_EQ(Form->AddressBar->text(), "https://new.example/");
+    EXPECT_EQ(AddressBarOf(*Form)->text(), "https://new.example/");
     EXPECT_EQ(readBytes(Path("Daily.url")), head + "URL=https://new.example/" + tail);
 }
 
@@ -356,17 +316,17 @@ TEST_F(TidyCommands, CopyAndBrowseReachTheClipboardAndTheOpener) {
 
     Tree->SetSelected(Child(Root, "Daily"));
     QApplication::clipboard()->setText("before");
-    Form->CopyAddressAction->trigger();
+    EntryOf(*Form, "&Copy link")->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), "https://daily.example/page?x=1");
-    Form->OpenInBrowserAction->trigger();
+    EntryOf(*Form, "&Browse url")->trigger();
     QTest::mouseDClick(Tree->viewport(), Qt::LeftButton, {}, At(Child(Root, "Daily")));
-    Form->AddressBar->setText("https://typed.example/");
-    Form->GoButton->click();
+    AddressBarOf(*Form)->setText("https://typed.example/");
+    ButtonOf(*Form, "go")->click();
 
     // A double click on a folder opens nothing.
     Tree->SetSelected(Child(Root, "Folder"));
-    Form->AddressBar->setText("https://folder.example/");
-    Form->OpenInBrowserAction->trigger();
+    AddressBarOf(*Form)->setText("https://folder.example/");
+    EntryOf(*Form, "&Browse url")->trigger();
     QDesktopServices::unsetUrlHandler("https");
 
     EXPECT_EQ(catcher.Opened,
@@ -386,12 +346,12 @@ TEST_F(TidyCommands, ExpandFullLoadsEveryLevelOnce) {
     TMSTreeNode* top = Child(Root, "Top");
 
     Tree->SetSelected(top);
-    Form->ExpandNodeAction->trigger();
+    EntryOf(*Form, "Ex&pand node")->trigger();
     EXPECT_TRUE(top->Expanded());
     EXPECT_FALSE(Child(top, "A")->Expanded());
     EXPECT_EQ(Child(top, "A")->GetFirstChild()->Text(), PlaceholderText);
 
-    Form->ExpandFullAction->trigger();
+    EntryOf(*Form, "Expand node &full")->trigger();
     TMSTreeNode* a = Child(top, "A");
     TMSTreeNode* c = Child(Child(a, "B"), "C");
     ASSERT_NE(c, nullptr);

@@ -268,7 +268,7 @@ TEST_F(BookmarkExport, RoundTripThroughAFile) {
     SetTime(Favorites + "/News", 1600000011);
     SetTime(Favorites + "/Empty folder", 1600000012);
     Store.SetFavoritesPath(Favorites);
-    Store.Refresh({});
+    Store.Refresh();
     const std::map<std::string, std::string> original = DiskTree(Favorites);
 
     const std::string file = Disk.pathOf("bookmarks.html");
@@ -284,7 +284,7 @@ TEST_F(BookmarkExport, RoundTripFromABrowser) {
     const TBookmarkTree source = ReadBookmarkSource(FixturePath("chromium.html")).Tree;
     Import(source, "From Chromium");
     Store.SetFavoritesPath(Favorites);
-    Store.Refresh({});
+    Store.Refresh();
     const TBookmarkTree exported = ReadNetscapeFile(
         NetscapeFileText(FavoritesAsBookmarks(Store, ListedFolder("From Chromium"), false)));
     std::vector<std::string> expected = PathLines(source);
@@ -302,7 +302,7 @@ TEST_F(BookmarkExport, WorkingLinksOnlyAndOneFolder) {
     SetTime(Favorites + "/Live", 1600000010);
     SetTime(Favorites + "/Dead/Sub", 1600000020);
     Store.SetFavoritesPath(Favorites);
-    Store.Refresh({});
+    Store.Refresh();
     Store.CheckResults().Record("\\Live\\ok.url", imgLinkOk);
     Store.CheckResults().Record("\\Live\\broken.url", imgLinkBroken);
     Store.CheckResults().Record("\\Dead\\gone.url", imgLinkBroken);
@@ -332,7 +332,7 @@ TEST_F(BookmarkExport, WorkingLinksOnlyAndOneFolder) {
 TEST_F(BookmarkExport, NewFolderJoinsTheListedTree) {
     Shortcut("Old.url", "http://old/", 1600000001);
     Store.SetFavoritesPath(Favorites);
-    Store.Refresh({});
+    Store.Refresh();
     const TImportResult result = Import(ReadBookmarkSource(FixturePath("safari.html")).Tree);
     TMSTreeNode* added = Store.ListNewTopEntry(result.FolderName);
     ASSERT_TRUE(added);

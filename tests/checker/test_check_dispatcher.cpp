@@ -1,11 +1,13 @@
 // The check commands over a Favorites folder with no window: workers started one per address,
-// six at most at a time, verdicts landing on the tested links, the stop command, the busy marks,
-// the signals the window follows, and the closing of the window while checks run.
+// six at most at a time, the rest waiting in the queue, verdicts landing on the tested links,
+// the stop command, the busy marks, the signals the window follows, and the closing of the
+// window while checks run.
 
 #include "checker/CheckDispatcher.h"
 #include "checker/VerdictStep.h"
 #include "core/CheckResults.h"
 #include "core/LinkImage.h"
+#include "core/VerdictWords.h"
 #include "favorites/FavoritesStore.h"
 #include "favorites/NodePaths.h"
 #include "favorites/VerdictTexts.h"
@@ -13,6 +15,7 @@
 #include "tests/checker/LoopbackServers.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TreeNodes.h"
 #include "tests/support/When.h"
 #include "treeview/MSTreeNode.h"
 
@@ -29,6 +32,7 @@
 #include <vector>
 
 using namespace std::chrono_literals;
+using mosswick::test::AddFolderNode;
 using mosswick::test::TWebServer;
 
 using mosswick::test::PumpUntil;
@@ -43,22 +47,15 @@ public:
     TMSTreeNodes Items;
     TMSTreeNode* Root;
 
-    TTree() : Root(Items.Add(nullptr, "/home/me/Favorites")) { MakeFolder(Root); }
+    TTree() : Root(AddFolderNode(Items, nullptr, "/home/me/Favorites")) {}
 
     TMSTreeNode* Folder(TMSTreeNode* Parent, const std::string& Name) {
-        return MakeFolder(Items.AddChild(Parent, Name));
+        return AddFolderNode(Items, Parent, Name);
     }
     TMSTreeNode* Link(TMSTreeNode* Parent, const std::string& Name) {
         return Items.AddChild(Parent, Name);
     }
     std::string ItemPath(TMSTreeNode* Node) const { return NodePath(Node, Node->Text(), Root); }
-
-private:
-    static TMSTreeNode* MakeFolder(TMSTreeNode* Node) {
-        Node->SetImageIndex(imgFolderClosed);
-        Node->SetSelectedIndex(imgFolderOpen);
-        return Node;
-    }
 };
 
 TEST(ApplyVerdict, LandsOnlyOnTheLinkWhoseFileWasTested) {
@@ -128,6 +125,8 @@ protected:
                          [this](bool link, bool all) {
                              marks_.push_back({link, all});
                          });
+        QObject::connect(dispatcher_.get(), &TCheckDispatcher::HandingOutFailed,
+                         [this](const std::string& error) { errors_.push_back(error); });
     }
 
     // Writes a shortcut (or, with Bytes, any file) under the Favorites folder.
@@ -135,7 +134,7 @@ protected:
         disk_.createFile(Relative + ".url", "[InternetShortcut]\r\nURL=" + Url + "\r\n");
     }
     // Lists the whole folder, as a check of all links does.
-    void List() { store_.Refresh({false, true, false}); }
+    void List() { store_.RefreshInFull(); }
     TMSTreeNode* Node(const std::string& Path) const {
         TMSTreeNode* node = store_.RootNode();
         std::size_t from = 0;
@@ -162,8 +161,12 @@ protected:
             links.push_back(Node(Folder + "/L" + std::to_string(i)));
         return links;
     }
+    // Every check counted out, nothing left to hand out, both marks cleared.
     bool AllEnded() {
-        return PumpUntil([this] { return dispatcher_->ActiveChecks() == 0; });
+        return PumpUntil([this] {
+            return dispatcher_->ActiveChecks() == 0 && !dispatcher_->CheckLinkMarked() &&
+                   !dispatcher_->CheckAllMarked();
+        });
     }
     static std::vector<int> Images(const std::vector<TMSTreeNode*>& Nodes) {
         std::vector<int> images;
@@ -178,6 +181,7 @@ protected:
     TFavoritesStore store_{items_};
     std::unique_ptr<TCheckDispatcher> dispatcher_;
     std::vector<std::string> messages_;
+    std::vector<std::string> errors_;
     std::vector<std::pair<bool, bool>> marks_;
 };
 std::unique_ptr<TWebServer> CheckDispatcherTest::server_;
@@ -261,7 +265,8 @@ TEST_F(CheckDispatcherTest, ALinkWithABackslashInItsNameEndsNotCheckable) {
 
 // A run that starts no worker, or ends through an error, does not leave the command refused.
 // The error here is a real one: the tree loses items while the run waits for a free worker,
-// so the positions it still has to hand out name no item any more.
+// so the positions it still has to hand out name no item any more. The error is told once, and
+// the run hands out no more.
 TEST_F(CheckDispatcherTest, BusyMarksNeverStick) {
     disk_.createFile("notes.txt", "no address");
     List();
@@ -277,15 +282,20 @@ TEST_F(CheckDispatcherTest, BusyMarksNeverStick) {
         SCOPED_TRACE(all ? "check all" : "check selected");
         server_->Hold();
         TWhen shrink([this] { return dispatcher_->ActiveChecks() == 6; },
-                     [this] { items_.Delete(Node("Slow")); });
+                     [this] {
+                         items_.Delete(Node("Slow"));
+                         server_->Release();
+                     });
+        errors_.clear();
         if (all)
-            EXPECT_THROW(dispatcher_->CheckAll({}), ETreeViewError);
+            dispatcher_->CheckAll();
         else
-            EXPECT_THROW(dispatcher_->CheckSelected(links), ETreeViewError);
-        server_->Release();
+            dispatcher_->CheckSelected(links);
         ASSERT_TRUE(AllEnded());
         EXPECT_FALSE(dispatcher_->CheckAllMarked());
         EXPECT_FALSE(dispatcher_->CheckLinkMarked());
+        EXPECT_TRUE(PumpUntil([this] { return !errors_.empty(); }));
+        EXPECT_EQ(errors_, std::vector<std::string>{"Invalid index"});
         List();
     }
 }
@@ -330,19 +340,17 @@ TEST_F(CheckDispatcherTest, CheckAllTakesEveryLinkInDocumentOrder) {
     disk_.createFile("A/readme.txt", "no address");
     for (int i = 3; i <= 9; ++i)
         Shortcut("B/" + std::to_string(i), server_->Url("/held/all"));
-    bool markedWhileListing = false;
+    std::vector<bool> markedWhileListing;
+    QObject::connect(&store_, &TFavoritesStore::ListedAnew,
+                     [&] { markedWhileListing.push_back(dispatcher_->CheckAllMarked()); });
     TWhen stop([this] { return dispatcher_->ActiveChecks() == 6; },
                [this] {
                    dispatcher_->Stop();
                    server_->Release();
                });
-    dispatcher_->CheckAll([&] {
-        markedWhileListing = dispatcher_->CheckAllMarked();
-        List();
-    });
-    EXPECT_TRUE(markedWhileListing);
-    EXPECT_FALSE(dispatcher_->CheckAllMarked()); // cleared once the run hands out no more
-    ASSERT_TRUE(AllEnded());
+    dispatcher_->CheckAll(); // the tree is not listed yet: it is, in full
+    ASSERT_TRUE(AllEnded()); // the mark is cleared once the run hands out no more
+    EXPECT_EQ(markedWhileListing, std::vector<bool>{true});
 
     std::vector<int> images;
     for (TMSTreeNode* node = store_.RootNode(); node; node = node->GetNext())
@@ -419,7 +427,9 @@ TEST_F(CheckDispatcherTest, CloseEndsTheRunAndStopsTheWorkers) {
     TWhen close([this] { return dispatcher_->ActiveChecks() == 6; },
                 [this] { dispatcher_->Close(); });
     dispatcher_->CheckSelected(links);
+    ASSERT_TRUE(PumpUntil([&] { return close.Done(); }));
     EXPECT_TRUE(PumpUntil([this] { return dispatcher_->RunningWorkers() == 0; }));
+    QCoreApplication::processEvents();
     EXPECT_EQ(Images(links), std::vector<int>(links.size(), imgLinkChecking));
     EXPECT_EQ(store_.CheckResults().Count(), 0);
     EXPECT_TRUE(messages_.empty());

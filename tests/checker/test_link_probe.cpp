@@ -6,6 +6,7 @@
 #include "checker/LinkProbe.h"
 #include "checker/ProbeReason.h"
 #include "core/LinkImage.h"
+#include "core/VerdictWords.h"
 #include "tests/checker/LoopbackServers.h"
 #include "tests/support/TempFolder.h"
 

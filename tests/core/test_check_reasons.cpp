@@ -3,6 +3,7 @@
 
 #include "core/CheckReasons.h"
 #include "core/LinkImage.h"
+#include "core/VerdictWords.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -4,6 +4,8 @@
 
 #include "datafiles/ReasonsFile.h"
 #include "platform/Errors.h"
+#include "tests/datafiles/ValueBytes.h"
+#include "tests/support/Failures.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 
 namespace {
 
+using mosswick::test::ErrorOf;
 using mosswick::test::TempFolder;
 
 TCheckReason Hostile() {
@@ -115,12 +118,8 @@ TEST(ReasonsFile, LoadAddsUnknownKeysOnlyAndABadFileAddsNothing) {
 
     folder.createFile("mosswick_rs.txt", std::string(ReasonsFileHeader) + "\n\\c.url\tjunk\n");
     TCheckReasons none;
-    try {
-        LoadReasonsFile(none, path);
-        ADD_FAILURE() << "a bad file was read";
-    } catch (const EReadError& error) {
-        EXPECT_NE(std::string(error.what()).find(path), std::string::npos);
-    }
+    EXPECT_NE(ErrorOf([&] { LoadReasonsFile(none, path); }).find(path), std::string::npos)
+        << "a bad file was read";
     EXPECT_EQ(none.Count(), 0);
 }
 

@@ -1,6 +1,8 @@
 #include "datafiles/StatusFile.h"
 #include "datafiles/ValueStream.h"
 #include "platform/Errors.h"
+#include "tests/datafiles/ValueBytes.h"
+#include "tests/support/Failures.h"
 #include "tests/support/TempFolder.h"
 
 #include <csignal>
@@ -11,18 +13,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using mosswick::test::Bytes;
+using mosswick::test::ErrorOf;
 using mosswick::test::TempFolder;
+using mosswick::test::TFileSizeLimit;
+using mosswick::test::TTaggedValues;
 
 namespace {
 
 using TEntryList = std::vector<std::pair<std::string, std::int32_t>>;
-
-std::string Bytes(std::initializer_list<int> Values) {
-    std::string s;
-    for (const int v : Values)
-        s += static_cast<char>(v);
-    return s;
-}
 
 std::string Encoded(const TCheckResults& Results) {
     TMemoryStream stream;
@@ -36,22 +35,10 @@ TEntryList EntriesOf(const TCheckResults& Results) {
 
 // Loads Input into Results; the message of the error, or "(none)".
 std::string Load(TCheckResults& Results, const std::string& Input) {
-    TMemoryStream stream(Input);
-    try {
+    return ErrorOf([&] {
+        TMemoryStream stream(Input);
         ReadCheckResults(Results, stream);
-    } catch (const EReadError& e) {
-        return e.what();
-    }
-    return "(none)";
-}
-
-template <typename E> std::string ErrorOf(const std::function<void()>& Action) {
-    try {
-        Action();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "(none)";
+    });
 }
 
 } // namespace
@@ -185,15 +172,11 @@ TEST(StatusFile, FailedSaveKeepsTheOldFile) {
     TCheckResults big;
     for (int i = 0; i < 5000; ++i)
         big.Record("\\folder\\link number " + std::to_string(i) + ".url", 2);
-    rlimit limit{};
-    ::getrlimit(RLIMIT_FSIZE, &limit);
-    const rlimit saved = limit;
-    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
-    limit.rlim_cur = 8192; // the disk fills up half way
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    const std::string error = ErrorOf<EFCreateError>([&] { SaveCheckResults(big, file); });
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, handler);
+    std::string error;
+    {
+        const TFileSizeLimit full(8192); // the disk fills up half way
+        error = ErrorOf<EFCreateError>([&] { SaveCheckResults(big, file); });
+    }
 
     EXPECT_EQ(error, "Cannot create file \"" + file + "\". File too large");
     EXPECT_EQ(dir.readFile("mosswick_st.txt"), before);
@@ -220,27 +203,19 @@ TEST(StatusFile, UnreadableFile) {
 }
 
 TEST(StatusFile, WrongTagAnywhere) {
-    // Written value by value, to learn where each tag lies.
-    TMemoryStream stream;
-    std::vector<std::size_t> tags;
-    {
-        TWriter writer(stream, 64);
-        const auto at = [&] {
-            writer.FlushBuffer();
-            tags.push_back(stream.Bytes().size());
-        };
-        at(), writer.WriteListBegin();
-        at(), writer.WriteInteger(2);
-        for (const char* key : {"\\a.url", "\\Caf\xC3\xA9.url"}) {
-            at(), writer.WriteString(key);
-            at(), writer.WriteInteger(300);
-        }
-        at(), writer.WriteListEnd();
+    TTaggedValues values;
+    values.Next().WriteListBegin();
+    values.Next().WriteInteger(2);
+    for (const char* key : {"\\a.url", "\\Caf\xC3\xA9.url"}) {
+        values.Next().WriteString(key);
+        values.Next().WriteInteger(300);
     }
-    for (const std::size_t tag : tags) {
-        std::string input = stream.Bytes();
-        input[tag] = 0x07;
+    values.Next().WriteListEnd();
+    const std::vector<std::string> inputs = values.WithEachTagBroken();
+    for (std::size_t value = 0; value < inputs.size(); ++value) {
+        SCOPED_TRACE(value);
+        const std::string& input = inputs[value];
         TCheckResults results;
-        EXPECT_EQ(Load(results, input), "Invalid property value") << tag;
+        EXPECT_EQ(Load(results, input), "Invalid property value");
     }
 }

@@ -1,7 +1,10 @@
 #include "datafiles/TreeSnapshot.h"
 #include "datafiles/ValueStream.h"
 #include "platform/Errors.h"
+#include "tests/datafiles/ValueBytes.h"
+#include "tests/support/Failures.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TreeNodes.h"
 
 #include <algorithm>
 #include <csignal>
@@ -10,16 +13,15 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+using mosswick::test::AddFolderNode;
+using mosswick::test::AddNode;
+using mosswick::test::Bytes;
+using mosswick::test::ErrorOf;
 using mosswick::test::TempFolder;
+using mosswick::test::TFileSizeLimit;
+using mosswick::test::TTaggedValues;
 
 namespace {
-
-std::string Bytes(std::initializer_list<int> Values) {
-    std::string s;
-    for (const int v : Values)
-        s += static_cast<char>(v);
-    return s;
-}
 
 struct TRecord {
     std::int32_t Level;
@@ -61,13 +63,10 @@ std::string Saved(const TMSTreeNodes& Items) {
 
 // Loads Input into Items; the message of the EReadError, or "(none)".
 std::string Load(TMSTreeNodes& Items, TMSTreeNode*& RootNode, const std::string& Input) {
-    TMemoryStream stream(Input);
-    try {
+    return ErrorOf([&] {
+        TMemoryStream stream(Input);
         LoadTreeFromStream(Items, stream, RootNode);
-    } catch (const EReadError& e) {
-        return e.what();
-    }
-    return "(none)";
+    });
 }
 
 } // namespace
@@ -76,12 +75,8 @@ TEST(TreeSnapshot, ByteLayout) {
     TMSTreeNodes items;
     EXPECT_EQ(Saved(items), Bytes({0x01, 0x00}));
 
-    TMSTreeNode* top = items.Add(nullptr, "F");
-    top->SetImageIndex(5);
-    top->SetSelectedIndex(6);
-    TMSTreeNode* link = items.AddChild(top, "a");
-    link->SetImageIndex(1);
-    link->SetSelectedIndex(1);
+    TMSTreeNode* top = AddFolderNode(items, nullptr, "F");
+    AddNode(items, top, "a", 1, 1);
     const std::string expected =
         Bytes({0x01, 0x02, 0x00, 0x06, 0x01, 0x46, 0x02, 0x05, 0x02, 0x06, 0x02, 0x00,
                0x02, 0x01, 0x06, 0x01, 0x61, 0x02, 0x01, 0x02, 0x01, 0x02, 0x00, 0x00});
@@ -218,12 +213,7 @@ TEST(TreeSnapshot, LoadFileOnlyWhenThere) {
     EXPECT_EQ(Shape(items), "0:kept/0/0/0 ");
 
     const std::string empty = dir.createFile("mosswick_sv.txt");
-    try {
-        LoadSnapshotFile(items, empty, root);
-        ADD_FAILURE();
-    } catch (const EReadError& e) {
-        EXPECT_STREQ(e.what(), "Stream read error");
-    }
+    EXPECT_EQ(ErrorOf([&] { LoadSnapshotFile(items, empty, root); }), "Stream read error");
     EXPECT_EQ(items.Count(), 0);
     EXPECT_EQ(root, nullptr);
 }
@@ -238,53 +228,36 @@ TEST(TreeSnapshot, FailedSaveKeepsTheOldFile) {
     for (int i = 0; i < 5000; ++i)
         items.AddChild(items.GetFirstNode(), "link number " + std::to_string(i));
 
-    rlimit limit{};
-    ::getrlimit(RLIMIT_FSIZE, &limit);
-    const rlimit saved = limit;
-    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
-    limit.rlim_cur = 8192; // the disk fills up half way
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    EXPECT_THROW(SaveSnapshotFile(items, file), EFCreateError);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, handler);
+    {
+        const TFileSizeLimit full(8192); // the disk fills up half way
+        EXPECT_THROW(SaveSnapshotFile(items, file), EFCreateError);
+    }
     EXPECT_EQ(dir.readFile("mosswick_sv.txt"), before);
 
     const std::string folder = dir.createDir("folder_sv.txt");
-    try {
-        SaveSnapshotFile(items, folder);
-        ADD_FAILURE();
-    } catch (const EFCreateError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + folder + "\". Is a directory");
-    }
+    EXPECT_EQ(ErrorOf<EFCreateError>([&] { SaveSnapshotFile(items, folder); }),
+              "Cannot create file \"" + folder + "\". Is a directory");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
 }
 
 TEST(TreeSnapshot, WrongTagAnywhere) {
-    TMemoryStream stream;
-    std::vector<std::size_t> tags;
-    {
-        TWriter writer(stream, 64);
-        const auto at = [&] {
-            writer.FlushBuffer();
-            tags.push_back(stream.Bytes().size());
-        };
-        at(), writer.WriteListBegin();
-        for (const auto& r :
-             std::vector<TRecord>{{0, "top", 5, 6, 0}, {1, "\xC3\xA9", 1, 1, 70000}}) {
-            at(), writer.WriteInteger(r.Level);
-            at(), writer.WriteString(r.Text);
-            at(), writer.WriteInteger(r.Image);
-            at(), writer.WriteInteger(r.Selected);
-            at(), writer.WriteInteger(r.Data);
-        }
-        at(), writer.WriteListEnd();
+    TTaggedValues values;
+    values.Next().WriteListBegin();
+    for (const auto& r : std::vector<TRecord>{{0, "top", 5, 6, 0}, {1, "\xC3\xA9", 1, 1, 70000}}) {
+        values.Next().WriteInteger(r.Level);
+        values.Next().WriteString(r.Text);
+        values.Next().WriteInteger(r.Image);
+        values.Next().WriteInteger(r.Selected);
+        values.Next().WriteInteger(r.Data);
     }
-    for (const std::size_t tag : tags) {
-        std::string input = stream.Bytes();
-        input[tag] = 0x07;
+    values.Next().WriteListEnd();
+    const std::vector<std::string> inputs = values.WithEachTagBroken();
+    for (std::size_t value = 0; value < inputs.size(); ++value) {
+        SCOPED_TRACE(value);
+        const std::string& input = inputs[value];
         TMSTreeNodes items;
         TMSTreeNode* root = nullptr;
-        EXPECT_EQ(Load(items, root, input), "Invalid property value") << tag;
+        EXPECT_EQ(Load(items, root, input), "Invalid property value");
         EXPECT_EQ(root, items.GetFirstNode());
     }
 }

@@ -1,5 +1,7 @@
 #include "datafiles/ValueStream.h"
 #include "platform/Errors.h"
+#include "tests/datafiles/ValueBytes.h"
+#include "tests/support/Failures.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -7,14 +9,10 @@
 
 using namespace std::string_literals;
 
-namespace {
+using mosswick::test::Bytes;
+using mosswick::test::ErrorOf;
 
-std::string Bytes(std::initializer_list<int> Values) {
-    std::string s;
-    for (const int v : Values)
-        s += static_cast<char>(v);
-    return s;
-}
+namespace {
 
 std::string Written(const std::function<void(TWriter&)>& Write) {
     TMemoryStream stream;
@@ -27,14 +25,11 @@ std::string Written(const std::function<void(TWriter&)>& Write) {
 
 // The message of the EReadError that Read raises on Input, or "(none)".
 std::string ReadError(const std::string& Input, const std::function<void(TReader&)>& Read) {
-    TMemoryStream stream(Input);
-    TReader reader(stream, 4096);
-    try {
+    return ErrorOf([&] {
+        TMemoryStream stream(Input);
+        TReader reader(stream, 4096);
         Read(reader);
-    } catch (const EReadError& e) {
-        return e.what();
-    }
-    return "(none)";
+    });
 }
 
 // A source that cannot tell its size, like a pipe: the reader must take what arrives.

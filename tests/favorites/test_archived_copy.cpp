@@ -51,7 +51,7 @@ TEST(ArchivedCopy, OpensOnlyForABrokenLinkWhoseFileIsThere) {
     TMSTreeNodes items;
     TFavoritesStore store(items);
     store.SetFavoritesPath(disk.pathOf("Favorites"));
-    store.Refresh({false, true, false});
+    store.RefreshInFull();
     store.CheckResults().Record("\\Dead.url", imgLinkBroken);
     store.CheckResults().Record("\\Alive.url", imgLinkOk);
     store.CheckResults().Record("\\Deleted.url", imgLinkBroken);

@@ -3,6 +3,7 @@
 // and the verdicts that come back when the choice is taken back.
 
 #include "core/LinkImage.h"
+#include "core/VerdictWords.h"
 #include "favorites/DontCheck.h"
 #include "favorites/FavoritesStore.h"
 #include "favorites/VerdictTexts.h"
@@ -25,7 +26,7 @@ protected:
         Store.SetFavoritesPath(Disk.pathOf("Favorites"));
         Store.CheckResults().Record("\\Intranet\\Wiki.url", imgLinkBroken);
         Store.CheckResults().Record("\\News.url", imgLinkOk);
-        Store.Refresh({}); // the top level; Intranet still holds its placeholder
+        Store.Refresh(); // the top level; Intranet still holds its placeholder
     }
     TMSTreeNode* Node(const std::string& Text) const {
         for (TMSTreeNode* node = Store.RootNode(); node; node = node->GetNext())
@@ -50,8 +51,8 @@ TEST_F(DontCheck, AFolderAndALinkAreMarkedNotCheckableUntilTakenBack) {
     EXPECT_NE(RowToolTip(Store, Node("Intranet")).find(ReasonExcluded), std::string::npos);
 
     // Links listed after the choice are covered as well, at any depth.
-    Store.ListOnExpanding(Node("Intranet"), {});
-    Store.ListOnExpanding(Node("Deep"), {});
+    Store.ListOnExpanding(Node("Intranet"));
+    Store.ListOnExpanding(Node("Deep"));
     for (const char* link : {"Wiki", "Mail"})
         EXPECT_EQ(Node(link)->ImageIndex(), imgLinkUnsupported) << link;
     EXPECT_TRUE(AllExcluded(Store, {Node("Mail"), Node("News")}));
@@ -68,7 +69,7 @@ TEST_F(DontCheck, AFolderAndALinkAreMarkedNotCheckableUntilTakenBack) {
 
 TEST_F(DontCheck, ALinkInsideAnExcludedFolderStaysExcludedAndTheTopNodeIsPassedOver) {
     ToggleExclusions(Store, {Node("Intranet")});
-    Store.ListOnExpanding(Node("Intranet"), {});
+    Store.ListOnExpanding(Node("Intranet"));
     const TExclusionChange change = ToggleExclusions(Store, {Node("Wiki")});
     EXPECT_FALSE(change.Excluded); // it was covered: the toggle takes back
     EXPECT_EQ(change.Changed, 0);

@@ -83,16 +83,14 @@ TEST(DuplicateLinks, GatheredAcrossFoldersNotListedYet) {
     TMSTreeNodes items;
     TFavoritesStore store(items);
     store.SetFavoritesPath(disk.pathOf("Favorites"));
-    store.Refresh({}); // the top level only
+    store.Refresh(); // the top level only
 
-    int opened = 0;
-    const auto found = GatherDuplicateLinks(store, [&](TMSTreeNode* Folder) {
-        ++opened;
-        store.ListOnExpanding(Folder, {});
-    });
-    EXPECT_EQ(opened, 5); // the root, News, Deep, Other and Empty folder
-    for (const TMSTreeNode* node = items.GetFirstNode(); node; node = node->GetNext())
+    const auto found = GatherDuplicateLinks(store);
+    // Every folder is listed and, but for the top one, left closed.
+    for (const TMSTreeNode* node = items.GetFirstNode(); node; node = node->GetNext()) {
         EXPECT_FALSE(IsPlaceholder(node)) << "a folder was left unlisted";
+        EXPECT_EQ(node->Expanded(), node == store.RootNode()) << node->Text();
+    }
 
     // Which link of a group comes first depends on the order the disk lists them in.
     std::map<std::string, std::vector<std::pair<int, std::string>>> groups;

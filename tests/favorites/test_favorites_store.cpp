@@ -1,5 +1,6 @@
 // The Favorites store over a folder on disk: the item paths and addresses it reads for the
-// checks, counting, and the close, which writes both data files step by step.
+// checks, counting, the walks that list folders themselves, and its data files: read at the
+// start, written at the close step by step.
 #include "core/LinkImage.h"
 #include "datafiles/ExclusionsFile.h"
 #include "datafiles/HistoryFile.h"
@@ -7,6 +8,7 @@
 #include "datafiles/StatusFile.h"
 #include "favorites/BrokenLinks.h"
 #include "favorites/CheckReport.h"
+#include "favorites/DuplicateLinks.h"
 #include "favorites/FavoritesStore.h"
 #include "favorites/MoveItem.h"
 #include "favorites/RenameDelete.h"
@@ -43,10 +45,7 @@ protected:
                 return node;
         return nullptr;
     }
-    TFavoritesStore::TCloseFiles Files(bool StatusFileRead) const {
-        return {Disk.pathOf("data/sv"), Disk.pathOf("data/st"), StatusFileRead,
-                Disk.pathOf("data/rs"), Disk.pathOf("data/hs"), Disk.pathOf("data/ex")};
-    }
+    std::string DataFile(const char* Name) const { return Disk.pathOf("data/") + Name; }
     // Runs every step of the close, noting the text of each that failed.
     TFavoritesStore::TStepRunner Runner() {
         return [this](const std::function<void()>& Step) {
@@ -60,7 +59,7 @@ protected:
 
     TempFolder Disk;
     TMSTreeNodes Items;
-    TFavoritesStore Store{Items};
+    TFavoritesStore Store{Items, Disk.pathOf("data")};
     std::vector<std::string> Failures;
 };
 
@@ -71,7 +70,7 @@ TEST_F(FavoritesStore, ReadsItemPathsAddressesAndCounts) {
     EXPECT_EQ(Store.RootNode(), nullptr);
     EXPECT_EQ(Store.CountItems(), 3);
 
-    TMSTreeNode* root = Store.Refresh({false, true, false}); // listed in full
+    TMSTreeNode* root = Store.RefreshInFull(); // listed in full
     EXPECT_EQ(root, Store.RootNode());
     EXPECT_FALSE(Store.TreeMissesItems(Store.CountItems()));
     EXPECT_EQ(Store.ItemPath(Listed("Daily")), "\\News\\Daily.url");
@@ -94,11 +93,11 @@ TEST_F(FavoritesStore, AnUnlistedFolderMeansTheTreeMissesItems) {
         Disk.createDir(std::string("Favorites/") + folder);
     Shortcut("A/one.url", "http://example.org/1");
     Shortcut("B/two.url", "http://example.org/2");
-    Store.Refresh({}); // root, four folders, four placeholders: 9 items, 2 links
+    Store.Refresh(); // root, four folders, four placeholders: 9 items, 2 links
     ASSERT_LT(Store.CountItems(), Store.Items().Count());
     EXPECT_TRUE(Store.TreeMissesItems(Store.CountItems()));
 
-    Store.Refresh({false, true, false}); // listed in full
+    Store.RefreshInFull(); // listed in full
     EXPECT_FALSE(Store.TreeMissesItems(Store.CountItems()));
 }
 
@@ -106,17 +105,17 @@ TEST_F(FavoritesStore, AnUnlistedFolderMeansTheTreeMissesItems) {
 // file is still written, without the verdicts of links whose files are gone.
 TEST_F(FavoritesStore, TheCloseWritesEachFileOnItsOwn) {
     Shortcut("a.url", "http://a/");
-    Store.Refresh({});
+    Store.Refresh();
     Store.CheckResults().Record("\\a.url", 1);
     Store.CheckResults().Record("\\gone.url", 2);
-    Disk.createDir("data/sv"); // a folder where the snapshot should go
+    Disk.createDir("data/" + std::string(SnapshotFileName)); // a folder where it should go
 
-    Store.Close(Files(true), Runner());
+    Store.Close(Runner());
 
     ASSERT_EQ(Failures.size(), 1u);
     EXPECT_NE(Failures[0].find("Cannot create file"), std::string::npos);
     TCheckResults written;
-    LoadCheckResults(written, Disk.pathOf("data/st"));
+    LoadCheckResults(written, DataFile(StatusFileName));
     EXPECT_EQ(EntriesOf(written), (TEntryList{{"\\a.url", 1}}));
 }
 
@@ -129,14 +128,16 @@ TEST_F(FavoritesStore, TheCloseKeepsAStatusFileItNeverRead) {
     TCheckResults earlier;
     earlier.Record("\\a.url", 2);
     earlier.Record("\\b.url", 2);
-    SaveCheckResults(earlier, Disk.pathOf("data/st"));
+    SaveCheckResults(earlier, DataFile(StatusFileName));
     Store.CheckResults().Record("\\b.url", 1);
 
     for (const bool read : {false, true}) {
         SCOPED_TRACE(read ? "read at the start" : "not read");
-        Store.Close(Files(read), Runner());
+        if (read)
+            Store.LoadStatus(); // as the start reads it
+        Store.Close(Runner());
         TCheckResults written;
-        LoadCheckResults(written, Disk.pathOf("data/st"));
+        LoadCheckResults(written, DataFile(StatusFileName));
         EXPECT_EQ(EntriesOf(written), (TEntryList{{"\\a.url", 2}, {"\\b.url", 1}}));
         EXPECT_TRUE(Failures.empty());
     }
@@ -156,7 +157,7 @@ TEST_F(FavoritesStore, ReasonsFollowRenameMoveDeleteAndARestart) {
     for (const char* name :
          {"News/Daily.url", "News/Gone.url", "Old.url", "Outside.url", "Archive/keep.url"})
         Shortcut(name, "http://example.org/");
-    Store.Refresh({false, true, false});
+    Store.RefreshInFull();
     int status = 400;
     for (const char* key :
          {"\\News\\Daily.url", "\\News\\Gone.url", "\\Old.url", "\\Outside.url"}) {
@@ -171,12 +172,12 @@ TEST_F(FavoritesStore, ReasonsFollowRenameMoveDeleteAndARestart) {
     ASSERT_EQ(DeleteItems(Store.Scope(), Items, {Listed("Gone")}, dialogs), 1);
     std::filesystem::remove(Disk.pathOf("Favorites/Outside.url"));
     Disk.createDir("data");
-    Store.Close(Files(true), Runner());
+    Store.Close(Runner());
     EXPECT_TRUE(Failures.empty());
 
     TMSTreeNodes nextItems;
-    TFavoritesStore next{nextItems};
-    next.LoadReasons(Disk.pathOf("data/rs"));
+    TFavoritesStore next{nextItems, Disk.pathOf("data")};
+    next.LoadReasons();
     std::vector<std::pair<std::string, int>> statuses;
     for (const auto& [key, reason] : next.CheckReasons().Entries())
         statuses.emplace_back(key, reason.Status);
@@ -199,21 +200,21 @@ TEST_F(FavoritesStore, ABlockedLinkIsStoredAsBrokenAndComesBackBlocked) {
     Store.CheckResults().Record("\\Dead.url", imgLinkBroken);
     Store.CheckReasons().Record("\\Dead.url", ReasonWithStatus(404));
     Store.CheckResults().Record("\\Fine.url", imgLinkOk);
-    Store.Refresh({}); // puts the verdicts on the links
+    Store.Refresh(); // puts the verdicts on the links
     ASSERT_EQ(Listed("Wall")->ImageIndex(), imgLinkBlocked);
     Disk.createDir("data");
-    Store.Close(Files(true), Runner());
+    Store.Close(Runner());
     ASSERT_TRUE(Failures.empty());
 
     TCheckResults stored;
-    LoadCheckResults(stored, Disk.pathOf("data/st"));
+    LoadCheckResults(stored, DataFile(StatusFileName));
     EXPECT_EQ(EntriesOf(stored),
               (TEntryList{{"\\Dead.url", 2}, {"\\Fine.url", 1}, {"\\Wall.url", 2}}));
 
     TMSTreeNodes nextItems;
-    TFavoritesStore next{nextItems};
+    TFavoritesStore next{nextItems, Disk.pathOf("data")};
     next.SetFavoritesPath(Disk.pathOf("Favorites"));
-    ASSERT_TRUE(next.LoadSnapshot(Disk.pathOf("data/sv")));
+    ASSERT_TRUE(next.LoadSnapshot());
     const auto shown = [&](const std::string& Name) {
         for (TMSTreeNode* node = next.RootNode(); node; node = node->GetNext())
             if (node->Text() == Name)
@@ -221,14 +222,13 @@ TEST_F(FavoritesStore, ABlockedLinkIsStoredAsBrokenAndComesBackBlocked) {
         return -1;
     };
     EXPECT_EQ(shown("Wall"), imgLinkBroken); // what the snapshot holds
-    next.LoadStatus(Disk.pathOf("data/st"));
-    next.LoadReasons(Disk.pathOf("data/rs"));
+    next.LoadStatus();
+    next.LoadReasons();
     EXPECT_EQ(shown("Wall"), imgLinkBlocked);
     EXPECT_EQ(shown("Dead"), imgLinkBroken);
     EXPECT_EQ(next.CheckResults().LookUp("\\Wall.url"), imgLinkBlocked);
 
-    const auto broken = GatherBrokenLinks(
-        next, [](TMSTreeNode*) {}, [] { return TListingState{}; });
+    const auto broken = GatherBrokenLinks(next);
     ASSERT_EQ(broken.size(), 1u);
     EXPECT_EQ(broken[0]->Text(), "Dead");
     const std::string report = CheckReportText(next);
@@ -247,28 +247,107 @@ TEST_F(FavoritesStore, GatheringFindsBrokenLinksInFoldersNotListedYet) {
     Shortcut("News/Deep/Old.url", "http://a/");
     Shortcut("News/Deep/Fine.url", "http://a/");
     Shortcut("Never/Opened.url", "http://a/");
-    Store.Refresh({}); // the top level only; each folder holds its placeholder
+    Store.Refresh(); // the top level only; each folder holds its placeholder
     Store.CheckResults().Record("\\Top.url", 2);
     Store.CheckResults().Record("\\News\\Deep\\Old.url", 2);
     Store.CheckResults().Record("\\News\\Deep\\Fine.url", 1);
     Store.CheckResults().Record("\\Missing\\Gone.url", 2); // no folder of that name any more
-    Store.Refresh({});                                     // puts the verdict back on Top
+    Store.Refresh();                                       // puts the verdict back on Top
 
-    std::vector<std::string> opened;
-    const auto broken = GatherBrokenLinks(
-        Store,
-        [&](TMSTreeNode* Folder) {
-            opened.push_back(Folder->Text());
-            Store.ListOnExpanding(Folder, {});
-        },
-        [] { return TListingState{}; });
+    const auto broken = GatherBrokenLinks(Store);
     std::vector<std::string> found;
     for (TMSTreeNode* node : broken)
         found.push_back(Store.ItemPath(node));
     std::sort(found.begin(), found.end()); // document order follows the folder's listing
     EXPECT_EQ(found, (std::vector<std::string>{"\\News\\Deep\\Old.url", "\\Top.url"}));
     EXPECT_EQ(Listed("Fine")->ImageIndex(), 1);
-    EXPECT_EQ(std::count(opened.begin(), opened.end(), "Never"), 0);
+    // The folders on the way are open; one without a broken link is left unlisted and closed.
+    EXPECT_TRUE(Listed("Deep")->Expanded());
+    EXPECT_TRUE(IsPlaceholder(Listed("Never")->GetFirstChild()));
+    EXPECT_FALSE(Listed("Never")->Expanded());
+}
+
+// Stands for the tree control: counts how often a listing asks whether a node may expand.
+class TExpandingCounter : public TMSTreeViewHost {
+public:
+    int Asked = 0;
+    bool CanExpand(TMSTreeNode* /*Node*/) override {
+        ++Asked;
+        return true;
+    }
+};
+
+// The walks list the folders they need through the store and show them open without the
+// expanding event; the verdicts go back on what they list.
+TEST_F(FavoritesStore, WalksListAndOpenFoldersThemselves) {
+    Shortcut("A/B/deep.url", "http://a/");
+    Shortcut("A/top.url", "http://a/");
+    Shortcut("C/c.url", "http://a/");
+    Shortcut("D/d.url", "http://a/");
+    TExpandingCounter tree;
+    TMSTreeNodes items(&tree);
+    TFavoritesStore store(items);
+    store.SetFavoritesPath(Disk.pathOf("Favorites"));
+    store.CheckResults().Record("\\A\\B\\deep.url", imgLinkBroken);
+    store.CheckResults().Record("\\C\\c.url", imgLinkOk);
+    store.CheckResults().Record("\\D\\d.url", imgLinkBroken);
+    TMSTreeNode* root = store.Refresh();
+    EXPECT_TRUE(root->Expanded());
+    const auto child = [](const TMSTreeNode* Node, const std::string& Text) {
+        for (TMSTreeNode* c = Node->GetFirstChild(); c; c = c->GetNextSibling())
+            if (c->Text() == Text)
+                return c;
+        return static_cast<TMSTreeNode*>(nullptr);
+    };
+
+    // "Expand node full": every level listed and open.
+    TMSTreeNode* a = child(root, "A");
+    store.ExpandFull(a);
+    ASSERT_NE(child(a, "B"), nullptr);
+    EXPECT_TRUE(a->Expanded());
+    EXPECT_TRUE(child(a, "B")->Expanded());
+    EXPECT_EQ(child(child(a, "B"), "deep")->ImageIndex(), imgLinkBroken);
+
+    // Gathering opens the folders on the way to each broken link, and no other.
+    const std::vector<TMSTreeNode*> broken = GatherBrokenLinks(store);
+    EXPECT_EQ(broken.size(), 2u);
+    EXPECT_TRUE(child(root, "D")->Expanded());
+    EXPECT_TRUE(IsPlaceholder(child(root, "C")->GetFirstChild()));
+
+    // Looking for duplicates lists the rest and leaves it closed.
+    GatherDuplicateLinks(store);
+    EXPECT_EQ(child(child(root, "C"), "c")->ImageIndex(), imgLinkOk);
+    EXPECT_FALSE(child(root, "C")->Expanded());
+
+    EXPECT_EQ(tree.Asked, 0);
+}
+
+// The store's three data files carry the tree, the verdicts and the reasons from one run to the
+// next: a start without a snapshot lists the folder's top level; the close writes all three; the
+// next start shows the snapshot with what it remembers.
+TEST_F(FavoritesStore, TheDataFilesCarryARunIntoTheNext) {
+    Shortcut("News/Daily.url", "http://a/");
+    Disk.createDir("data");
+    EXPECT_FALSE(Store.Start(Runner()));
+    ASSERT_NE(Listed("News"), nullptr);
+    EXPECT_TRUE(IsPlaceholder(Listed("News")->GetFirstChild()));
+    Store.CheckResults().Record("\\News\\Daily.url", imgLinkBroken);
+    Store.CheckReasons().Record("\\News\\Daily.url", ReasonWithStatus(404));
+    Store.OpenFolder(Listed("News"));
+    EXPECT_EQ(Listed("Daily")->ImageIndex(), imgLinkBroken);
+    Store.Close(Runner());
+    for (const char* name : {SnapshotFileName, StatusFileName, ReasonsFileName})
+        EXPECT_TRUE(std::filesystem::is_regular_file(DataFile(name))) << name;
+
+    TMSTreeNodes nextItems;
+    TFavoritesStore next{nextItems, Disk.pathOf("data")};
+    next.SetFavoritesPath(Disk.pathOf("Favorites"));
+    EXPECT_TRUE(next.Start(Runner()));
+    EXPECT_TRUE(Failures.empty());
+    EXPECT_EQ(next.RootNode()->GetFirstChild()->GetFirstChild()->ImageIndex(), imgLinkBroken);
+    EXPECT_EQ(next.CheckResults().LookUp("\\News\\Daily.url"), imgLinkBroken);
+    ASSERT_NE(next.CheckReasons().LookUp("\\News\\Daily.url"), nullptr);
+    EXPECT_EQ(next.CheckReasons().LookUp("\\News\\Daily.url")->Status, 404);
 }
 
 TEST(ResultsPruning, DropsWhatIsNoLongerAFile) {
@@ -296,34 +375,37 @@ TEST_F(FavoritesStore, HistoryAndExclusionsLastFromOneRunToTheNext) {
     TExclusions earlier;
     earlier.Add("\\Intranet");
     earlier.Add("\\Gone");
-    SaveExclusionsFile(earlier, Disk.pathOf("data/ex"));
+    SaveExclusionsFile(earlier, DataFile(ExclusionsFileName));
     TCheckReason worked = ReasonWithStatus(200);
     for (const char* key : {"\\a.url", "\\gone.url"}) {
         Store.CheckResults().Record(key, 1);
         Store.RecordCheck(key, 1, worked);
         Store.RecordCheck(key, 1, worked);
     }
-    Store.Exclusions().Add("\\a.url");
 
-    Store.Close(Files(true), Runner());
+    Store.Exclusions().Add("\\a.url"); // the file is not read: its entries join at the close
+
+    Store.Close(Runner());
     EXPECT_TRUE(Failures.empty());
 
     TMSTreeNodes nextItems;
-    TFavoritesStore next{nextItems};
-    next.LoadHistory(Disk.pathOf("data/hs"));
-    next.LoadExclusions(Disk.pathOf("data/ex"));
+    TFavoritesStore next{nextItems, Disk.pathOf("data")};
+    next.LoadHistory();
+    next.LoadExclusions();
     ASSERT_EQ(next.History().Count(), 1);
     EXPECT_EQ(*next.History().LookUp("\\a.url"),
               (TLinkHistoryEntry{TLinkOutcome::loWorking, 1700000000, 2, 1700000000, 1700000000}));
     EXPECT_EQ(next.Exclusions().Keys(), (TExclusions::TKeys{"\\Intranet", "\\a.url"}));
 }
 
-// A history or exclusions file the start could not read is kept as "<name>.bad", links and
-// all, and a good one is written in its place; the other files are written as usual.
+// A history or exclusions file that cannot be read costs one message at the start, which goes
+// on with the rest; the close keeps the file as "<name>.bad", links and all, and writes a good
+// one in its place.
 TEST_F(FavoritesStore, AnUnreadableHistoryOrExclusionsFileIsKeptAsBad) {
     namespace fs = std::filesystem;
     Shortcut("a.url", "http://a/");
     const std::string notes = Disk.createFile("notes.txt", "my own notes\n");
+    const auto isHistory = [](const std::string& Path) { return Path.ends_with(HistoryFileName); };
     const struct {
         const char* What;
         std::function<void(const std::string& Path)> Spoil;
@@ -331,34 +413,44 @@ TEST_F(FavoritesStore, AnUnreadableHistoryOrExclusionsFileIsKeptAsBad) {
         {"corrupt", [&](const std::string& Path) { Disk.createFile(Path, "\x01\x02junk\n"); }},
         {"cut short",
          [&](const std::string& Path) {
-             Disk.createFile(Path, Path.ends_with("hs") ? "Mosswick link history 1\n\\a.url\t1"
-                                                        : "Mosswick exclusions 1\n\\a");
+             Disk.createFile(Path, isHistory(Path) ? "Mosswick link history 1\n\\a.url\t1"
+                                                   : "Mosswick exclusions 1\n\\a");
          }},
         {"of a later version",
          [&](const std::string& Path) {
-             Disk.createFile(Path, Path.ends_with("hs") ? "Mosswick link history 2\n"
-                                                        : "Mosswick exclusions 2\n");
+             Disk.createFile(Path, isHistory(Path) ? "Mosswick link history 2\n"
+                                                   : "Mosswick exclusions 2\n");
          }},
         {"a link to another file",
          [&](const std::string& Path) { fs::create_symlink(notes, Disk.pathOf(Path)); }},
     };
-    for (const char* file : {"data/hs", "data/ex"}) {
+    for (const char* name : {HistoryFileName, ExclusionsFileName}) {
+        const std::string file = std::string("data/") + name;
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(file) + ", " + c.What);
+            SCOPED_TRACE(file + ", " + c.What);
             fs::remove_all(Disk.pathOf("data"));
             Disk.createDir("data");
+            {
+                TMSTreeNodes items;
+                TFavoritesStore first{items, Disk.pathOf("data")};
+                first.SetFavoritesPath(Disk.pathOf("Favorites"));
+                first.Refresh();
+                first.Close(Runner()); // a snapshot, so that the start reads every file
+            }
+            fs::remove(Disk.pathOf(file));
             c.Spoil(file);
             const std::string spoilt = readBytes(Disk.pathOf(file));
             const bool wasLink = fs::is_symlink(Disk.pathOf(file));
             TMSTreeNodes items;
-            TFavoritesStore store{items};
+            TFavoritesStore store{items, Disk.pathOf("data")};
             store.SetFavoritesPath(Disk.pathOf("Favorites"));
-            EXPECT_THROW(std::string(file) == "data/hs" ? store.LoadHistory(Disk.pathOf(file))
-                                                        : store.LoadExclusions(Disk.pathOf(file)),
-                         EReadError);
+            Failures.clear();
+            EXPECT_TRUE(store.Start(Runner()));
+            EXPECT_EQ(Failures.size(), 1u);
+            EXPECT_NE(store.RootNode(), nullptr);
             store.Exclusions().Add("\\a.url");
             Failures.clear();
-            store.Close(Files(true), Runner());
+            store.Close(Runner());
 
             EXPECT_TRUE(Failures.empty());
             EXPECT_EQ(readBytes(Disk.pathOf(file) + ".bad"), spoilt);
@@ -367,8 +459,8 @@ TEST_F(FavoritesStore, AnUnreadableHistoryOrExclusionsFileIsKeptAsBad) {
             EXPECT_FALSE(fs::is_symlink(Disk.pathOf(file)));
             TLinkHistory history;
             TExclusions exclusions;
-            EXPECT_NO_THROW(LoadHistoryFile(history, Disk.pathOf("data/hs")));
-            EXPECT_NO_THROW(LoadExclusionsFile(exclusions, Disk.pathOf("data/ex")));
+            EXPECT_NO_THROW(LoadHistoryFile(history, DataFile(HistoryFileName)));
+            EXPECT_NO_THROW(LoadExclusionsFile(exclusions, DataFile(ExclusionsFileName)));
             EXPECT_EQ(exclusions.Keys(), (TExclusions::TKeys{"\\a.url"}));
         }
     }

@@ -2,6 +2,7 @@
 // tooltip and the status bar, with the day it last worked, built up by the checks' verdicts.
 
 #include "core/LinkImage.h"
+#include "core/VerdictWords.h"
 #include "favorites/FavoritesStore.h"
 #include "favorites/VerdictTexts.h"
 #include "tests/support/TempFolder.h"
@@ -55,7 +56,7 @@ TEST_F(HistoryTexts, TooltipAndStatusLineAfterFailWorkFail) {
     TMSTreeNodes items;
     TFavoritesStore store(items);
     store.SetFavoritesPath(disk.pathOf("Favorites"));
-    store.Refresh({});
+    store.Refresh();
     TMSTreeNode* link = store.RootNode()->GetFirstChild();
     TCheckReason failed;
     failed.Kind = TReasonKind::rkWebStatus;

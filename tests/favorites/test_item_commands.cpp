@@ -4,8 +4,7 @@
 #include "favorites/MoveItem.h"
 #include "favorites/NodePaths.h"
 #include "favorites/RenameDelete.h"
-#include "tests/favorites/FolderNodes.h"
-#include "tests/support/TempFolder.h"
+#include "tests/favorites/ScopeFixture.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,7 +14,7 @@
 namespace fs = std::filesystem;
 using mosswick::test::AddFolderNode;
 using mosswick::test::readBytes;
-using mosswick::test::TempFolder;
+using mosswick::test::TScopeFixture;
 
 namespace {
 
@@ -42,7 +41,7 @@ std::string TrashedFrom(const std::string& Original) {
 }
 
 // A Favorites folder on disk and the tree that shows it, built side by side.
-class FavoritesFixture : public ::testing::Test {
+class FavoritesFixture : public TScopeFixture {
 protected:
     FavoritesFixture() {
         Dialogs.ShowError = [this](const std::string& Text) { Errors.push_back(Text); };
@@ -51,9 +50,6 @@ protected:
             return Answer;
         };
     }
-
-    // The root node's text is the Favorites folder's full path.
-    TMSTreeNode* MakeRoot() { return AddFolderNode(Items, nullptr, FavoritesPath); }
 
     TMSTreeNode* Folder(TMSTreeNode* Parent, const std::string& Name) {
         TMSTreeNode* node = AddFolderNode(Items, Parent, Name);
@@ -92,12 +88,6 @@ protected:
         return ok;
     }
 
-    TempFolder Disk;
-    std::string FavoritesPath = Disk.path();
-    TMSTreeNodes Items;
-    TMSTreeNode* Root = MakeRoot();
-    TCheckResults Results;
-    TFavoritesScope Scope{FavoritesPath, Root, Results, nullptr};
     TTidyDialogs Dialogs;
     std::vector<std::string> Errors;
     std::vector<std::string> Questions;

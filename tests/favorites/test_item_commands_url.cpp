@@ -3,8 +3,7 @@
 #include "core/LinkImage.h"
 #include "favorites/UrlEditing.h"
 #include "platform/Errors.h"
-#include "tests/favorites/FolderNodes.h"
-#include "tests/support/TempFolder.h"
+#include "tests/favorites/ScopeFixture.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -16,7 +15,7 @@
 
 namespace fs = std::filesystem;
 using mosswick::test::AddFolderNode;
-using mosswick::test::TempFolder;
+using mosswick::test::TScopeFixture;
 
 namespace {
 
@@ -29,19 +28,12 @@ public slots:
     void open(const QUrl& url) { Opened << url; }
 };
 
-class UrlEditing : public ::testing::Test {
+class UrlEditing : public TScopeFixture {
 protected:
-    TMSTreeNode* MakeRoot() { return AddFolderNode(Items, nullptr, FavoritesPath); }
     TMSTreeNode* FolderNode(TMSTreeNode* Parent, const std::string& Name) {
         return AddFolderNode(Items, Parent, Name);
     }
 
-    TempFolder Disk;
-    std::string FavoritesPath = Disk.path();
-    TMSTreeNodes Items;
-    TMSTreeNode* Root = MakeRoot();
-    TCheckResults Results;
-    TFavoritesScope Scope{FavoritesPath, Root, Results, nullptr};
     std::vector<std::string> Opened;
     std::vector<std::string> Clipboard;
     std::vector<std::string> NotOpened;

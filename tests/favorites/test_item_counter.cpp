@@ -46,9 +46,6 @@ TEST_F(ItemCounter, TheNumberComesOnTheMainThreadOrAtOnceWhenWaitedFor) {
     // The queued hand-over that Wait overtook tells nobody again.
     QCoreApplication::processEvents();
     EXPECT_EQ(Told, (std::vector<int>{3, 1}));
-
-    EXPECT_EQ(Counter.CountServingEvents(Disk.pathOf("large")), 3);
-    EXPECT_EQ(Told.size(), 2u);
 }
 
 TEST_F(ItemCounter, ACountBegunAgainTellsEveryoneWaitingTheNewNumber) {

@@ -32,7 +32,7 @@ protected:
     void Link(const std::string& Name, const std::string& Bytes, int Image,
               const TCheckReason& Reason) {
         Disk.createFile("Favorites/" + Name + ".url", Bytes);
-        Store.Refresh({false, true, false});
+        Store.RefreshInFull();
         Store.CheckResults().Record("\\" + Name + ".url", Image);
         Store.CheckReasons().Record("\\" + Name + ".url", Reason);
     }
@@ -110,7 +110,7 @@ TEST_F(MovedAddresses, OnlyPermanentMovesToAWorkingPageAreWritten) {
     for (const auto& c : cases)
         Link(c.name, old, c.image, c.reason);
     Disk.createDir("Favorites/Folder");
-    Store.Refresh({false, true, false});
+    Store.RefreshInFull();
 
     const TMovedOutcome outcome = ApplyMovedAddresses(Store, AllLinks(), Dialogs);
     EXPECT_EQ(Questions,
@@ -199,7 +199,7 @@ TEST_F(MovedAddresses, ASelectedFolderStandsForTheLinksBelowIt) {
         Store.CheckResults().Record(key, imgLinkOk);
         Store.CheckReasons().Record(key, Moved({301}));
     }
-    Store.Refresh({}); // News holds its placeholder
+    Store.Refresh(); // News holds its placeholder
     TMSTreeNode* news = Store.RootNode()->GetFirstChild();
     while (news && news->Text() != "News")
         news = news->GetNextSibling();

@@ -1,10 +1,12 @@
 #include "favorites/NodePaths.h"
 #include "platform/Errors.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TreeNodes.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 
+using mosswick::test::AddFolderNode;
 using mosswick::test::TempFolder;
 
 namespace {
@@ -30,10 +32,7 @@ protected:
     }
 
     TMSTreeNode* Folder(TMSTreeNode* Parent, const std::string& Name) {
-        TMSTreeNode* node = Items.AddChild(Parent, Name);
-        node->SetImageIndex(5);
-        node->SetSelectedIndex(6);
-        return node;
+        return AddFolderNode(Items, Parent, Name);
     }
     TMSTreeNode* Link(TMSTreeNode* Parent, const std::string& Name) {
         return Items.AddChild(Parent, Name);

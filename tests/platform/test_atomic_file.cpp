@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.h"
 #include "platform/Errors.h"
+#include "tests/support/Failures.h"
 #include "tests/support/TempFolder.h"
 
 #include <csignal>
@@ -10,42 +11,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using mosswick::test::ErrorOf;
 using mosswick::test::TempFolder;
+using mosswick::test::TFileSizeLimit;
 
 namespace {
 
 std::size_t EntriesIn(const std::string& Folder) {
     return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(Folder), {}));
 }
-
-std::string CreateErrorOf(const std::function<void()>& Action) {
-    try {
-        Action();
-    } catch (const EFCreateError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
-
-// Lets writes beyond Limit bytes fail as on a full disk, for as long as it lives.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t Limit) {
-        ::getrlimit(RLIMIT_FSIZE, &FOld);
-        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = FOld;
-        limit.rlim_cur = Limit;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~TFileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &FOld);
-        std::signal(SIGXFSZ, FOldHandler);
-    }
-
-private:
-    rlimit FOld{};
-    void (*FOldHandler)(int) = nullptr;
-};
 
 } // namespace
 
@@ -80,7 +54,7 @@ TEST(AtomicFile, FolderAtThePathIsAnError) {
     TempFolder dir;
     const std::string folder = dir.createDir("data.txt");
     dir.createFile("data.txt/inside", "x");
-    EXPECT_EQ(CreateErrorOf([&] { WriteFileAtomically(folder, "new"); }),
+    EXPECT_EQ(ErrorOf<EFCreateError>([&] { WriteFileAtomically(folder, "new"); }),
               "Cannot create file \"" + folder + "\". Is a directory");
     EXPECT_EQ(dir.readFile("data.txt/inside"), "x");
     EXPECT_EQ(EntriesIn(dir.path()), 1u);
@@ -92,8 +66,9 @@ TEST(AtomicFile, FullDiskKeepsTheOldFile) {
     const std::string file = dir.createFile("data.txt", old);
     {
         TFileSizeLimit limit(4096);
-        EXPECT_EQ(CreateErrorOf([&] { WriteFileAtomically(file, std::string(20000, 'n')); }),
-                  "Cannot create file \"" + file + "\". File too large");
+        EXPECT_EQ(
+            ErrorOf<EFCreateError>([&] { WriteFileAtomically(file, std::string(20000, 'n')); }),
+            "Cannot create file \"" + file + "\". File too large");
     }
     EXPECT_EQ(dir.readFile("data.txt"), old);
     EXPECT_EQ(EntriesIn(dir.path()), 1u);
@@ -102,13 +77,13 @@ TEST(AtomicFile, FullDiskKeepsTheOldFile) {
 TEST(AtomicFile, MissingOrReadOnlyFolder) {
     TempFolder dir;
     const std::string missing = dir.pathOf("none/data.txt");
-    EXPECT_EQ(CreateErrorOf([&] { WriteFileAtomically(missing, "x"); }),
+    EXPECT_EQ(ErrorOf<EFCreateError>([&] { WriteFileAtomically(missing, "x"); }),
               "Cannot create file \"" + missing + "\". No such file or directory");
     if (::geteuid() == 0)
         GTEST_SKIP() << "permissions do not bind the superuser";
     const std::string file = dir.createFile("ro/data.txt", "old");
     ::chmod(dir.pathOf("ro").c_str(), 0555);
-    EXPECT_EQ(CreateErrorOf([&] { WriteFileAtomically(file, "new"); }),
+    EXPECT_EQ(ErrorOf<EFCreateError>([&] { WriteFileAtomically(file, "new"); }),
               "Cannot create file \"" + file + "\". Permission denied");
     ::chmod(dir.pathOf("ro").c_str(), 0755);
     EXPECT_EQ(dir.readFile("ro/data.txt"), "old");
@@ -163,7 +138,7 @@ TEST(AtomicFile, KeepAsBadMovesTheEntryItselfAside) {
     dir.createFile("data.txt", "unreadable");
     fs::remove(file + ".bad");
     dir.createFile("data.txt.bad/inside", "a folder in the way");
-    EXPECT_EQ(CreateErrorOf([&] {
+    EXPECT_EQ(ErrorOf<EFCreateError>([&] {
                   KeepAsBad(file);
               }).rfind("Cannot create file \"" + file + ".bad\". ", 0),
               0u);

@@ -189,6 +189,14 @@ TEST(TreeNodes, ExpansionEvents) {
     folder->Expand(false);
     EXPECT_EQ(host.Log, (std::vector<std::string>{"expanding folder"}));
     EXPECT_FALSE(folder->Expanded());
+
+    // A quiet expansion asks no one and tells no one; a node without children stays closed.
+    host.Log.clear();
+    folder->ExpandQuietly();
+    leaf->ExpandQuietly();
+    EXPECT_TRUE(host.Log.empty());
+    EXPECT_TRUE(folder->Expanded());
+    EXPECT_FALSE(leaf->Expanded());
 }
 
 TEST(TreeNodes, DeletionReportsEveryNodeOnce) {
