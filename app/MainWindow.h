@@ -12,7 +12,8 @@
 // MainWindowControls.cpp; the window itself, the start and the close, About in MainWindow.cpp;
 // the help panel and the address editor in MainWindowPanels.cpp; rename, delete, moving and the
 // address commands in MainWindowTidy.cpp; the check commands in MainWindowChecks.cpp; acting on
-// what the checks found (moved addresses, duplicates, the report) in MainWindowFindings.cpp. Every
+// what the checks found (moved addresses, duplicates, the report) in MainWindowFindings.cpp; the
+// re-checks, "Don't check" and archived copies in MainWindowRechecks.cpp. Every
 // handler is entered through the general error display (ErrorDisplay.h), so an error ends the
 // handler, is shown, and the program goes on.
 //
@@ -200,6 +201,20 @@ private:
     // Writes every remembered verdict with its reason to a CSV file the user picks.
     void SaveReport();
 
+    // ---- Checking again what matters (MainWindowRechecks.cpp) ----
+    // "Check stale links": the links never checked or checked longer ago than the stale age.
+    void CheckStaleLinks();
+    // "Check broken links again": the links whose last verdict is broken or blocked.
+    void CheckBrokenLinksAgain();
+    // "Don't check": the selected links and folders are excluded, or taken back when all are.
+    void ToggleDontCheck();
+    // "Open archived copy": the web archive's copy of the selected broken or blocked link.
+    void OpenSelectedArchivedCopy();
+    // "Stale link age...": asks for the stale age and keeps it in the settings file.
+    void ChangeStaleAge();
+    // The mark of "Don't check" and whether an archived copy can be opened, for the selection.
+    void ShowRecheckEntries();
+
     // ---- Bringing bookmarks in and out (MainWindowBookmarks.cpp) ----
     // The submenu "Browser b&ookmarks ..." at the end of Menu, with its two entries wired.
     void AddBookmarkMenu(QMenu* Menu);
@@ -254,6 +269,11 @@ private:
     QAction* HelpAction = nullptr;
     QAction* AboutAction = nullptr;
     QAction* ExitAction = nullptr;
+    QAction* CheckStaleAction = nullptr;
+    QAction* CheckBrokenAgainAction = nullptr;
+    QAction* DontCheckAction = nullptr;
+    QAction* StaleAgeAction = nullptr;
+    QAction* OpenArchivedAction = nullptr;
     // The window menu (Alt+Space, or a right click on the toolbar).
     QMenu* WindowMenu = nullptr;
 

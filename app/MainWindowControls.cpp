@@ -209,6 +209,14 @@ void TMainWindow::CreateContextMenu() {
     ExitAction = ContextMenu->addAction("E&xit");
     ContextMenu->addSeparator();
     AddBookmarkMenu(ContextMenu);
+    QMenu* again = ContextMenu->addMenu("Check a&gain ...");
+    CheckStaleAction = again->addAction("Check &stale links");
+    CheckBrokenAgainAction = again->addAction("Check &broken links again");
+    DontCheckAction = again->addAction("&Don't check");
+    again->addSeparator();
+    StaleAgeAction = again->addAction("Stale link a&ge...");
+    OpenArchivedAction = ContextMenu->addAction("Open a&rchived copy");
+    DontCheckAction->setCheckable(true);
     // Their check marks are the busy marks of the two kinds of check run.
     CheckLinksAction->setCheckable(true);
     CheckAllAction->setCheckable(true);
@@ -291,7 +299,13 @@ void TMainWindow::ConnectContextMenu() {
         {HelpAction, &TMainWindow::ShowHelp},
         {AboutAction, &TMainWindow::ShowAbout},
         {ExitAction, &TMainWindow::ExitProgram},
+        {CheckStaleAction, &TMainWindow::CheckStaleLinks},
+        {CheckBrokenAgainAction, &TMainWindow::CheckBrokenLinksAgain},
+        {DontCheckAction, &TMainWindow::ToggleDontCheck},
+        {StaleAgeAction, &TMainWindow::ChangeStaleAge},
+        {OpenArchivedAction, &TMainWindow::OpenSelectedArchivedCopy},
     };
+    connect(ContextMenu, &QMenu::aboutToShow, this, Handler(&TMainWindow::ShowRecheckEntries));
     // A checkable entry flips its own mark when chosen, but the marks belong to the check
     // runs: the flip is undone before the handler looks at the mark.
     for (QAction* mark : {CheckLinksAction, CheckAllAction})

@@ -66,11 +66,24 @@ void TCheckDispatcher::CheckSelected(const std::vector<TMSTreeNode*>& Selections
 void TCheckDispatcher::CheckAll() {
     if (FCheckAllMark)
         return;
+    QueueWholeTree({});
+}
+
+void TCheckDispatcher::CheckAgain(TLinkFilter Filter) {
+    if (FCheckAllMark || FCheckLinkMark || FActiveChecks > 0) {
+        FShowMessage(MsgStillChecking);
+        return;
+    }
+    QueueWholeTree(std::move(Filter));
+}
+
+void TCheckDispatcher::QueueWholeTree(TLinkFilter Filter) {
     FStopRequested = false;
     SetMarks(std::nullopt, true);
     TQueuedRun run;
     run.All = true;
     run.Counting = true;
+    run.Filter = std::move(Filter);
     FRuns.push_back(std::move(run));
     // Counted on a thread of its own, so that the window answers while a large folder is
     // counted; the run goes on when the number is in.
@@ -81,9 +94,11 @@ void TCheckDispatcher::AllLinksCounted(int Count) {
     const auto counting = [](const TQueuedRun& Run) { return Run.All && Run.Counting; };
     if (std::none_of(FRuns.begin(), FRuns.end(), counting))
         return; // closed meanwhile
+    // Copied: the listing tells the window, which may queue another run meanwhile.
+    const TLinkFilter filter = std::find_if(FRuns.begin(), FRuns.end(), counting)->Filter;
     std::vector<int> positions;
     try {
-        positions = EveryItem(Count);
+        positions = filter ? LinksTaken(Count, filter) : EveryItem(Count);
     } catch (...) {
         ReportFailure(CurrentExceptionText());
     }
@@ -107,6 +122,20 @@ std::vector<int> TCheckDispatcher::EveryItem(int Count) {
     AddToRun(links);
     std::vector<int> positions(static_cast<std::size_t>(count));
     std::iota(positions.begin(), positions.end(), 0);
+    return positions;
+}
+
+std::vector<int> TCheckDispatcher::LinksTaken(int Count, const TLinkFilter& Filter) {
+    // Listed without a fresh listing of the whole tree, which would take every verdict off the
+    // links this run does not check.
+    if (FStore.TreeMissesItems(Count))
+        FStore.ListEveryFolder();
+    std::vector<int> positions;
+    int index = 0;
+    for (TMSTreeNode* node = FStore.Items().GetFirstNode(); node; node = node->GetNext(), ++index)
+        if (!IsFolderNode(node) && !IsPlaceholder(node) && Filter(FStore.ItemPath(node)))
+            positions.push_back(index);
+    AddToRun(static_cast<int>(positions.size()));
     return positions;
 }
 
@@ -159,6 +188,8 @@ std::optional<TCheckDispatcher::TPendingCheck> TCheckDispatcher::ReadCheck(int P
         }
         return std::nullopt;
     }
+    if (PassOverExcluded(node))
+        return std::nullopt;
     std::string url = FStore.ReadURL(node);
     if (url.empty()) {
         // A link without an address has nothing to check: the run is one shorter.
@@ -169,6 +200,20 @@ std::optional<TCheckDispatcher::TPendingCheck> TCheckDispatcher::ReadCheck(int P
         return std::nullopt;
     }
     return TPendingCheck{std::move(url), FStore.ItemPath(node), Position};
+}
+
+bool TCheckDispatcher::PassOverExcluded(TMSTreeNode* Node) {
+    if (IsFolderNode(Node) || !FStore.Exclusions().Covers(FStore.ItemPath(Node)))
+        return false;
+    Node->SetImageIndex(imgLinkUnsupported);
+    Node->SetSelectedIndex(imgLinkUnsupported);
+    // Not checked: the run is one shorter.
+    if (FProgress.Total > 0) {
+        --FProgress.Total;
+        ReportProgress(false);
+    }
+    emit VerdictApplied(Node); // only redrawn: no verdict is counted
+    return true;
 }
 
 void TCheckDispatcher::StartWorker(const TPendingCheck& Check) {
@@ -193,13 +238,27 @@ void TCheckDispatcher::ReportFailure(const std::string& Error) {
 
 void TCheckDispatcher::EndHandingOut() {
     const bool all = FRuns.back().All;
+    const bool recheck = static_cast<bool>(FRuns.back().Filter);
     FRuns.pop_back();
-    if (all)
-        SetMarks(std::nullopt, false);
-    else if (FActiveChecks == 0)
-        // No worker of the run is left running (none was started, or it ended through an
-        // error): no end notice is to come that would clear the mark.
-        SetMarks(false, std::nullopt);
+    if (!all) {
+        if (FActiveChecks == 0)
+            // No worker of the run is left running (none was started, or it ended through an
+            // error): no end notice is to come that would clear the mark.
+            SetMarks(false, std::nullopt);
+        return;
+    }
+    SetMarks(std::nullopt, false);
+    // A re-check that found nothing to check (or whose checks have all ended): no end notice is
+    // to come that would show the totals. Told from the event loop, as the end's box waits for
+    // the user and no box may wait inside a step of the queue.
+    if (recheck && FActiveChecks == 0)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (FActiveChecks == 0 && FRuns.empty() && FRunOpen)
+                    FinishRun();
+            },
+            Qt::QueuedConnection);
 }
 
 void TCheckDispatcher::Stop() {

@@ -20,6 +20,7 @@
 #include "checker/LinkProbe.h"
 #include "checker/WorkerGroup.h"
 #include "favorites/ItemCounter.h"
+#include "favorites/Rechecks.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -33,7 +34,8 @@
 class TFavoritesStore;
 class TMSTreeNode;
 
-// Said when a check of selected links is asked for while one still runs.
+// Said when a check of selected links is asked for while one still runs, and when a re-check is
+// asked for while any run goes on.
 inline constexpr const char* MsgStillChecking = "Still checking links... Please wait.";
 
 class TCheckDispatcher : public QObject, public TCheckSink {
@@ -61,6 +63,12 @@ public:
     // "Chec&k all links": every item in document order. The folder is counted first, on a
     // thread of its own, and when the tree misses links it is listed anew in full.
     void CheckAll();
+    // "Check stale links", "Check broken links again": the links of the whole tree that Filter
+    // takes, in document order, with the progress and the totals of a check of all links; the
+    // folders are counted and listed as for one. Refused with MsgStillChecking while any run
+    // goes on (hands out links or waits for a check). A run that finds nothing to check ends at
+    // once with its totals.
+    void CheckAgain(TLinkFilter Filter);
     // "&Stop checking": no further items are handed out; running workers finish and report.
     // An item that has been read and waits for a free worker still starts.
     void Stop();
@@ -108,6 +116,7 @@ private:
     struct TQueuedRun {
         bool All = false;      // "Chec&k all links"; else "&Check link(s)"
         bool Counting = false; // all links: the count of the folder is not in yet
+        TLinkFilter Filter;    // all links: only those it takes (a re-check); none: every link
         std::vector<int> Positions;
         std::size_t Next = 0;
         std::optional<TPendingCheck> Waiting;
@@ -117,6 +126,13 @@ private:
     // Every item of the tree, listed in full first when it misses links (Count, from a count of
     // the folder), counted into the run.
     std::vector<int> EveryItem(int Count);
+    // The links of the tree Filter takes, counted into the run; the folders not listed yet are
+    // listed first, and the remembered verdicts stay on the links the run leaves alone.
+    std::vector<int> LinksTaken(int Count, const TLinkFilter& Filter);
+    // Starts a run over the whole tree, the folder counted first.
+    void QueueWholeTree(TLinkFilter Filter);
+    // Links the user chose not to have checked are passed over, showing their mark.
+    bool PassOverExcluded(TMSTreeNode* Node);
     // Starts what the queued runs have to hand out until six workers run or nothing is left.
     void HandOutChecks();
     // Hands out Run's items while workers are free; true when it has no more to hand out.

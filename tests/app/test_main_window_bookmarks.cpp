@@ -79,11 +79,15 @@ protected:
 TEST_F(MainWindowBookmarks, MenuHasTheTwoEntriesAfterTheOriginalOnes) {
     Show();
     const QList<QAction*> top = ContextMenuOf(*Form)->actions();
-    ASSERT_FALSE(top.isEmpty());
-    QMenu* bookmarks = top.back()->menu();
+    const auto entry = std::find_if(top.begin(), top.end(), [](const QAction* Action) {
+        return Action->text() == "Browser b&ookmarks ...";
+    });
+    ASSERT_TRUE(entry != top.end());
+    QMenu* bookmarks = (*entry)->menu();
     ASSERT_TRUE(bookmarks);
-    EXPECT_EQ(top.back()->text().toStdString(), "Browser b&ookmarks ...");
-    EXPECT_EQ(top[top.size() - 3]->text().toStdString(), "E&xit");
+    // The first entry after the original ones and their separator.
+    ASSERT_GE(entry - top.begin(), 2);
+    EXPECT_EQ((*(entry - 2))->text().toStdString(), "E&xit");
     QStringList captions;
     for (QAction* action : bookmarks->actions())
         captions << action->text();

@@ -7,6 +7,7 @@
 #include "core/LinkImage.h"
 #include "core/VerdictWords.h"
 #include "favorites/MovedAddresses.h"
+#include "favorites/Rechecks.h"
 #include "platform/Registry.h"
 #include "tests/app/FavoritesFixture.h"
 #include "tests/app/ModalWatcher.h"
@@ -17,7 +18,9 @@
 #include "tests/support/When.h"
 
 #include <QAction>
+#include <QDesktopServices>
 #include <QHelpEvent>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
@@ -673,9 +676,240 @@ TEST_F(MainWindowChecks, MenuEntriesKeepTheirOrderAndUniqueAccelerators) {
     EXPECT_EQ(captions.join('|').toStdString(),
               "&Item ...|&Check link(s)|&Browse url|Ex&pand ...|Chec&k all links|&Stop checking|"
               "Select broken &links|Select &duplicates|Apply &moved addresses|Save report...|"
-              "&Help ...|&About ...|E&xit|Browser b&ookmarks ...");
+              "&Help ...|&About ...|E&xit|Browser b&ookmarks ...|Check a&gain ...|"
+              "Open a&rchived copy");
     for (const QChar letter : letters)
         EXPECT_EQ(letters.count(letter), 1) << QString(letter).toStdString();
+    QStringList again;
+    for (QAction* action : EntryOf(*Form, "Check a&gain ...")->menu()->actions())
+        if (!action->isSeparator())
+            again << action->text();
+    EXPECT_EQ(again.join('|').toStdString(), "Check &stale links|Check &broken links again|"
+                                             "&Don't check|Stale link a&ge...");
+}
+
+// The pointer resting on a link, and the status bar once it is picked, tell since when its
+// verdict holds and how many checks in a row gave it: a link that failed, worked and failed
+// again is broken since the last check, and last worked at the one before.
+TEST_F(MainWindowChecks, HistoryAfterAFailAWorkAndAFail) {
+    Link("turns.url", Web->Url("/turns/history"));
+    Link("dead.url", Web->Url("/status/404"));
+    Show();
+    for (int run = 0; run < 3; ++run) {
+        ButtonOf(*Form, "chk all")->click();
+        ASSERT_TRUE(RunOver());
+    }
+    ASSERT_EQ(Web->Served("/turns/history"), 3);
+    const std::string today = DayText(std::time(nullptr));
+    Click(Child(Root(), "turns"));
+    EXPECT_EQ(StatusPanelOf(*Form, "Status")->text().toStdString(),
+              "404 Not Found; broken since " + today + " (1 check)");
+    const std::string tip = RowTip(*Form, Child(Root(), "turns"));
+    EXPECT_NE(tip.find("\nbroken since " + today + " (1 check)\nLast worked " + today),
+              std::string::npos)
+        << tip;
+    Click(Child(Root(), "dead"));
+    EXPECT_EQ(StatusPanelOf(*Form, "Status")->text().toStdString(),
+              "404 Not Found; broken since " + today + " (3 checks in a row)");
+}
+
+// "Check stale links" asks the server only for links never checked or checked longer ago than
+// the stale age, reports as a check of all links does, and sends nothing when nothing is stale.
+// While a run goes on it is refused, as is "Check broken links again".
+TEST_F(MainWindowChecks, StaleRecheckAsksOnlyForStaleLinks) {
+    for (const char* name : {"fresh", "old", "never"})
+        Link(std::string("Sites/") + name + ".url", Web->Url(std::string("/status/200/") + name));
+    Link("held.url", Web->Url("/held/stale"));
+    Show();
+    ButtonOf(*Form, "chk all")->click();
+    Web->Release();
+    ASSERT_TRUE(RunOver());
+    Web->Hold();
+    TFavoritesStore& store = Form->Store();
+    // Older than any stale age the settings may hold.
+    TLinkHistoryEntry old = *store.History().LookUp("\\Sites\\old.url");
+    old.LastChecked -= std::int64_t(kMaxStaleDays + 1) * 24 * 60 * 60;
+    store.History().Record("\\Sites\\old.url", old);
+    store.History().Remove("\\Sites\\never.url");
+    store.CheckReasons().Remove("\\Sites\\never.url");
+    store.History().Remove("\\held.url"); // stale, and held: the run is still going on below
+    store.CheckReasons().Remove("\\held.url");
+
+    Boxes.Seen.clear();
+    EntryOf(*Form, "Check &stale links")->trigger();
+    ASSERT_TRUE(PumpUntil([this] { return Dispatcher().ActiveChecks() > 0; }));
+    EntryOf(*Form, "Check &stale links")->trigger();
+    EntryOf(*Form, "Check &broken links again")->trigger();
+    ASSERT_TRUE(PumpUntil([this] { return Boxes.Seen.size() == 2; }));
+    Web->Release();
+    ASSERT_TRUE(RunOver());
+    EXPECT_EQ(Boxes.Seen, (std::vector<std::string>{StillChecking, StillChecking, AllChecked}));
+    EXPECT_EQ(Web->Served("/status/200/fresh"), 1);
+    EXPECT_EQ(Web->Served("/status/200/old"), 2);
+    EXPECT_EQ(Web->Served("/status/200/never"), 2);
+    EXPECT_EQ(Form->statusBar()->currentMessage().toStdString(),
+              "3 working \u00B7 0 broken \u00B7 0 blocked \u00B7 0 not checkable");
+
+    // Nothing stale now: not one request, and the run still ends as a run does.
+    const int before = Web->Requests();
+    Boxes.Seen.clear();
+    EntryOf(*Form, "Check &stale links")->trigger();
+    ASSERT_TRUE(PumpUntil([this] { return !Boxes.Seen.empty(); }));
+    EXPECT_EQ(Boxes.Seen, std::vector<std::string>{AllChecked});
+    EXPECT_EQ(Web->Requests(), before);
+    EXPECT_EQ(Form->statusBar()->currentMessage().toStdString(),
+              "0 working \u00B7 0 broken \u00B7 0 blocked \u00B7 0 not checkable");
+}
+
+// "Check broken links again" takes the broken and the blocked links and leaves the working
+// ones, and the links not checked yet, alone; their verdicts stay on the tree.
+TEST_F(MainWindowChecks, BrokenAgainTakesOnlyBrokenAndBlockedLinks) {
+    Link("ok.url", Web->Url("/status/200/again"));
+    Link("gone.url", Web->Url("/status/404/again"));
+    Link("wall.url", Web->Url("/status/403/again"));
+    Show();
+    ButtonOf(*Form, "chk all")->click();
+    ASSERT_TRUE(RunOver());
+    Link("new.url", Web->Url("/status/200/new"));
+    EntryOf(*Form, "Check &broken links again")->trigger();
+    ASSERT_TRUE(RunOver());
+    EXPECT_EQ(Web->Served("/status/200/again"), 1);
+    EXPECT_EQ(Web->Served("/status/404/again"), 2);
+    EXPECT_EQ(Web->Served("/status/403/again"), 2);
+    EXPECT_EQ(Web->Served("/status/200/new"), 0);
+    EXPECT_EQ(Child(Root(), "ok")->ImageIndex(), imgLinkOk);
+    EXPECT_EQ(Child(Root(), "wall")->ImageIndex(), imgLinkBlocked);
+}
+
+// "Don't check" on a folder: its links show the not-checkable mark with the reason, and no run
+// sends them a request, a check of all links nor one of the selection; a second "Don't check"
+// takes the choice back. The choice lasts into the next start.
+TEST_F(MainWindowChecks, AnExcludedFolderSendsNoRequest) {
+    Link("Intranet/a.url", Web->Url("/status/200/intranet-a"));
+    Link("Intranet/Deep/b.url", Web->Url("/status/200/intranet-b"));
+    Link("public.url", Web->Url("/status/200/public"));
+    Show();
+    TMSTreeNode* intranet = Child(Root(), "Intranet");
+    Click(intranet);
+    EntryOf(*Form, "&Don't check")->trigger();
+    intranet->Expand(false);
+    TMSTreeNode* a = Child(intranet, "a");
+    EXPECT_EQ(a->ImageIndex(), imgLinkUnsupported);
+    EXPECT_EQ(RowTip(*Form, a), "Not checkable (plus)\n" + std::string(ReasonExcluded));
+
+    ButtonOf(*Form, "chk all")->click();
+    ASSERT_TRUE(RunOver());
+    intranet = Child(Root(), "Intranet"); // listed anew by the run
+    intranet->Expand(false);
+    Click(Child(intranet, "a"));
+    EntryOf(*Form, "&Check link(s)")->trigger();
+    ASSERT_TRUE(RunOver());
+    EXPECT_EQ(Web->Served("/status/200/intranet-a"), 0);
+    EXPECT_EQ(Web->Served("/status/200/intranet-b"), 0);
+    EXPECT_EQ(Web->Served("/status/200/public"), 1);
+    EXPECT_EQ(Child(intranet, "a")->ImageIndex(), imgLinkUnsupported);
+    EXPECT_EQ(StatusPanelOf(*Form, "Status")->text().toStdString(), ReasonExcluded);
+
+    Form->close();
+    Show();
+    EXPECT_TRUE(Form->Store().Exclusions().Covers("\\Intranet\\Deep\\b.url"));
+    Click(Child(Root(), "Intranet"));
+    EntryOf(*Form, "&Don't check")->trigger();
+    ButtonOf(*Form, "chk all")->click();
+    ASSERT_TRUE(RunOver());
+    EXPECT_EQ(Web->Served("/status/200/intranet-a"), 1);
+    EXPECT_EQ(Web->Served("/status/200/intranet-b"), 1);
+}
+
+// Stands for the user's browser: records what the opener is handed.
+class TOpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    QStringList Opened;
+public slots:
+    void open(const QUrl& Url) { Opened << Url.toString(); }
+};
+
+// "Open archived copy" hands the web archive's address for the broken link, at its shortcut
+// file's date, to the opener of "Browse url"; for a working link it is not offered.
+TEST_F(MainWindowChecks, ArchivedCopyGoesToTheOpener) {
+    const std::string address = Web->Url("/status/404/archived");
+    Link("gone.url", address);
+    Link("fine.url", Web->Url("/status/200/archived"));
+    fs::last_write_time(Favorites + "/gone.url",
+                        fs::file_time_type::clock::from_sys(
+                            std::chrono::sys_seconds(std::chrono::seconds(1614834367))));
+    Show();
+    ButtonOf(*Form, "chk all")->click();
+    ASSERT_TRUE(RunOver());
+    TOpenedUrls browser;
+    QDesktopServices::setUrlHandler("https", &browser, "open");
+
+    Click(Child(Root(), "fine"));
+    emit ContextMenuOf(*Form)->aboutToShow();
+    EXPECT_FALSE(EntryOf(*Form, "Open a&rchived copy")->isEnabled());
+    Click(Child(Root(), "gone"));
+    emit ContextMenuOf(*Form)->aboutToShow();
+    ASSERT_TRUE(EntryOf(*Form, "Open a&rchived copy")->isEnabled());
+    EntryOf(*Form, "Open a&rchived copy")->trigger();
+    QDesktopServices::unsetUrlHandler("https");
+
+    EXPECT_EQ(browser.Opened, QStringList{QString::fromStdString(
+                                  "https://web.archive.org/web/20210304050607/" + address)});
+}
+
+// After "Chec&k all links" with the top node selected, "Apply &moved addresses" takes every
+// link below it: the moved one is written into its shortcut.
+TEST_F(MainWindowChecks, ApplyMovedAddressesWithTheRootSelected) {
+    Link("Deep/Down/moved.url", Web->Url("/redirect"));
+    Link("stays.url", Web->Url("/status/200"));
+    Show();
+    Click(Root());
+    ButtonOf(*Form, "chk all")->click();
+    ASSERT_TRUE(RunOver());
+    Click(Root());
+    Boxes.Seen.clear();
+    Boxes.Press = "&Yes";
+    EntryOf(*Form, "Apply &moved addresses")->trigger();
+    ASSERT_TRUE(RunOver());
+    EXPECT_EQ(Boxes.Seen,
+              (std::vector<std::string>{"Confirm|4|Write the new address of 1 moved link into its "
+                                        "shortcut?|&Yes,Cancel",
+                                        AllChecked}));
+    EXPECT_EQ(readBytes(Favorites + "/Deep/Down/moved.url"), Shortcut(Web->Url("/status/200")));
+}
+
+// "Stale link age..." refuses an age out of range with a message and keeps the one stored; an
+// age within range goes into the settings file, never into the data files.
+TEST_F(MainWindowChecks, AStaleAgeOutOfRangeIsRefused) {
+    Show();
+    const std::string settings = CheckSettingsPath();
+    fs::remove(settings);
+    QString typed;
+    Boxes.OnDialog = [&typed](QWidget* Dialog) {
+        auto* input = qobject_cast<QInputDialog*>(Dialog);
+        ASSERT_NE(input, nullptr);
+        EXPECT_EQ(input->textValue(), "7");
+        input->setTextValue(typed);
+        input->accept();
+    };
+    for (const char* refused : {"0", "3651", "-3", "7 days", ""}) {
+        SCOPED_TRACE(refused);
+        typed = refused;
+        Boxes.Seen.clear();
+        EntryOf(*Form, "Stale link a&ge...")->trigger();
+        EXPECT_EQ(Boxes.Seen,
+                  std::vector<std::string>{"Mosswick|0|" + std::string(MsgStaleDaysRange) + "|OK"});
+        EXPECT_FALSE(fs::exists(settings));
+    }
+    typed = "30";
+    Boxes.Seen.clear();
+    EntryOf(*Form, "Stale link a&ge...")->trigger();
+    EXPECT_TRUE(Boxes.Seen.empty());
+    EXPECT_EQ(LoadStaleDays(settings).Days, 30);
+    fs::remove(settings);
 }
 
 } // namespace
+
+#include "test_main_window_checks.moc"

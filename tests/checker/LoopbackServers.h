@@ -26,7 +26,7 @@
 namespace mosswick::test {
 
 // A web server on 127.0.0.1 with a free port. Routes:
-//   /status/N         answers status N with a short body
+//   /status/N[/NAME]  answers status N with a short body (NAME tells links apart, see Served)
 //   /redirect         301 to /status/200
 //   /go/N/REST        a redirection with status N (301, 302, 303, 307, 308) to /REST, so
 //                     /go/301/go/302/status/200 is a chain of a permanent and a temporary one
@@ -40,19 +40,21 @@ namespace mosswick::test {
 //                     check that is surely still out, however slow or quick the machine is
 //   /flaky/KEY        503 the first time KEY is asked for, 200 afterwards
 //   /busy/S           429 with "Retry-After: S" the first time, 200 afterwards
+//   /turns/KEY        404 and 200 by turns, 404 first
 //   /botwall/CODE     CODE unless the User-Agent holds "Mozilla/", as many sites answer
 //                     clients that do not name themselves in the usual crawler form
 //   /moveto/N         301 to a working page whose address (see LongAddress) is N bytes long
-//   anything          records the request's headers (see Seen)
+//   anything          records the request's headers (see Seen) and its path (see Served)
 class TWebServer {
 public:
     TWebServer() {
         server_.set_keep_alive_max_count(1);
-        server_.Get(R"(/status/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
-            res.status = std::stoi(req.matches[1]);
-            res.set_header("Connection", "close");
-            res.set_content("body", "text/plain");
-        });
+        server_.Get(R"(/status/(\d+)(/\w+)?)",
+                    [](const httplib::Request& req, httplib::Response& res) {
+                        res.status = std::stoi(req.matches[1]);
+                        res.set_header("Connection", "close");
+                        res.set_content("body", "text/plain");
+                    });
         server_.Get(R"(/botwall/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
             const bool crawlerForm =
                 req.get_header_value("User-Agent").find("Mozilla/") != std::string::npos;
@@ -137,6 +139,11 @@ public:
                     [onceThen200](const httplib::Request& req, httplib::Response& res) {
                         onceThen200(req.path, 429, req.matches[1], res);
                     });
+        server_.Get(R"(/turns/(\w+))", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex_);
+            res.status = asked_[req.path]++ % 2 == 0 ? 404 : 200;
+            res.set_content("body", "text/plain");
+        });
         server_.Get(R"(/moveto/(\d+))",
                     [this](const httplib::Request& req, httplib::Response& res) {
                         res.set_redirect(LongAddress(std::stoul(req.matches[1])), 301);
@@ -144,6 +151,7 @@ public:
         server_.set_logger([this](const httplib::Request& req, const httplib::Response&) {
             std::lock_guard lock(mutex_);
             ++requests_;
+            ++served_[req.path];
             last_ = req.headers;
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
@@ -185,6 +193,12 @@ public:
         std::lock_guard lock(mutex_);
         return requests_;
     }
+    // How many requests for Path (without its query) were served.
+    int Served(const std::string& Path) {
+        std::lock_guard lock(mutex_);
+        const auto it = served_.find(Path);
+        return it == served_.end() ? 0 : it->second;
+    }
     // Most /slow and /held requests that were being answered at one time.
     int PeakSlow() {
         std::lock_guard lock(mutex_);
@@ -219,6 +233,7 @@ private:
     int peak_ = 0;
     httplib::Headers last_;
     std::map<std::string, int> asked_;
+    std::map<std::string, int> served_;
 };
 
 // A TCP server on 127.0.0.1 that accepts connections and then says nothing at all, sends an
