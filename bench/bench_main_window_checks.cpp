@@ -12,9 +12,16 @@
 // - "peak": the most requests the server was answering at one time (never above six);
 // - "curl_seconds", "vs_curl": one curl process fetching the same N addresses, six at a time
 //   (curl --parallel --parallel-max 6), and the run's time over curl's (aim: 1.10 or less).
+//
+// WindowCheckStale/N: "Check stale links" right after "chk all" has checked N shortcuts (in
+// folders of 30, each answered at once by the loopback server), so that nothing is stale.
+// Counters: "requests", what the server was asked by the re-check (aim: 0), beside
+// "check_all_requests", what the check of all links before it asked; "seconds", the
+// re-check's time from the command to its end (the folder counted, every link looked at).
 
 #include "app/MainWindow.h"
 #include "checker/LinkProbe.h"
+#include "favorites/Rechecks.h"
 #include "tests/app/WindowParts.h"
 #include "tests/checker/LoopbackServers.h"
 #include "tests/support/FavoritesRegistry.h"
@@ -38,6 +45,7 @@
 #include <sys/stat.h>
 
 using mosswick::test::ButtonOf;
+using mosswick::test::EntryOf;
 
 namespace {
 
@@ -54,12 +62,11 @@ struct TBenchWorld {
         mosswick::test::WriteFavoritesRegistry(Favorites);
     }
 
-    // A Favorites folder of exactly Links shortcuts.
-    void Fill(int Links) {
+    // A Favorites folder of exactly Links shortcuts to the server's Path.
+    void Fill(int Links, const std::string& Path = "/slowpage/100") {
         std::filesystem::remove_all(Favorites);
         std::filesystem::create_directories(Favorites);
-        const std::string shortcut =
-            "[InternetShortcut]\r\nURL=" + Server.Url("/slowpage/100") + "\r\n";
+        const std::string shortcut = "[InternetShortcut]\r\nURL=" + Server.Url(Path) + "\r\n";
         for (int i = 0; i < Links; ++i) {
             const std::string folder = Favorites + "/Folder " + std::to_string(i / kLinksPerFolder);
             std::filesystem::create_directories(folder);
@@ -93,6 +100,29 @@ TBenchWorld& World() {
     return world;
 }
 
+// Closes each box as soon as it shows ("All links checked !!"), and counts them.
+struct TBoxAnswerer {
+    QTimer Timer;
+    int Answered = 0;
+    TBoxAnswerer() {
+        QObject::connect(&Timer, &QTimer::timeout, [this] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                box->close();
+                ++Answered;
+            }
+        });
+        Timer.start(5);
+    }
+};
+
+// Serves the event loop until the run of Form is over and its box answered.
+void WaitForTheRunsEnd(const TMainWindow& Form) {
+    const TCheckDispatcher& dispatcher = Form.Dispatcher();
+    while (dispatcher.ActiveChecks() > 0 || dispatcher.CheckAllMarked() ||
+           QApplication::activeModalWidget())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
 void BM_WindowCheckAll(benchmark::State& State) {
     const int links = static_cast<int>(State.range(0));
     const double bound = links * 0.1 / TCheckDispatcher::kMaxWorkers;
@@ -106,13 +136,7 @@ void BM_WindowCheckAll(benchmark::State& State) {
         form->show();
         const TCheckDispatcher& dispatcher = form->Dispatcher();
 
-        // "All links checked !!" is answered as soon as it shows.
-        QTimer answer;
-        QObject::connect(&answer, &QTimer::timeout, [] {
-            if (QWidget* box = QApplication::activeModalWidget())
-                box->close();
-        });
-        answer.start(5);
+        const TBoxAnswerer answer;
 
         // A fast timer: the longest gap between its ticks while workers run is the longest
         // stall of the loop.
@@ -135,9 +159,7 @@ void BM_WindowCheckAll(benchmark::State& State) {
         ButtonOf(*form, "chk all")->click();
         // The command returns at once; the run goes on from the event loop until the last check
         // is counted out and its box answered.
-        while (dispatcher.ActiveChecks() > 0 || dispatcher.CheckAllMarked() ||
-               QApplication::activeModalWidget())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        WaitForTheRunsEnd(*form);
         ticker.stop();
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -157,6 +179,44 @@ void BM_WindowCheckAll(benchmark::State& State) {
 BENCHMARK(BM_WindowCheckAll)
     ->Arg(60)
     ->Arg(300)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_WindowCheckStale(benchmark::State& State) {
+    const int links = static_cast<int>(State.range(0));
+    TBenchWorld& world = World();
+    world.Fill(links, "/status/200");
+    for (auto _ : State) {
+        QTemporaryDir data;
+        auto form = std::make_unique<TMainWindow>(nullptr, data.path().toStdString());
+        form->show();
+        const TBoxAnswerer answer;
+        const int first = world.Server.Requests();
+        ButtonOf(*form, "chk all")->click();
+        WaitForTheRunsEnd(*form);
+        if (form->Store().CheckResults().Count() != links)
+            State.SkipWithError("not every link was checked");
+
+        const int before = world.Server.Requests();
+        State.counters["check_all_requests"] = before - first;
+        const int boxes = answer.Answered;
+        const auto start = std::chrono::steady_clock::now();
+        EntryOf(*form, "Check &stale links")->trigger();
+        // The run ends with its box, also when it checks nothing.
+        while (answer.Answered == boxes)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        WaitForTheRunsEnd(*form);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        State.SetIterationTime(seconds);
+        State.counters["requests"] = world.Server.Requests() - before;
+        State.counters["seconds"] = seconds;
+        form->close();
+    }
+}
+BENCHMARK(BM_WindowCheckStale)
+    ->Arg(5000)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
