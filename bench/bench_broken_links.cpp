@@ -121,25 +121,16 @@ void Gathering(benchmark::State& State) {
     State.counters["nodes"] = items.Count();
 }
 
-void BM_GatherBrokenLinks(benchmark::State& State) {
-    Gathering<GatherBrokenLinks>(State);
+// The gathering as it is, and as it was, over the same folders.
+void GatheringSizes(benchmark::internal::Benchmark* Bench) {
+    Bench->Arg(10)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1);
 }
-BENCHMARK(BM_GatherBrokenLinks)
-    ->Arg(10)
-    ->Arg(30)
-    ->Arg(100)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-
-void BM_GatherLinkByLinkAsBefore(benchmark::State& State) {
-    Gathering<GatherLinkByLink>(State);
-}
-BENCHMARK(BM_GatherLinkByLinkAsBefore)
-    ->Arg(10)
-    ->Arg(30)
-    ->Arg(100)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+BENCHMARK_TEMPLATE(Gathering, GatherBrokenLinks)
+    ->Name("BM_GatherBrokenLinks")
+    ->Apply(GatheringSizes);
+BENCHMARK_TEMPLATE(Gathering, GatherLinkByLink)
+    ->Name("BM_GatherLinkByLinkAsBefore")
+    ->Apply(GatheringSizes);
 
 // For comparison, the least any gathering costs: the whole folder listed at once, as a refresh
 // while checking all links does it, and the verdicts put back once.
