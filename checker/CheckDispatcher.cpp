@@ -14,7 +14,8 @@
 
 TCheckDispatcher::TCheckDispatcher(TFavoritesStore& Store, TShowMessage ShowMessage,
                                    TProbeParams Probe)
-    : FStore(Store), FShowMessage(std::move(ShowMessage)), FProbe(std::move(Probe)) {
+    : FStore(Store), FCheckable(CheckableLinks(Store)), FShowMessage(std::move(ShowMessage)),
+      FProbe(std::move(Probe)) {
     FProgressTimer.setSingleShot(true);
     connect(&FProgressTimer, &QTimer::timeout, this, [this] { ReportProgress(true); });
     FStore.SetCheckActivity([this] { return TCheckActivity{FCheckAllMark, FCheckLinkMark}; });
@@ -203,7 +204,7 @@ std::optional<TCheckDispatcher::TPendingCheck> TCheckDispatcher::ReadCheck(int P
 }
 
 bool TCheckDispatcher::PassOverExcluded(TMSTreeNode* Node) {
-    if (IsFolderNode(Node) || !FStore.Exclusions().Covers(FStore.ItemPath(Node)))
+    if (IsFolderNode(Node) || FCheckable(FStore.ItemPath(Node)))
         return false;
     Node->SetImageIndex(imgLinkUnsupported);
     Node->SetSelectedIndex(imgLinkUnsupported);

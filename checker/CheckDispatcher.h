@@ -153,6 +153,8 @@ private:
     void ReportProgress(bool AtOnce);
 
     TFavoritesStore& FStore;
+    // The links no run passes over: those the user has not excluded.
+    TLinkFilter FCheckable;
     TShowMessage FShowMessage;
     TProbeParams FProbe;
 
