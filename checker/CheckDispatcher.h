@@ -1,7 +1,8 @@
 #pragma once
 
-// Turns the two check commands into link check workers: one worker per item that has an
-// address, never more than six at a time, each counted out when it ends. Everything here runs
+// Turns the check commands (the selection, all links, the two re-checks) into link check
+// workers: one worker per item that has an address and that the user has not excluded, never
+// more than six at a time, each counted out when it ends. Everything here runs
 // on the main thread. A command puts its items in a queue and returns; a worker reaches the
 // dispatcher only through its hand-overs (VerdictReady and WorkerEnded below), and each end
 // notice starts the next item that waits. No event loop runs inside the dispatcher, so no

@@ -700,7 +700,10 @@ TEST_F(MainWindowChecks, HistoryAfterAFailAWorkAndAFail) {
         ASSERT_TRUE(RunOver());
     }
     ASSERT_EQ(Web->Served("/turns/history"), 3);
-    const std::string today = DayText(std::time(nullptr));
+    // The day of the last check (a run may cross midnight).
+    const TLinkHistoryEntry* turns = Form->Store().History().LookUp("\\turns.url");
+    ASSERT_NE(turns, nullptr);
+    const std::string today = DayText(turns->LastChecked);
     Click(Child(Root(), "turns"));
     EXPECT_EQ(StatusPanelOf(*Form, "Status")->text().toStdString(),
               "404 Not Found; broken since " + today + " (1 check)");
