@@ -16,6 +16,7 @@ import xsession
 from xsession import fail, find_window, shortcut, wait_for, window_alive, xdotool
 
 PROGRAM = os.path.abspath(sys.argv[1])
+CLASS = "mosswick"  # the class of the program's windows: the name of its copy below
 SOURCE = os.path.abspath(sys.argv[2])
 EXPORT = os.path.abspath(sys.argv[3])
 SHOT = sys.argv[4] if len(sys.argv) > 4 else None
@@ -41,14 +42,16 @@ def choose_file(title, path):
     wait_for("the dialog to close", lambda: not window_alive(dialog))
 
 
-def menu_entry(wid, *letters):
-    """Opens the tree's menu by the Menu key and walks it by the entries' letters."""
+def menu_entry(wid, submenu, entry):
+    """Opens the tree's menu by the Menu key, its submenu by its letter, and takes the entry by
+    its letter, each key sent once the menu it is meant for shows."""
+    before = len(xsession.program_windows(CLASS))
     xdotool("windowfocus", "--sync", wid)
     xdotool("key", "Menu")
-    time.sleep(0.3)
-    for letter in letters:
-        xdotool("key", letter)
-        time.sleep(0.2)
+    wait_for("the tree's menu", lambda: len(xsession.program_windows(CLASS)) > before)
+    xdotool("key", submenu)
+    wait_for("the submenu", lambda: len(xsession.program_windows(CLASS)) > before + 1)
+    xdotool("key", entry)
 
 
 def main():
@@ -70,7 +73,7 @@ def main():
         xsession.write_registry(ENV, favorites)
         bin_folder = os.path.join(root, "bin")
         os.makedirs(bin_folder)
-        exe = os.path.join(bin_folder, "mosswick")
+        exe = os.path.join(bin_folder, CLASS)
         shutil.copy2(PROGRAM, exe)
         program = subprocess.Popen([exe], env=ENV, stderr=subprocess.DEVNULL)
         wid = find_window("^Bookmarks  : 2 items$")
@@ -90,8 +93,7 @@ def main():
         xdotool("windowfocus", "--sync", wid)
         for key in ("Right", "Down", "Right", "Down", "Down", "Down", "Down", "Right"):
             xdotool("key", key)
-            time.sleep(0.15)
-        time.sleep(0.5)
+        xsession.settle(wid, CLASS)
         if SHOT:
             os.makedirs(os.path.dirname(os.path.abspath(SHOT)), exist_ok=True)
             subprocess.run(["import", "-window", wid, SHOT], env=ENV, check=True)

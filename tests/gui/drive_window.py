@@ -60,23 +60,6 @@ def selected_row_y(wid):
     return (rows[0] + rows[-1]) // 2 if rows[-1] - rows[0] < 40 else rows[0] + 8
 
 
-def program_windows():
-    return xdotool("search", "--onlyvisible", "--classname", CLASS).split()
-
-
-def settle(wid):
-    """Returns once the program has handled every key sent so far and drawn what they changed:
-    it opens the tree's menu by the Menu key, which the program handles only after those keys,
-    waits for the menu to show, and closes it again. No clock is involved, so a slow or busy
-    machine only makes this take longer."""
-    before = program_windows()
-    xdotool("windowfocus", "--sync", wid)
-    xdotool("key", "Menu")
-    wait_for("the tree's menu", lambda: len(program_windows()) > len(before))
-    xdotool("key", "Escape")
-    wait_for("the tree's menu to close", lambda: len(program_windows()) == len(before))
-
-
 def select_by_typing(wid, name):
     """Selects the row that begins with name, typed in small letters: the search ignores case,
     and a capital's Shift would make the caret's move a range selection. Returns once the
@@ -84,11 +67,11 @@ def select_by_typing(wid, name):
     # The tree's type-ahead search forgets what was typed after a second of quiet, as the
     # program sees the keys: once it has handled every key so far, a second (and a little) of
     # quiet before this name makes it searched on its own.
-    settle(wid)
+    xsession.settle(wid, CLASS)
     time.sleep(1.1)
     xdotool("windowfocus", "--sync", wid)
     xdotool("type", "--delay", "20", name)
-    settle(wid)
+    xsession.settle(wid, CLASS)
 
 
 def serve_loopback():

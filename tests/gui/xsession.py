@@ -43,6 +43,24 @@ def window_alive(wid):
                           capture_output=True).returncode == 0
 
 
+def program_windows(window_class):
+    """The visible windows of the program (its menus among them), by their class."""
+    return xdotool("search", "--onlyvisible", "--classname", window_class).split()
+
+
+def settle(wid, window_class):
+    """Returns once the program has handled every key sent so far and drawn what they changed:
+    it opens the tree's menu by the Menu key, which the program handles only after those keys,
+    waits for the menu to show, and closes it again. No clock is involved, so a slow or busy
+    machine only makes this take longer."""
+    before = len(program_windows(window_class))
+    xdotool("windowfocus", "--sync", wid)
+    xdotool("key", "Menu")
+    wait_for("the tree's menu", lambda: len(program_windows(window_class)) > before)
+    xdotool("key", "Escape")
+    wait_for("the tree's menu to close", lambda: len(program_windows(window_class)) == before)
+
+
 def start_display(size, fixed=None):
     """Xvfb on the display fixed (":150"), else on the one kept in MOSSWICK_TEST_DISPLAY, else on
     the first free one; returns it and its name once it takes clients."""
