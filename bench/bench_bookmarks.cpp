@@ -180,7 +180,7 @@ void BM_ExportTree(benchmark::State& State) {
         store.SetFavoritesPath(favorites);
         State.ResumeTiming();
         const auto start = TClock::now();
-        store.Refresh({});
+        store.Refresh();
         const auto listed = TClock::now();
         const TBookmarkTree tree = FavoritesAsBookmarks(store, store.RootNode(), false);
         const auto gathered = TClock::now();

@@ -2,6 +2,7 @@
 
 #include "browsers/FileHandle.h"
 #include "browsers/NetscapeFile.h"
+#include "browsers/SharedWork.h"
 #include "core/LinkImage.h"
 #include "favorites/FavoritesStore.h"
 #include "favorites/FolderWalk.h"
@@ -12,18 +13,15 @@
 #include "platform/DiskPath.h"
 
 #include <algorithm>
-#include <atomic>
 #include <deque>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-// Reading many small files costs a system call or three each, most of it waiting on the
-// kernel; a few threads share the folders.
+// Threads that read the shortcuts, a folder each at a time.
 constexpr unsigned MaxReaders = 8;
 
 bool IsWorking(const TFavoritesStore& Store, const std::string& ItemPath) {
@@ -93,24 +91,6 @@ void ReadFolder(const TFolderToRead& Folder, TBookmarkTree& Tree, std::vector<ch
     }
 }
 
-// Each thread takes the next folder not taken yet; every folder writes only to its own nodes.
-void ReadFolders(const std::vector<TFolderToRead>& Folders, TBookmarkTree& Tree,
-                 std::vector<char>& Found) {
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t at = next++; at < Folders.size(); at = next++)
-            ReadFolder(Folders[at], Tree, Found);
-    };
-    const unsigned helpers =
-        std::min<unsigned>({std::max(1u, std::thread::hardware_concurrency()), MaxReaders,
-                            static_cast<unsigned>(Folders.size())}) -
-        1;
-    std::vector<std::jthread> threads;
-    for (unsigned i = 0; i < helpers; ++i)
-        threads.emplace_back(work);
-    work();
-}
-
 // Tree less the links Keep does not hold and, with DropEmptyFolders, the folders that then hold
 // no link at any depth.
 TBookmarkTree KeptBookmarks(const TBookmarkTree& Tree, const std::vector<char>& Keep,
@@ -152,7 +132,9 @@ TBookmarkTree FavoritesAsBookmarks(TFavoritesStore& Store, TMSTreeNode* Folder, 
     std::vector<TFolderToRead> toRead;
     TBookmarkTree tree = TreeShape(Store, Folder, WorkingOnly, toRead);
     std::vector<char> found(tree.Size(), false);
-    ReadFolders(toRead, tree, found);
+    // Every folder writes only to its own nodes.
+    ForEachOnThreads(toRead.size(), MaxReaders,
+                     [&](std::size_t Index) { ReadFolder(toRead[Index], tree, found); });
     return KeptBookmarks(tree, found, WorkingOnly);
 }
 

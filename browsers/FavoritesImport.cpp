@@ -3,6 +3,7 @@
 #include "browsers/FileHandle.h"
 #include "browsers/SafeFileNames.h"
 #include "browsers/ScratchFolder.h"
+#include "browsers/SharedWork.h"
 #include "favorites/ItemCommands.h"
 #include "favorites/NodePaths.h"
 #include "platform/DiskPath.h"
@@ -16,11 +17,9 @@
 #include <ctime>
 #include <deque>
 #include <dirent.h>
-#include <exception>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -147,32 +146,8 @@ private:
     }
 
     void WriteLinks() {
-        std::atomic<std::size_t> next{0};
-        std::mutex failureLock;
-        std::exception_ptr failure;
-        const auto work = [&] {
-            try {
-                for (std::size_t at = next++; at < FFolders.size() && !FFailed; at = next++)
-                    WriteLinksOf(FFolders[at]);
-            } catch (...) {
-                const std::lock_guard lock(failureLock);
-                if (!failure)
-                    failure = std::current_exception();
-                FFailed = true;
-            }
-        };
-        const unsigned helpers =
-            std::min<unsigned>({std::max(1u, std::thread::hardware_concurrency()), MaxWriters,
-                                static_cast<unsigned>(FFolders.size())}) -
-            1;
-        {
-            std::vector<std::jthread> threads;
-            for (unsigned i = 0; i < helpers; ++i)
-                threads.emplace_back(work);
-            work();
-        }
-        if (failure)
-            std::rethrow_exception(failure);
+        ForEachOnThreads(FFolders.size(), MaxWriters,
+                         [this](std::size_t Index) { WriteLinksOf(FFolders[Index]); });
     }
 
     void WriteLinksOf(TFolderJob& Folder) {
@@ -182,8 +157,6 @@ private:
         for (const std::size_t child : FTree[Folder.Node].Children) {
             if (FTree[child].Kind != TBookmarkKind::Link)
                 continue;
-            if (FFailed)
-                return;
             Step();
             WriteLink(Folder, handle.Get(), FTree[child]);
         }
@@ -258,7 +231,6 @@ private:
     const std::size_t FTotal;
     std::deque<TFolderJob> FFolders;
     std::atomic<std::size_t> FDone{0};
-    std::atomic<bool> FFailed{false};
     std::mutex FReportLock;
 };
 

@@ -88,7 +88,10 @@ public:
     explicit TFolderOpens(const std::vector<std::string>& Folders)
         : FFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
         for (const std::string& folder : Folders)
-            FWatches.push_back(::inotify_add_watch(FFd, folder.c_str(), IN_OPEN | IN_ONLYDIR));
+            // Closes too: the kernel folds an event into an unread one just like it, so two
+            // opens in a row would read as one.
+            FWatches.push_back(
+                ::inotify_add_watch(FFd, folder.c_str(), IN_OPEN | IN_CLOSE_NOWRITE | IN_ONLYDIR));
     }
     ~TFolderOpens() { ::close(FFd); }
     TFolderOpens(const TFolderOpens&) = delete;
@@ -107,7 +110,7 @@ public:
         while ((got = ::read(FFd, buffer, sizeof buffer)) > 0) {
             for (char* at = buffer; at < buffer + got;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(at);
-                if (event->len == 0) // the folder itself, not an entry inside it
+                if ((event->mask & IN_OPEN) && event->len == 0) // the folder, not an entry
                     ++opens[event->wd];
                 at += sizeof(inotify_event) + event->len;
             }

@@ -148,11 +148,14 @@ public:
                     [this](const httplib::Request& req, httplib::Response& res) {
                         res.set_redirect(LongAddress(std::stoul(req.matches[1])), 301);
                     });
-        server_.set_logger([this](const httplib::Request& req, const httplib::Response&) {
+        // Counted as they arrive, before any answer: a client that has its answer finds its
+        // request among them.
+        server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
             std::lock_guard lock(mutex_);
             ++requests_;
             ++served_[req.path];
             last_ = req.headers;
+            return httplib::Server::HandlerResponse::Unhandled;
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
         if (port_ <= 0)
@@ -183,7 +186,7 @@ public:
         return address;
     }
 
-    // A header of the last request served ("" when absent), and how many were served.
+    // A header of the last request that came ("" when absent), and how many came.
     std::string Seen(const std::string& header) {
         std::lock_guard lock(mutex_);
         const auto it = last_.find(header);

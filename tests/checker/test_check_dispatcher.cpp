@@ -162,6 +162,14 @@ protected:
         return links;
     }
     // Every check counted out, nothing left to hand out, both marks cleared.
+    // Stops the run as soon as six checks are out, then lets the held server answer them.
+    TWhen StopOnceSixRun() {
+        return TWhen([this] { return dispatcher_->ActiveChecks() == 6; },
+                     [this] {
+                         dispatcher_->Stop();
+                         server_->Release();
+                     });
+    }
     bool AllEnded() {
         return PumpUntil([this] {
             return dispatcher_->ActiveChecks() == 0 && !dispatcher_->CheckLinkMarked() &&
@@ -314,11 +322,7 @@ TEST_F(CheckDispatcherTest, SecondSelectedRunIsRefusedWhileChecksRun) {
 // keep showing the checking image; a new run afterwards works normally.
 TEST_F(CheckDispatcherTest, StopLetsTheWaitingItemStartAndNoMore) {
     const auto links = AddLinks(16, "/held/stop", "Slow");
-    TWhen stop([this] { return dispatcher_->ActiveChecks() == 6; },
-               [this] {
-                   dispatcher_->Stop();
-                   server_->Release();
-               });
+    TWhen stop = StopOnceSixRun();
     dispatcher_->CheckSelected(links);
     ASSERT_TRUE(AllEnded());
 
@@ -343,11 +347,7 @@ TEST_F(CheckDispatcherTest, CheckAllTakesEveryLinkInDocumentOrder) {
     std::vector<bool> markedWhileListing;
     QObject::connect(&store_, &TFavoritesStore::ListedAnew,
                      [&] { markedWhileListing.push_back(dispatcher_->CheckAllMarked()); });
-    TWhen stop([this] { return dispatcher_->ActiveChecks() == 6; },
-               [this] {
-                   dispatcher_->Stop();
-                   server_->Release();
-               });
+    TWhen stop = StopOnceSixRun();
     dispatcher_->CheckAll(); // the tree is not listed yet: it is, in full
     ASSERT_TRUE(AllEnded()); // the mark is cleared once the run hands out no more
     EXPECT_EQ(markedWhileListing, std::vector<bool>{true});
@@ -399,11 +399,7 @@ TEST_F(CheckDispatcherTest, ProgressAndTotalsOfARun) {
 // After a stop the totals say so, with the links that got no verdict.
 TEST_F(CheckDispatcherTest, TotalsAfterAStop) {
     const auto links = AddLinks(16, "/held/totals", "Slow");
-    TWhen stop([this] { return dispatcher_->ActiveChecks() == 6; },
-               [this] {
-                   dispatcher_->Stop();
-                   server_->Release();
-               });
+    TWhen stop = StopOnceSixRun();
     dispatcher_->CheckSelected(links);
     ASSERT_TRUE(AllEnded());
     EXPECT_TRUE(dispatcher_->Progress().Finished);

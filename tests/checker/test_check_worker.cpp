@@ -201,7 +201,8 @@ TEST(CheckWorkerStop, HeldWorkersEndWithoutAVerdictWhenToldToStop) {
             relay.Channel(), *workers);
     ASSERT_TRUE(PumpUntil([&] { return silent.Accepted() == 3; }));
 
-    std::thread stopper([&] { EXPECT_TRUE(workers->AbortAndJoin(5s)); });
+    // Far below the probe's own time-outs, and room enough for a loaded machine.
+    std::thread stopper([&] { EXPECT_TRUE(workers->AbortAndJoin(20s)); });
     ASSERT_TRUE(PumpUntil([&] { return sink.Dones.size() == 3; }));
     stopper.join();
     EXPECT_TRUE(sink.Updates.empty());

@@ -245,8 +245,8 @@ TEST(LinkProbe, ClosedPortIsBroken) {
 }
 
 // A server that takes the connection and then says nothing, or one byte at a time, is given
-// up on when the whole check's time-out runs out, not before. (Both servers go on for as long
-// as they are let: a check without that time-out would never end.)
+// up on when the whole check's time-out runs out: not before, and not long after (a busy
+// machine adds its delays, hence the room; both servers go on for as long as they are let).
 TEST(LinkProbe, SilentOrTricklingServerTimesOut) {
     ASSERT_TRUE(InitNetworking());
     for (auto mode : {TRawServer::rmSilent, TRawServer::rmTrickle}) {
@@ -256,7 +256,9 @@ TEST(LinkProbe, SilentOrTricklingServerTimesOut) {
         const auto outcome = ProbeInternet(server.Url(), QuickParams(1500ms));
         EXPECT_FALSE(outcome.Reachable);
         EXPECT_EQ(outcome.Reason.Kind, TReasonKind::rkCheckTimeout) << outcome.Detail;
-        EXPECT_GE(std::chrono::steady_clock::now() - start, 1400ms); // a busy machine only adds
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(took, 1400ms);
+        EXPECT_LT(took, 1500ms + 10s);
     }
 }
 
@@ -460,7 +462,8 @@ TEST_F(LinkProbeWeb, WaitBeforeTheRetryEndsAtOnceWhenToldToStop) {
     params.Abort = abort;
     const int asked = server_->Requests();
     std::thread stopper([&] {
-        // Once the first answer is in, the check is in its wait (or about to enter it).
+        // Soon after the first request, the check is in its wait (or, if this machine is
+        // slow, still reading the answer: it gives up either way).
         while (server_->Requests() == asked)
             std::this_thread::sleep_for(10ms);
         std::this_thread::sleep_for(100ms);

@@ -281,6 +281,8 @@ TEST_F(PageVerdicts, SlowPageIsReadOnlyForItsTime) {
     // The status decides; what came of the page in its time says nothing more.
     EXPECT_EQ(verdict.Image(), imgLinkOk);
     EXPECT_EQ(ReasonText(verdict.Reason), "200 OK");
+    // Ended by the page's own limit (2 s), never by the whole check's (8 s): the 6 s between
+    // leave room for a loaded machine and the checked build.
     EXPECT_LT(std::chrono::steady_clock::now() - start, params.TotalTimeout);
 }
 

@@ -14,52 +14,29 @@ import tempfile
 import threading
 import time
 
+import xsession
+from xsession import fail, find_window, shortcut, wait_for, window_alive, xdotool
+
 PROGRAM = os.path.abspath(sys.argv[1])
 CLASS = "mosswick"  # the class of the program's windows: the name of its copy below
 SHOTS = sys.argv[2] if len(sys.argv) > 2 else None
-LIMIT = 30  # seconds any one condition may take
 
 # Where the toolbar's buttons lie in the window (they are laid out at fixed places).
 CHECK_ALL = (80, 14)
 EXIT = (127, 14)
 
 
-def fail(message):
-    if SHOTS and DISPLAY:
+def failure_shot():
+    if SHOTS and xsession.ENV:
         os.makedirs(SHOTS, exist_ok=True)
-        subprocess.run(["import", "-display", DISPLAY, "-window", "root",
+        subprocess.run(["import", "-display", xsession.ENV["DISPLAY"], "-window", "root",
                         os.path.join(SHOTS, "drive_window_failure.png")], check=False)
-    sys.exit("drive_window: " + message)
-
-
-def wait_for(what, condition, limit=LIMIT):
-    end = time.monotonic() + limit
-    while time.monotonic() < end:
-        if condition():
-            return
-        time.sleep(0.05)
-    fail("gave up waiting for " + what)
-
-
-def xdotool(*args):
-    return subprocess.run(["xdotool", *args], env=ENV, check=True, capture_output=True,
-                          text=True, timeout=LIMIT).stdout.strip()
-
-
-def find_window(title):
-    """The first visible window whose whole title matches, waiting for it to show."""
-    return xdotool("search", "--sync", "--onlyvisible", "--name", title).split()[0]
-
-
-def window_alive(wid):
-    return subprocess.run(["xdotool", "getwindowname", wid], env=ENV,
-                          capture_output=True).returncode == 0
 
 
 def selected_row_y(wid):
     """The middle of the highlighted row: the tree's caret, found in a screenshot."""
-    ppm = subprocess.run(["import", "-window", wid, "-depth", "8", "ppm:-"], env=ENV,
-                         check=True, capture_output=True, timeout=LIMIT).stdout
+    ppm = subprocess.run(["import", "-window", wid, "-depth", "8", "ppm:-"], env=xsession.ENV,
+                         check=True, capture_output=True, timeout=xsession.LIMIT).stdout
     # "P6 <width> <height> <maxval>" and one blank, then the pixels.
     header, at = [], 0
     while len(header) < 4:
@@ -83,23 +60,6 @@ def selected_row_y(wid):
     return (rows[0] + rows[-1]) // 2 if rows[-1] - rows[0] < 40 else rows[0] + 8
 
 
-def program_windows():
-    return xdotool("search", "--onlyvisible", "--classname", CLASS).split()
-
-
-def settle(wid):
-    """Returns once the program has handled every key sent so far and drawn what they changed:
-    it opens the tree's menu by the Menu key, which the program handles only after those keys,
-    waits for the menu to show, and closes it again. No clock is involved, so a slow or busy
-    machine only makes this take longer."""
-    before = program_windows()
-    xdotool("windowfocus", "--sync", wid)
-    xdotool("key", "Menu")
-    wait_for("the tree's menu", lambda: len(program_windows()) > len(before))
-    xdotool("key", "Escape")
-    wait_for("the tree's menu to close", lambda: len(program_windows()) == len(before))
-
-
 def select_by_typing(wid, name):
     """Selects the row that begins with name, typed in small letters: the search ignores case,
     and a capital's Shift would make the caret's move a range selection. Returns once the
@@ -107,11 +67,11 @@ def select_by_typing(wid, name):
     # The tree's type-ahead search forgets what was typed after a second of quiet, as the
     # program sees the keys: once it has handled every key so far, a second (and a little) of
     # quiet before this name makes it searched on its own.
-    settle(wid)
+    xsession.settle(wid, CLASS)
     time.sleep(1.1)
     xdotool("windowfocus", "--sync", wid)
     xdotool("type", "--delay", "20", name)
-    settle(wid)
+    xsession.settle(wid, CLASS)
 
 
 def serve_loopback():
@@ -129,39 +89,14 @@ def serve_loopback():
     return server
 
 
-def shortcut(address):
-    return "[InternetShortcut]\r\nURL=" + address + "\r\n"
-
-
 def main():
-    global DISPLAY, ENV
     root = tempfile.mkdtemp(prefix="mosswick-gui-")
     xvfb = None
     program = None
+    xsession.BEFORE_FAIL = failure_shot
     try:
-        read_end, write_end = os.pipe()
-        # The first free display, or the one the caller has kept for this test.
-        reserved = [os.environ["MOSSWICK_TEST_DISPLAY"]] if "MOSSWICK_TEST_DISPLAY" in os.environ \
-            else []
-        xvfb = subprocess.Popen(["Xvfb", *reserved, "-displayfd", str(write_end), "-screen", "0",
-                                 "1280x800x24", "-nolisten", "tcp"], pass_fds=[write_end],
-                                stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as numbers:
-            DISPLAY = ":" + numbers.readline().strip()
-
-        home = os.path.join(root, "home")
-        ENV = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": DISPLAY,
-               "HOME": home, "XDG_CONFIG_HOME": home + "/.config",
-               "XDG_DATA_HOME": home + "/.local/share", "XDG_STATE_HOME": home + "/.local/state",
-               "XDG_RUNTIME_DIR": os.path.join(root, "runtime"), "QT_QPA_PLATFORM": "xcb",
-               "LANG": "C.UTF-8"}
-        # In the checked build the program runs with the test's sanitizer options.
-        ENV.update({name: os.environ[name] for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS",
-                                                        "LSAN_OPTIONS") if name in os.environ})
-        for folder in (ENV["XDG_CONFIG_HOME"] + "/mosswick", ENV["XDG_DATA_HOME"],
-                       ENV["XDG_RUNTIME_DIR"]):
-            os.makedirs(folder, mode=0o700)
+        xvfb, display = xsession.start_display("1280x800x24")
+        ENV = xsession.ENV = xsession.private_env(root, display)
 
         server = serve_loopback()
         base = "http://127.0.0.1:%d" % server.server_address[1]
@@ -174,10 +109,7 @@ def main():
         for name, address in files.items():
             with open(os.path.join(favorites, name), "w", newline="") as f:
                 f.write(shortcut(address))
-        with open(ENV["XDG_CONFIG_HOME"] + "/mosswick/registry.reg", "w") as f:
-            f.write("Windows Registry Editor Version 5.00\n\n"
-                    "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\"
-                    "Explorer\\Shell Folders]\n\"Favorites\"=\"%s\"\n" % favorites)
+        xsession.write_registry(ENV, favorites)
 
         # A copy of its own, so the data files beside it are this run's.
         bin_folder = os.path.join(root, "bin")
@@ -251,7 +183,7 @@ def main():
 
         # Close by the toolbar's "exit": both data files are written beside the program.
         xdotool("mousemove", "--window", wid, *map(str, EXIT), "click", "1")
-        program.wait(timeout=LIMIT)
+        program.wait(timeout=xsession.LIMIT)
         if program.returncode != 0:
             fail("the program ended with %d" % program.returncode)
         with open(bin_folder + "/mosswick_st.txt", "rb") as f:
@@ -265,15 +197,7 @@ def main():
             fail("the window's place was not remembered")
         print("drive_window: every step done")
     finally:
-        if program and program.poll() is None:
-            program.kill()
-            program.wait()
-        if xvfb:
-            xvfb.terminate()
-            xvfb.wait()
-        shutil.rmtree(root, ignore_errors=True)
+        xsession.end(program, xvfb, root)
 
 
-DISPLAY = None
-ENV = {}
 main()

@@ -1,0 +1,114 @@
+"""What the real-window scripts share: a virtual X display, a private home for the program,
+xdotool, and waiting for a condition or a window. A script sets ENV (and may set BEFORE_FAIL,
+called before a failure ends it) and then calls these."""
+
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+LIMIT = 30  # seconds any one condition may take
+ENV = {}
+BEFORE_FAIL = None
+
+
+def fail(message):
+    if BEFORE_FAIL:
+        BEFORE_FAIL()
+    sys.exit("%s: %s" % (os.path.splitext(os.path.basename(sys.argv[0]))[0], message))
+
+
+def wait_for(what, condition, limit=LIMIT):
+    end = time.monotonic() + limit
+    while time.monotonic() < end:
+        if condition():
+            return
+        time.sleep(0.05)
+    fail("gave up waiting for " + what)
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *args], env=ENV, check=True, capture_output=True,
+                          text=True, timeout=LIMIT).stdout.strip()
+
+
+def find_window(title):
+    """The first visible window whose whole title matches, waiting for it to show."""
+    return xdotool("search", "--sync", "--onlyvisible", "--name", title).split()[0]
+
+
+def window_alive(wid):
+    return subprocess.run(["xdotool", "getwindowname", wid], env=ENV,
+                          capture_output=True).returncode == 0
+
+
+def program_windows(window_class):
+    """The visible windows of the program (its menus among them), by their class."""
+    return xdotool("search", "--onlyvisible", "--classname", window_class).split()
+
+
+def settle(wid, window_class):
+    """Returns once the program has handled every key sent so far and drawn what they changed:
+    it opens the tree's menu by the Menu key, which the program handles only after those keys,
+    waits for the menu to show, and closes it again. No clock is involved, so a slow or busy
+    machine only makes this take longer."""
+    before = len(program_windows(window_class))
+    xdotool("windowfocus", "--sync", wid)
+    xdotool("key", "Menu")
+    wait_for("the tree's menu", lambda: len(program_windows(window_class)) > before)
+    xdotool("key", "Escape")
+    wait_for("the tree's menu to close", lambda: len(program_windows(window_class)) == before)
+
+
+def start_display(size, fixed=None):
+    """Xvfb on the display fixed (":150"), else on the one kept in MOSSWICK_TEST_DISPLAY, else on
+    the first free one; returns it and its name once it takes clients."""
+    reserved = fixed or os.environ.get("MOSSWICK_TEST_DISPLAY")
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", *([reserved] if reserved else []), "-displayfd",
+                             str(write_end), "-screen", "0", size, "-nolisten", "tcp"],
+                            pass_fds=[write_end], stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as numbers:
+        return xvfb, ":" + numbers.readline().strip()
+
+
+def private_env(root, display):
+    """Home and XDG folders of the program's own below root, and the registry file naming no
+    Favorites folder yet (see write_registry)."""
+    home = os.path.join(root, "home")
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": display,
+           "HOME": home, "XDG_CONFIG_HOME": home + "/.config",
+           "XDG_DATA_HOME": home + "/.local/share", "XDG_STATE_HOME": home + "/.local/state",
+           "XDG_RUNTIME_DIR": os.path.join(root, "runtime"), "QT_QPA_PLATFORM": "xcb",
+           "LANG": "C.UTF-8"}
+    # In the checked build the program runs with the test's sanitizer options.
+    env.update({name: os.environ[name] for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS",
+                                                    "LSAN_OPTIONS") if name in os.environ})
+    for folder in (env["XDG_CONFIG_HOME"] + "/mosswick", env["XDG_DATA_HOME"],
+                   env["XDG_RUNTIME_DIR"]):
+        os.makedirs(folder, mode=0o700)
+    return env
+
+
+def write_registry(env, favorites):
+    with open(env["XDG_CONFIG_HOME"] + "/mosswick/registry.reg", "w") as f:
+        f.write("Windows Registry Editor Version 5.00\n\n"
+                "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\"
+                "Explorer\\Shell Folders]\n\"Favorites\"=\"%s\"\n" % favorites)
+
+
+def shortcut(address):
+    return "[InternetShortcut]\r\nURL=" + address + "\r\n"
+
+
+def end(program, xvfb, root):
+    """Ends the program (when it still runs) and the display, and removes root."""
+    if program and program.poll() is None:
+        program.kill()
+        program.wait()
+    if xvfb:
+        xvfb.terminate()
+        xvfb.wait()
+    shutil.rmtree(root, ignore_errors=True)
