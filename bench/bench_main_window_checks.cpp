@@ -22,6 +22,7 @@
 #include "app/MainWindow.h"
 #include "checker/LinkProbe.h"
 #include "favorites/Rechecks.h"
+#include "tests/app/ModalWatcher.h"
 #include "tests/app/WindowParts.h"
 #include "tests/checker/LoopbackServers.h"
 #include "tests/support/FavoritesRegistry.h"
@@ -46,6 +47,7 @@
 
 using mosswick::test::ButtonOf;
 using mosswick::test::EntryOf;
+using mosswick::test::TModalWatcher;
 
 namespace {
 
@@ -100,21 +102,6 @@ TBenchWorld& World() {
     return world;
 }
 
-// Closes each box as soon as it shows ("All links checked !!"), and counts them.
-struct TBoxAnswerer {
-    QTimer Timer;
-    int Answered = 0;
-    TBoxAnswerer() {
-        QObject::connect(&Timer, &QTimer::timeout, [this] {
-            if (QWidget* box = QApplication::activeModalWidget()) {
-                box->close();
-                ++Answered;
-            }
-        });
-        Timer.start(5);
-    }
-};
-
 // Serves the event loop until the run of Form is over and its box answered.
 void WaitForTheRunsEnd(const TMainWindow& Form) {
     const TCheckDispatcher& dispatcher = Form.Dispatcher();
@@ -136,7 +123,7 @@ void BM_WindowCheckAll(benchmark::State& State) {
         form->show();
         const TCheckDispatcher& dispatcher = form->Dispatcher();
 
-        const TBoxAnswerer answer;
+        const TModalWatcher answer; // answers each box ("All links checked !!") as it shows
 
         // A fast timer: the longest gap between its ticks while workers run is the longest
         // stall of the loop.
@@ -191,7 +178,7 @@ void BM_WindowCheckStale(benchmark::State& State) {
         QTemporaryDir data;
         auto form = std::make_unique<TMainWindow>(nullptr, data.path().toStdString());
         form->show();
-        const TBoxAnswerer answer;
+        const TModalWatcher answer; // answers each box ("All links checked !!") as it shows
         const int first = world.Server.Requests();
         ButtonOf(*form, "chk all")->click();
         WaitForTheRunsEnd(*form);
@@ -200,11 +187,11 @@ void BM_WindowCheckStale(benchmark::State& State) {
 
         const int before = world.Server.Requests();
         State.counters["check_all_requests"] = before - first;
-        const int boxes = answer.Answered;
+        const std::size_t boxes = answer.Seen.size();
         const auto start = std::chrono::steady_clock::now();
         EntryOf(*form, "Check &stale links")->trigger();
         // The run ends with its box, also when it checks nothing.
-        while (answer.Answered == boxes)
+        while (answer.Seen.size() == boxes)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         WaitForTheRunsEnd(*form);
         const double seconds =

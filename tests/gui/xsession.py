@@ -33,9 +33,25 @@ def xdotool(*args):
                           text=True, timeout=LIMIT).stdout.strip()
 
 
+def search(what, *criteria):
+    """The windows that match the criteria, waiting until one does. A search that finds none is
+    asked again, and so is one that failed: xdotool gives up when a window it is reading vanishes
+    (a menu closing, a dialog replacing it), which a busy machine makes likely."""
+    windows = []
+
+    def found():
+        run = subprocess.run(["xdotool", "search", *criteria], env=ENV, capture_output=True,
+                             text=True, timeout=LIMIT)
+        windows[:] = run.stdout.split() if run.returncode == 0 else []
+        return bool(windows)
+
+    wait_for(what, found)
+    return windows
+
+
 def find_window(title):
     """The first visible window whose whole title matches, waiting for it to show."""
-    return xdotool("search", "--sync", "--onlyvisible", "--name", title).split()[0]
+    return search("the window " + title, "--onlyvisible", "--name", title)[0]
 
 
 def window_alive(wid):
@@ -44,8 +60,9 @@ def window_alive(wid):
 
 
 def program_windows(window_class):
-    """The visible windows of the program (its menus among them), by their class."""
-    return xdotool("search", "--onlyvisible", "--classname", window_class).split()
+    """The visible windows of the program (its menus among them), by their class; the main
+    window is always one of them."""
+    return search("the program's windows", "--onlyvisible", "--classname", window_class)
 
 
 def settle(wid, window_class):
