@@ -75,7 +75,7 @@ def main():
         os.makedirs(bin_folder)
         exe = os.path.join(bin_folder, CLASS)
         shutil.copy2(PROGRAM, exe)
-        program = subprocess.Popen([exe], env=ENV, stderr=subprocess.DEVNULL)
+        program = xsession.start_program(exe, root)
         wid = find_window("^Bookmarks  : 2 items$")
         xdotool("mousemove", "--window", wid, "200", "200")
 

@@ -116,7 +116,7 @@ def main():
         os.makedirs(bin_folder)
         exe = os.path.join(bin_folder, CLASS)
         shutil.copy2(PROGRAM, exe)
-        program = subprocess.Popen([exe], env=ENV, stderr=subprocess.DEVNULL)
+        program = xsession.start_program(exe, root)
 
         # Start: the window with the tree listed from disk.
         wid = find_window("^Bookmarks  : 7 items$")

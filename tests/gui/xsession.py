@@ -11,11 +11,22 @@ import time
 LIMIT = 30  # seconds any one condition may take
 ENV = {}
 BEFORE_FAIL = None
+PROGRAM = None  # the program started by start_program, and where its error output goes
+PROGRAM_LOG = None
+XVFB = None  # the display's server, once start_display has started it
 
 
 def fail(message):
     if BEFORE_FAIL:
         BEFORE_FAIL()
+    if PROGRAM:
+        # What the program said, and whether it still runs, tell a crash from a slow start.
+        state = "still running" if PROGRAM.poll() is None else "ended with %s" % PROGRAM.returncode
+        with open(PROGRAM_LOG, errors="replace") as log:
+            said = log.read()[-2000:]
+        message += "\n(the program: %s; its error output:\n%s)" % (state, said)
+    if XVFB and XVFB.poll() is not None:
+        message += "\n(the X server ended with %s)" % XVFB.returncode
     sys.exit("%s: %s" % (os.path.splitext(os.path.basename(sys.argv[0]))[0], message))
 
 
@@ -81,9 +92,10 @@ def settle(wid, window_class):
 def start_display(size, fixed=None):
     """Xvfb on the display fixed (":150"), else on the one kept in MOSSWICK_TEST_DISPLAY, else on
     the first free one; returns it and its name once it takes clients."""
+    global XVFB
     reserved = fixed or os.environ.get("MOSSWICK_TEST_DISPLAY")
     read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", *([reserved] if reserved else []), "-displayfd",
+    xvfb = XVFB = subprocess.Popen(["Xvfb", *([reserved] if reserved else []), "-displayfd",
                              str(write_end), "-screen", "0", size, "-nolisten", "tcp"],
                             pass_fds=[write_end], stderr=subprocess.DEVNULL)
     os.close(write_end)
@@ -118,6 +130,15 @@ def write_registry(env, favorites):
 
 def shortcut(address):
     return "[InternetShortcut]\r\nURL=" + address + "\r\n"
+
+
+def start_program(exe, root):
+    """Starts exe with ENV, its error output kept below root for a failure to show."""
+    global PROGRAM, PROGRAM_LOG
+    PROGRAM_LOG = os.path.join(root, "program-errors.txt")
+    with open(PROGRAM_LOG, "w") as log:
+        PROGRAM = subprocess.Popen([exe], env=ENV, stderr=log)
+    return PROGRAM
 
 
 def end(program, xvfb, root):
