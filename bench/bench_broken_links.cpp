@@ -101,14 +101,24 @@ std::vector<TMSTreeNode*> GatherLinkByLink(TFavoritesStore& Store) {
     return broken;
 }
 
+// A store over the world of Folders top folders, with its verdicts, and a data folder of its own.
+struct TBenchStore {
+    explicit TBenchStore(int Folders) {
+        const TBenchWorld& world = World(Folders);
+        Store = std::make_unique<TFavoritesStore>(*Items, Data.path().toStdString());
+        Store->SetFavoritesPath(world.Favorites);
+        Store->CheckResults() = world.Results;
+    }
+    QTemporaryDir Data;
+    std::unique_ptr<TMSTreeNodes> Items = std::make_unique<TMSTreeNodes>();
+    std::unique_ptr<TFavoritesStore> Store;
+};
+
 template <std::vector<TMSTreeNode*> (*Gather)(TFavoritesStore&)>
 void Gathering(benchmark::State& State) {
-    const TBenchWorld& world = World(static_cast<int>(State.range(0)));
-    QTemporaryDir data;
-    TMSTreeNodes items;
-    TFavoritesStore store(items, data.path().toStdString());
-    store.SetFavoritesPath(world.Favorites);
-    store.CheckResults() = world.Results;
+    const TBenchStore bench(static_cast<int>(State.range(0)));
+    TMSTreeNodes& items = *bench.Items;
+    TFavoritesStore& store = *bench.Store;
     std::size_t found = 0;
     for (auto _ : State) {
         State.PauseTiming();
@@ -135,12 +145,9 @@ BENCHMARK_TEMPLATE(Gathering, GatherLinkByLink)
 // For comparison, the least any gathering costs: the whole folder listed at once, as a refresh
 // while checking all links does it, and the verdicts put back once.
 void BM_ListEverythingOnce(benchmark::State& State) {
-    const TBenchWorld& world = World(static_cast<int>(State.range(0)));
-    QTemporaryDir data;
-    TMSTreeNodes items;
-    TFavoritesStore store(items, data.path().toStdString());
-    store.SetFavoritesPath(world.Favorites);
-    store.CheckResults() = world.Results;
+    const TBenchStore bench(static_cast<int>(State.range(0)));
+    TMSTreeNodes& items = *bench.Items;
+    TFavoritesStore& store = *bench.Store;
     for (auto _ : State) {
         store.RefreshInFull();
         PutBackCheckResults(items, store.RootNode(), [&](const std::string& Key) {
