@@ -6,14 +6,13 @@ file. Each step is judged by the files on disk.
 Usage: drive_bookmarks.py PROGRAM BOOKMARK_FILE EXPORT_FILE [SCREENSHOT] [DISPLAY]"""
 
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
 import xsession
-from xsession import fail, find_window, shortcut, wait_for, window_alive, xdotool
+from xsession import fail, find_window, wait_for, window_alive, xdotool
 
 PROGRAM = os.path.abspath(sys.argv[1])
 CLASS = "mosswick"  # the class of the program's windows: the name of its copy below
@@ -65,17 +64,10 @@ def main():
         ENV = xsession.ENV = xsession.private_env(root, display)
 
         favorites = os.path.join(root, "Favorites")
-        os.makedirs(favorites + "/News")
-        for name, address in {"Example.url": "https://www.example.com/",
-                              "News/Daily.url": "https://news.example.org/daily"}.items():
-            with open(os.path.join(favorites, name), "w", newline="") as f:
-                f.write(shortcut(address))
-        xsession.write_registry(ENV, favorites)
-        bin_folder = os.path.join(root, "bin")
-        os.makedirs(bin_folder)
-        exe = os.path.join(bin_folder, CLASS)
-        shutil.copy2(PROGRAM, exe)
-        program = xsession.start_program(exe, root)
+        xsession.write_favorites(ENV, favorites, {
+            "Example.url": "https://www.example.com/",
+            "News/Daily.url": "https://news.example.org/daily"})
+        program = xsession.start_program(PROGRAM, root, CLASS)
         wid = find_window("^Bookmarks  : 2 items$")
         xdotool("mousemove", "--window", wid, "200", "200")
 

@@ -7,7 +7,6 @@ free one, or the one in MOSSWICK_TEST_DISPLAY (":120")."""
 
 import http.server
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -15,7 +14,7 @@ import threading
 import time
 
 import xsession
-from xsession import fail, find_window, shortcut, wait_for, window_alive, xdotool
+from xsession import fail, find_window, wait_for, window_alive, xdotool
 
 PROGRAM = os.path.abspath(sys.argv[1])
 CLASS = "mosswick"  # the class of the program's windows: the name of its copy below
@@ -101,22 +100,12 @@ def main():
         server = serve_loopback()
         base = "http://127.0.0.1:%d" % server.server_address[1]
         favorites = os.path.join(root, "Favorites")
-        os.makedirs(favorites + "/Target")
-        files = {"Working.url": base + "/ok", "Broken.url": base + "/missing",
-                 "Rename me.url": base + "/ok", "Delete me.url": base + "/ok",
-                 "Move me.url": base + "/ok", "Edit me.url": base + "/ok",
-                 "Target/inside.url": base + "/ok"}
-        for name, address in files.items():
-            with open(os.path.join(favorites, name), "w", newline="") as f:
-                f.write(shortcut(address))
-        xsession.write_registry(ENV, favorites)
-
-        # A copy of its own, so the data files beside it are this run's.
-        bin_folder = os.path.join(root, "bin")
-        os.makedirs(bin_folder)
-        exe = os.path.join(bin_folder, CLASS)
-        shutil.copy2(PROGRAM, exe)
-        program = xsession.start_program(exe, root)
+        xsession.write_favorites(ENV, favorites, {
+            "Working.url": base + "/ok", "Broken.url": base + "/missing",
+            "Rename me.url": base + "/ok", "Delete me.url": base + "/ok",
+            "Move me.url": base + "/ok", "Edit me.url": base + "/ok",
+            "Target/inside.url": base + "/ok"})
+        program = xsession.start_program(PROGRAM, root, CLASS)
 
         # Start: the window with the tree listed from disk.
         wid = find_window("^Bookmarks  : 7 items$")
@@ -186,12 +175,12 @@ def main():
         program.wait(timeout=xsession.LIMIT)
         if program.returncode != 0:
             fail("the program ended with %d" % program.returncode)
-        with open(bin_folder + "/mosswick_st.txt", "rb") as f:
+        with open(os.path.join(root, "bin", "mosswick_st.txt"), "rb") as f:
             status = f.read()
         for path in (b"\\Working.url", b"\\Broken.url"):
             if path not in status:
                 fail("no remembered verdict for %s" % path.decode())
-        if not os.path.exists(bin_folder + "/mosswick_sv.txt"):
+        if not os.path.exists(os.path.join(root, "bin", "mosswick_sv.txt")):
             fail("no snapshot written")
         if not os.path.exists(ENV["XDG_CONFIG_HOME"] + "/mosswick/window.ini"):
             fail("the window's place was not remembered")

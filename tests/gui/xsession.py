@@ -105,7 +105,7 @@ def start_display(size, fixed=None):
 
 def private_env(root, display):
     """Home and XDG folders of the program's own below root, and the registry file naming no
-    Favorites folder yet (see write_registry)."""
+    Favorites folder yet (see write_favorites)."""
     home = os.path.join(root, "home")
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": display,
            "HOME": home, "XDG_CONFIG_HOME": home + "/.config",
@@ -121,7 +121,13 @@ def private_env(root, display):
     return env
 
 
-def write_registry(env, favorites):
+def write_favorites(env, favorites, links):
+    """A Favorites folder holding links (file name below it: address) and the registry file
+    naming it."""
+    for name, address in links.items():
+        os.makedirs(os.path.dirname(os.path.join(favorites, name)), exist_ok=True)
+        with open(os.path.join(favorites, name), "w", newline="") as f:
+            f.write(shortcut(address))
     with open(env["XDG_CONFIG_HOME"] + "/mosswick/registry.reg", "w") as f:
         f.write("Windows Registry Editor Version 5.00\n\n"
                 "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\"
@@ -132,9 +138,14 @@ def shortcut(address):
     return "[InternetShortcut]\r\nURL=" + address + "\r\n"
 
 
-def start_program(exe, root):
-    """Starts exe with ENV, its error output kept below root for a failure to show."""
+def start_program(program, root, window_class):
+    """Starts a copy of program named window_class in root/bin, so that the data files beside it
+    are this run's, with ENV; its error output is kept below root for a failure to show."""
     global PROGRAM, PROGRAM_LOG
+    bin_folder = os.path.join(root, "bin")
+    os.makedirs(bin_folder)
+    exe = os.path.join(bin_folder, window_class)
+    shutil.copy2(program, exe)
     PROGRAM_LOG = os.path.join(root, "program-errors.txt")
     with open(PROGRAM_LOG, "w") as log:
         PROGRAM = subprocess.Popen([exe], env=ENV, stderr=log)
