@@ -3,6 +3,8 @@
 #include "app/Icons.h"
 #include "app/MainWindow.h"
 #include "app/WindowPlacement.h"
+#include "browsers/FirefoxPlaces.h"
+#include "browsers/ScratchFolder.h"
 #include "checker/LinkProbe.h"
 #include "platform/ExeFolder.h"
 #include "platform/InstanceGuard.h"
@@ -52,6 +54,10 @@ int RunMosswick(int argc, char** argv) {
         ShowAlreadyRunning();
         return 0;
     }
+
+    // A Firefox import that was killed left its copy of the places database behind (history
+    // and all). A copy still in use, by the program in another session, is locked and stays.
+    RemoveLeftoverScratchFolders(PlacesCopyPrefix);
 
     // The Internet layer is set up once, before the window exists and so before any link check
     // worker can run. Should it fail, every web and FTP check reports its link broken.

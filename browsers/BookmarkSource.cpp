@@ -18,9 +18,7 @@ constexpr std::size_t ReadChunk = 1u << 20;
 constexpr std::string_view SqliteMagic("SQLite format 3\0", 16);
 
 [[noreturn]] void TooLarge(const std::string& Path, std::size_t MaxBytes) {
-    const std::string limit = MaxBytes >= (1u << 20) ? std::to_string(MaxBytes >> 20) + " MB"
-                                                     : std::to_string(MaxBytes >> 10) + " KB";
-    throw EBookmarkError("The file " + Path + " is larger than " + limit +
+    throw EBookmarkError("The file " + Path + " is larger than " + SizeLimitText(MaxBytes) +
                          ", too large for a bookmark file.");
 }
 
@@ -90,7 +88,8 @@ TBookmarkSource ReadBookmarkSource(const std::string& Path, const TBookmarkProgr
     TBookmarkSource source;
     if (StartsWithSqliteMagic(Path)) {
         source.Format = TBookmarkFormat::Firefox;
-        source.Tree = ReadFirefoxPlaces(Path, Progress);
+        source.Tree =
+            ReadFirefoxPlaces(Path, Progress, {Limits.MaxFileBytes, Limits.DatabaseTime});
         return source;
     }
     const std::string bytes = ReadWholeFile(Path, Progress, Limits.MaxFileBytes);

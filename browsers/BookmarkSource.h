@@ -8,6 +8,7 @@
 #include "browsers/BookmarkTree.h"
 #include "browsers/HtmlDocument.h"
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -15,8 +16,11 @@ enum class TBookmarkFormat { NetscapeFile, Chromium, Firefox };
 
 // How much a read may take in.
 struct TReadLimits {
-    std::size_t MaxFileBytes = std::size_t(256) << 20; // a bookmark or JSON file, read whole
-    std::size_t ParseBudget = DefaultParseBudget();    // the HTML parser's memory
+    // A bookmark or JSON file, read whole; a Firefox database and its log together, copied.
+    std::size_t MaxFileBytes = std::size_t(256) << 20;
+    std::size_t ParseBudget = DefaultParseBudget(); // the HTML parser's memory
+    // Every query on a Firefox database together, from its opening on.
+    std::chrono::milliseconds DatabaseTime = std::chrono::seconds(30);
 };
 
 struct TBookmarkSource {

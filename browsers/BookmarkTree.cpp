@@ -60,6 +60,11 @@ void WalkBookmarks(const TBookmarkTree& Tree, std::size_t Root,
     }
 }
 
+std::string SizeLimitText(std::size_t Bytes) {
+    return Bytes >= (1u << 20) ? std::to_string(Bytes >> 20) + " MB"
+                               : std::to_string(Bytes >> 10) + " KB";
+}
+
 std::string TooDeepMessage() {
     return "The bookmarks are nested more than " + std::to_string(MaxFolderDepth) +
            " folders deep, deeper than Mosswick takes them.";

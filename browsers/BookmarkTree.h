@@ -76,6 +76,9 @@ inline constexpr int MaxFolderDepth = 100;
 // What the user reads about a tree deeper than MaxFolderDepth.
 std::string TooDeepMessage();
 
+// A size limit as the user reads it: "256 MB", "64 KB".
+std::string SizeLimitText(std::size_t Bytes);
+
 // Adds a folder for a reader: EBookmarkError when it would lie deeper than MaxFolderDepth.
 std::size_t AddReadFolder(TBookmarkTree& Tree, std::size_t Parent, std::string Title);
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -19,8 +20,13 @@
 namespace {
 
 constexpr std::size_t CopyChunk = 1u << 20;
-// How many rows pass between two looks at the stop request.
-constexpr int RowsPerCheck = 1000;
+// Room the copy leaves free besides itself: SQLite's index of the log beside the copy, and the
+// files the sorting of a large table may spill into.
+constexpr std::size_t FreeSpaceReserve = std::size_t(16) << 20;
+// How many steps of SQLite's machine pass between two looks at Cancel and the clock.
+constexpr int StepsPerLook = 1000;
+// The longest text or row a query may make; Firefox keeps addresses below 64 KB.
+constexpr int MaxValueBytes = 32 << 20;
 
 enum TItemType { BookmarkType = 1, FolderType = 2 };
 
@@ -28,36 +34,75 @@ enum TItemType { BookmarkType = 1, FolderType = 2 };
     throw EBookmarkError("Cannot read " + Path + ". " + SysErrorMessage(ErrorCode));
 }
 
-// Copies the regular file From to the new file To, telling the bytes copied so far (after
-// Done bytes of Total).
-void CopyFile(const std::string& From, const std::string& To, const TBookmarkProgress& Progress,
-              std::size_t& Done, std::size_t Total) {
-    const TFileHandle in(::open(From.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+// A file to copy, opened, with its size when opened.
+struct TSourceFile {
+    std::string Path;
+    TFileHandle File;
+    std::size_t Size = 0;
+};
+
+// Opens the regular file at Path; a missing one stays unopened (File -1) when Optional.
+TSourceFile OpenSource(const std::string& Path, bool Optional) {
+    TSourceFile source{Path, TFileHandle(::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK))};
+    if (source.File.Get() < 0 && Optional && errno == ENOENT)
+        return source;
     struct stat info {};
-    if (in.Get() < 0 || ::fstat(in.Get(), &info) != 0)
-        CannotRead(From, errno);
+    if (source.File.Get() < 0 || ::fstat(source.File.Get(), &info) != 0)
+        CannotRead(Path, errno);
     if (!S_ISREG(info.st_mode))
-        throw EBookmarkError("Cannot read " + From + ". It is not a file.");
+        throw EBookmarkError("Cannot read " + Path + ". It is not a file.");
+    source.Size = static_cast<std::size_t>(info.st_size);
+    return source;
+}
+
+[[noreturn]] void TooLarge(const std::string& DatabasePath, std::size_t MaxBytes) {
+    throw EBookmarkError("The Firefox places database " + DatabasePath +
+                         " is larger than " + SizeLimitText(MaxBytes) +
+                         " with its log, too large to import.");
+}
+
+// The copy must fit into Folder's free space with room to spare; a failed look lets the copy
+// itself tell.
+void RequireFreeSpace(const std::string& Folder, std::size_t CopyBytes) {
+    struct statvfs info {};
+    if (::statvfs(Folder.c_str(), &info) != 0)
+        return;
+    const auto available = static_cast<unsigned long long>(info.f_bavail) * info.f_frsize;
+    const std::size_t needed = CopyBytes + FreeSpaceReserve;
+    if (available < needed)
+        throw EBookmarkError("The temporary folder " + Folder + " has " +
+                             SizeLimitText(static_cast<std::size_t>(available)) +
+                             " free; the copy of the Firefox places database needs " +
+                             SizeLimitText(needed) + ".");
+}
+
+// Copies From to the new file To, telling the bytes copied so far (after Done bytes of Total);
+// the two files together may not outgrow MaxBytes while copied either.
+void CopyFile(const TSourceFile& From, const std::string& To, const TBookmarkProgress& Progress,
+              std::size_t& Done, std::size_t Total, const TPlacesLimits& Limits,
+              const std::string& DatabasePath) {
     const TFileHandle out(::open(To.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (out.Get() < 0)
-        throw EBookmarkError("Cannot copy " + From + ". " + SysErrorMessage(errno));
+        throw EBookmarkError("Cannot copy " + From.Path + ". " + SysErrorMessage(errno));
     std::vector<char> buffer(CopyChunk);
     for (;;) {
         Progress.ThrowIfCancelled();
-        const ssize_t got = ::read(in.Get(), buffer.data(), buffer.size());
+        const ssize_t got = ::read(From.File.Get(), buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            CannotRead(From, errno);
+            CannotRead(From.Path, errno);
         if (got == 0)
             return;
+        if (Done + static_cast<std::size_t>(got) > Limits.MaxBytes)
+            TooLarge(DatabasePath, Limits.MaxBytes); // it grew while being copied
         for (ssize_t written = 0; written < got;) {
             const ssize_t put = ::write(out.Get(), buffer.data() + written,
                                         static_cast<std::size_t>(got - written));
             if (put < 0 && errno == EINTR)
                 continue;
             if (put < 0)
-                throw EBookmarkError("Cannot copy " + From + ". " + SysErrorMessage(errno));
+                throw EBookmarkError("Cannot copy " + From.Path + ". " + SysErrorMessage(errno));
             written += put;
         }
         Done += static_cast<std::size_t>(got);
@@ -65,10 +110,19 @@ void CopyFile(const std::string& From, const std::string& To, const TBookmarkPro
     }
 }
 
-std::size_t FileSize(const std::string& Path) {
-    struct stat info {};
-    return ::stat(Path.c_str(), &info) == 0 ? static_cast<std::size_t>(info.st_size) : 0;
+// What stops a query: Cancel, or the end of the time the read may take.
+struct TQueryStop {
+    std::stop_token Stop;
+    std::chrono::steady_clock::time_point Deadline;
+};
+
+int StopsQuery(void* Context) {
+    const auto* stop = static_cast<const TQueryStop*>(Context);
+    return stop->Stop.stop_requested() || std::chrono::steady_clock::now() >= stop->Deadline;
 }
+
+// A query that StopsQuery ended; ReadFirefoxPlaces, which knows why, says it to the user.
+struct EQueryStopped {};
 
 struct TDatabaseCloser {
     void operator()(sqlite3* Database) const { sqlite3_close_v2(Database); }
@@ -84,6 +138,8 @@ using TStatement = std::unique_ptr<sqlite3_stmt, TStatementFinalizer>;
 [[noreturn]] void DatabaseError(sqlite3* Database, int Code) {
     const std::string detail = Database ? sqlite3_errmsg(Database) : sqlite3_errstr(Code);
     switch (Code & 0xFF) {
+    case SQLITE_INTERRUPT:
+        throw EQueryStopped();
     case SQLITE_NOTADB:
         throw EBookmarkError("This is not a Firefox places database.");
     case SQLITE_CORRUPT:
@@ -124,8 +180,36 @@ std::string TextColumn(sqlite3_stmt* Statement, int Column) {
     return IsValidUtf8(bytes) ? std::string(bytes) : MendedUtf8(bytes);
 }
 
+// Opens the copy at Path to be read as data only, with the reader's stop on every query.
+TDatabase OpenAsData(const std::string& Path, const TQueryStop& Stop) {
+    sqlite3* opened = nullptr;
+    const int code = sqlite3_open_v2(Path.c_str(), &opened,
+                                     SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr);
+    TDatabase database(opened);
+    if (code != SQLITE_OK)
+        DatabaseError(opened, code);
+    // No statement of the file's schema runs with more than a plain read's rights: no writes
+    // to the schema, no functions with effects outside, no extensions, no views or triggers.
+    const std::pair<int, int> settings[] = {{SQLITE_DBCONFIG_DEFENSIVE, 1},
+                                            {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0},
+                                            {SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0},
+                                            {SQLITE_DBCONFIG_ENABLE_VIEW, 0},
+                                            {SQLITE_DBCONFIG_ENABLE_TRIGGER, 0}};
+    for (const auto& [setting, value] : settings) {
+        int now = -1;
+        if (sqlite3_db_config(database.get(), setting, value, &now) != SQLITE_OK || now != value)
+            throw EBookmarkError("This system's SQLite cannot read a Firefox places database "
+                                 "safely.");
+    }
+    sqlite3_limit(database.get(), SQLITE_LIMIT_LENGTH, MaxValueBytes);
+    sqlite3_progress_handler(database.get(), StepsPerLook, StopsQuery,
+                             const_cast<TQueryStop*>(&Stop));
+    return database;
+}
+
 // The tables and columns the reader needs; a database of another Firefox version (or of
-// another program) lacks some.
+// another program) lacks some. Each must be a plain table of plain columns: a view, a virtual
+// table or a computed column would run the file's own code on every read.
 void RequireSchema(sqlite3* Database) {
     const TStatement version = Prepare(Database, "PRAGMA user_version");
     const int schema = Step(Database, version.get()) ? sqlite3_column_int(version.get(), 0) : 0;
@@ -134,10 +218,21 @@ void RequireSchema(sqlite3* Database) {
          {"id", "type", "fk", "parent", "position", "title", "dateAdded", "lastModified", "guid"}},
         {"moz_places", {"id", "url"}}};
     for (const auto& [table, columns] : needed) {
-        const TStatement info = Prepare(Database, ("PRAGMA table_info(" + table + ")").c_str());
+        const TStatement kind =
+            Prepare(Database, ("PRAGMA main.table_list(" + table + ")").c_str());
+        if (Step(Database, kind.get()))
+            if (const std::string type = TextColumn(kind.get(), 2); type != "table")
+                throw EBookmarkError("This is not a Firefox places database: " + table +
+                                     " in it is not a plain table (" + type + ").");
+        const TStatement info = Prepare(Database, ("PRAGMA main.table_xinfo(" + table + ")").c_str());
         std::unordered_set<std::string> present;
-        while (Step(Database, info.get()))
-            present.insert(TextColumn(info.get(), 1));
+        while (Step(Database, info.get())) {
+            const std::string column = TextColumn(info.get(), 1);
+            if (sqlite3_column_int(info.get(), 6) != 0)
+                throw EBookmarkError("This is not a Firefox places database: " + table + "." +
+                                     column + " in it is not a plain column.");
+            present.insert(column);
+        }
         for (const std::string& column : columns)
             if (!present.contains(column))
                 throw EBookmarkError(
@@ -162,16 +257,14 @@ struct TItem {
 
 using TItems = std::unordered_map<std::int64_t, TItem>;
 
-TItems ReadItems(sqlite3* Database, const TBookmarkProgress& Progress) {
+TItems ReadItems(sqlite3* Database) {
     const TStatement rows = Prepare(
         Database, "SELECT b.id, b.type, b.fk, b.parent, b.title, b.guid, b.dateAdded, "
-                  "b.lastModified, p.url FROM moz_bookmarks b LEFT JOIN moz_places p ON p.id = "
+                  "b.lastModified, p.url FROM main.moz_bookmarks b LEFT JOIN main.moz_places p ON p.id = "
                   "b.fk ORDER BY b.parent, b.position, b.id");
     TItems items;
     std::vector<std::pair<std::int64_t, std::int64_t>> parentOf;
-    for (int row = 1; Step(Database, rows.get()); ++row) {
-        if (row % RowsPerCheck == 0)
-            Progress.ThrowIfCancelled();
+    while (Step(Database, rows.get())) {
         const std::int64_t id = sqlite3_column_int64(rows.get(), 0);
         TItem& item = items[id];
         item.Type = sqlite3_column_int(rows.get(), 1);
@@ -263,26 +356,39 @@ TBookmarkTree TreeOf(const TItems& Items) {
     return tree;
 }
 
+std::string TimeText(std::chrono::milliseconds Time) {
+    return Time >= std::chrono::seconds(1) ? std::to_string(Time.count() / 1000) + " seconds"
+                                           : std::to_string(Time.count()) + " milliseconds";
+}
+
 } // namespace
 
-TBookmarkTree ReadFirefoxPlaces(const std::string& DatabasePath,
-                                const TBookmarkProgress& Progress) {
-    const TScratchFolder scratch(TemporaryFilesFolder(), "mosswick-places-");
+TBookmarkTree ReadFirefoxPlaces(const std::string& DatabasePath, const TBookmarkProgress& Progress,
+                                const TPlacesLimits& Limits) {
+    RemoveLeftoverScratchFolders(PlacesCopyPrefix);
+    const TSourceFile database = OpenSource(DatabasePath, false);
+    const TSourceFile log = OpenSource(DatabasePath + "-wal", true);
+    const std::size_t total = database.Size + log.Size;
+    if (total > Limits.MaxBytes)
+        TooLarge(DatabasePath, Limits.MaxBytes);
+    RequireFreeSpace(PrivateTemporaryFolder(), total);
+
+    const TLockedScratchFolder scratch(PlacesCopyPrefix);
     const std::string copy = scratch.Path() + "/places.sqlite";
-    const std::string wal = DatabasePath + "-wal";
-    const bool hasWal = ::access(wal.c_str(), F_OK) == 0;
-    const std::size_t total = FileSize(DatabasePath) + (hasWal ? FileSize(wal) : 0);
     std::size_t done = 0;
-    CopyFile(DatabasePath, copy, Progress, done, total);
-    if (hasWal)
-        CopyFile(wal, copy + "-wal", Progress, done, total);
+    CopyFile(database, copy, Progress, done, total, Limits, DatabasePath);
+    if (log.File.Get() >= 0)
+        CopyFile(log, copy + "-wal", Progress, done, total, Limits, DatabasePath);
 
     Progress.Tell(TBookmarkStage::Parsing, 0, 0);
-    sqlite3* opened = nullptr;
-    const int code = sqlite3_open_v2(copy.c_str(), &opened, SQLITE_OPEN_READONLY, nullptr);
-    const TDatabase database(opened);
-    if (code != SQLITE_OK)
-        DatabaseError(opened, code);
-    RequireSchema(database.get());
-    return TreeOf(ReadItems(database.get(), Progress));
+    const TQueryStop stop{Progress.Stop, std::chrono::steady_clock::now() + Limits.QueryTime};
+    try {
+        const TDatabase opened = OpenAsData(copy, stop);
+        RequireSchema(opened.get());
+        return TreeOf(ReadItems(opened.get()));
+    } catch (const EQueryStopped&) {
+        Progress.ThrowIfCancelled();
+        throw EBookmarkError("Reading this Firefox places database took longer than " +
+                             TimeText(Limits.QueryTime) + "; it was stopped.");
+    }
 }

@@ -3,11 +3,16 @@
 // places.sqlite, and every kind of bad input, which must end in one clear message.
 #include "browsers/BookmarkSource.h"
 #include "browsers/ChromiumBookmarks.h"
+#include "browsers/FirefoxPlaces.h"
 #include "browsers/NetscapeFile.h"
+#include "browsers/ScratchFolder.h"
 #include "tests/browsers/BookmarkOutline.h"
 #include "tests/browsers/PlacesDatabase.h"
 #include "tests/support/TempFolder.h"
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <stop_token>
 #include <sys/stat.h>
@@ -269,10 +274,41 @@ TEST(BookmarkSource, CancelledWhileParsing) {
     EXPECT_THROW(ReadNetscapeFile(ManyLinks(5000), progress), EBookmarkCancelled);
 }
 
+// Each test has a temporary folder of its own, which every read must leave as it found it.
 class FirefoxPlaces : public ::testing::Test {
 protected:
+    void SetUp() override { ::setenv("TMPDIR", Temporary.c_str(), 1); }
+    void TearDown() override {
+        EXPECT_TRUE(std::filesystem::is_empty(Temporary)) << LeftInTemporary();
+        ::unsetenv("TMPDIR");
+    }
+    std::string LeftInTemporary() const {
+        std::string names;
+        for (const auto& item : std::filesystem::recursive_directory_iterator(Temporary))
+            names += item.path().string() + "\n";
+        return names;
+    }
+    std::string PrivateFolder() const {
+        return Temporary + "/mosswick-" + std::to_string(::geteuid());
+    }
+    // The read's message, the time it took besides.
+    std::string TimedReadError(const TReadLimits& Limits, std::chrono::milliseconds& Took,
+                               const TBookmarkProgress& Progress = {}) {
+        const auto start = std::chrono::steady_clock::now();
+        std::string message;
+        try {
+            ReadBookmarkSource(Places, Progress, Limits);
+        } catch (const EBookmarkError& error) {
+            message = error.what();
+        }
+        Took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
+        return message;
+    }
+
     TempFolder Disk;
     std::string Places = Disk.pathOf("places.sqlite");
+    std::string Temporary = Disk.createDir("tmp");
 };
 
 // Firefox keeps its newest bookmarks in the write-ahead log until it checkpoints, and keeps the
@@ -344,4 +380,145 @@ TEST_F(FirefoxPlaces, RowsThatPointInCirclesAreLeftOut) {
                                "UPDATE moz_bookmarks SET parent = 10 WHERE id = 2;"));
     // The menu now hangs below its own child too: it is read once, as a root.
     EXPECT_EQ(Outline(ReadBookmarkSource(Places).Tree), PlacesOutline);
+}
+
+// A file from anyone may hide code in its schema where Firefox keeps plain tables; it is refused
+// before any query touches them, whatever the schema's own list of its items claims. Triggers
+// cannot fire on a copy read as data only, so they change nothing.
+TEST_F(FirefoxPlaces, HostileSchemasAreRefusedBeforeAnyQueryRuns) {
+    const std::string endlessView =
+        "DROP TABLE moz_bookmarks; CREATE VIEW moz_bookmarks AS WITH RECURSIVE r(n) AS (SELECT 1 "
+        "UNION ALL SELECT n + 1 FROM r) SELECT n AS id, 1 AS type, n AS fk, 2 AS parent, n AS "
+        "position, 'x' AS title, 0 AS dateAdded, 0 AS lastModified, 'g' AS guid FROM r WHERE n "
+        "< 0;";
+    const struct {
+        const char* Name;
+        std::string Sql;
+        std::string Message; // empty: reads as places.sql
+    } cases[] = {
+        {"moz_bookmarks a view that never yields", endlessView,
+         "This is not a Firefox places database: moz_bookmarks in it is not a plain table "
+         "(view)."},
+        {"the same view listed as a table",
+         endlessView + "PRAGMA writable_schema = ON; UPDATE sqlite_master SET type = 'table' "
+                       "WHERE name = 'moz_bookmarks';",
+         "This is not a Firefox places database: moz_bookmarks in it is not a plain table "
+         "(view)."},
+        {"moz_places a virtual table",
+         "DROP TABLE moz_places; CREATE VIRTUAL TABLE moz_places USING fts5(id, url);",
+         "This is not a Firefox places database: moz_places in it is not a plain table "
+         "(virtual)."},
+        {"moz_places a view",
+         "DROP TABLE moz_places; CREATE VIEW moz_places AS SELECT 1 AS id, 'http://x/' AS url;",
+         "This is not a Firefox places database: moz_places in it is not a plain table (view)."},
+        {"an address computed on every read",
+         "DROP TABLE moz_places; CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url TEXT "
+         "GENERATED ALWAYS AS (printf('%.*c', 100000000, 'x')) VIRTUAL);",
+         "This is not a Firefox places database: moz_places.url in it is not a plain column."},
+        {"a trigger on the bookmarks",
+         "CREATE TRIGGER wipe AFTER UPDATE ON moz_bookmarks BEGIN DELETE FROM moz_places; END;",
+         ""},
+    };
+    for (const auto& sample : cases) {
+        std::filesystem::remove(Places);
+        ASSERT_TRUE(MakePlaces(Places) && RunSql(Places, sample.Sql)) << sample.Name;
+        std::chrono::milliseconds took{};
+        EXPECT_EQ(TimedReadError({}, took), sample.Message) << sample.Name;
+        EXPECT_LT(took, std::chrono::seconds(5)) << sample.Name;
+        if (sample.Message.empty())
+            EXPECT_EQ(Outline(ReadBookmarkSource(Places).Tree), PlacesOutline) << sample.Name;
+    }
+}
+
+// The queries stop on Cancel and once their time is up, also in the middle of a query that
+// yields no row for a long while (the sorting of many rows).
+TEST_F(FirefoxPlaces, QueriesStopOnCancelAndWhenTheirTimeIsUp) {
+    ASSERT_TRUE(MakePlaces(Places));
+    ASSERT_TRUE(RunSql(Places, "INSERT INTO moz_bookmarks (id, type, fk, parent, position, "
+                               "title, guid) WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT "
+                               "i + 1 FROM n WHERE i < 30100) SELECT i, 1, 4, 3, -i, 'x', "
+                               "'g' || i FROM n;"));
+    TReadLimits limits;
+    limits.DatabaseTime = std::chrono::milliseconds(0);
+    std::chrono::milliseconds took{};
+    EXPECT_EQ(TimedReadError(limits, took),
+              "Reading this Firefox places database took longer than 0 milliseconds; it was "
+              "stopped.");
+
+    // Cancel comes once the copy is made: only the queries are left to see it.
+    std::stop_source stop;
+    TBookmarkProgress progress;
+    progress.Stop = stop.get_token();
+    progress.Report = [&](TBookmarkStage Stage, std::size_t, std::size_t) {
+        if (Stage == TBookmarkStage::Parsing)
+            stop.request_stop();
+    };
+    EXPECT_THROW(ReadBookmarkSource(Places, progress), EBookmarkCancelled);
+
+    // With the time it is given, it reads.
+    EXPECT_EQ(ReadBookmarkSource(Places).Tree.LinkCount(), 4u + 30001u);
+}
+
+// The size limit holds for the database and its log together, and is looked at before anything
+// is copied.
+TEST_F(FirefoxPlaces, TooLargeIsRefusedBeforeCopying) {
+    {
+        // A sparse file larger than the limit, with the head of a database.
+        const std::string head("SQLite format 3\0", 16);
+        Disk.createFile("places.sqlite", head);
+        std::filesystem::resize_file(Places, (std::uintmax_t(256) << 20) + 1);
+    }
+    std::chrono::milliseconds took{};
+    EXPECT_EQ(TimedReadError({}, took),
+              "The Firefox places database " + Places +
+                  " is larger than 256 MB with its log, too large to import.");
+    EXPECT_FALSE(std::filesystem::exists(PrivateFolder()));
+
+    std::filesystem::remove(Places);
+    ASSERT_TRUE(MakePlaces(Places));
+    const std::size_t database = std::filesystem::file_size(Places);
+    Disk.createFile("places.sqlite-wal", std::string(2048, '\0'));
+    TReadLimits limits;
+    limits.MaxFileBytes = database + 1024; // the database alone fits, with its log it does not
+    EXPECT_NE(TimedReadError(limits, took).find("is larger than 1 KB with its log"),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(PrivateFolder()));
+}
+
+// A killed import leaves its copy behind; the next one removes it, but not the folder of an
+// import still running elsewhere, nor anything that is not its own.
+TEST_F(FirefoxPlaces, LeftoversOfAKilledImportAreRemovedByTheNext) {
+    ASSERT_TRUE(MakePlaces(Places));
+    const std::string own = PrivateFolder();
+    ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+    Disk.createFile("tmp/mosswick-" + std::to_string(::geteuid()) + "/places-killed1/places.sqlite",
+                    "history");
+    Disk.createFile("tmp/mosswick-" + std::to_string(::geteuid()) + "/notes.txt", "kept");
+    {
+        const TLockedScratchFolder running(PlacesCopyPrefix);
+        EXPECT_EQ(Outline(ReadBookmarkSource(Places).Tree), PlacesOutline);
+        EXPECT_FALSE(std::filesystem::exists(own + "/places-killed1"));
+        EXPECT_TRUE(std::filesystem::exists(running.Path()));
+        EXPECT_EQ(readBytes(own + "/notes.txt"), "kept");
+    }
+    std::filesystem::remove(own + "/notes.txt");
+    RemoveLeftoverScratchFolders(PlacesCopyPrefix);
+    EXPECT_FALSE(std::filesystem::exists(own));
+
+    // The private folder's name taken by a link or by a folder others may enter: refused,
+    // nothing followed or removed.
+    const std::string elsewhere = Disk.createDir("elsewhere");
+    Disk.createFile("elsewhere/places-killed2/places.sqlite", "not ours to remove");
+    std::filesystem::create_directory_symlink(elsewhere, own);
+    const std::string refused =
+        "Cannot use the folder " + own + " for temporary files: it is not a folder of this "
+                                         "user's own.";
+    EXPECT_EQ(ReadError(Places), refused);
+    RemoveLeftoverScratchFolders(PlacesCopyPrefix);
+    EXPECT_TRUE(std::filesystem::exists(elsewhere + "/places-killed2/places.sqlite"));
+    std::filesystem::remove(own);
+    ASSERT_EQ(::mkdir(own.c_str(), 0777), 0);
+    ::chmod(own.c_str(), 0777);
+    EXPECT_EQ(ReadError(Places), refused);
+    std::filesystem::remove(own);
 }
