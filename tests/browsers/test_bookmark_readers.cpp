@@ -402,8 +402,7 @@ TEST_F(FirefoxPlaces, HostileSchemasAreRefusedBeforeAnyQueryRuns) {
         {"the same view listed as a table",
          endlessView + "PRAGMA writable_schema = ON; UPDATE sqlite_master SET type = 'table' "
                        "WHERE name = 'moz_bookmarks';",
-         "This is not a Firefox places database: moz_bookmarks in it is not a plain table "
-         "(view)."},
+         "This Firefox places database is damaged (malformed database schema (moz_bookmarks))."},
         {"moz_places a virtual table",
          "DROP TABLE moz_places; CREATE VIRTUAL TABLE moz_places USING fts5(id, url);",
          "This is not a Firefox places database: moz_places in it is not a plain table "
@@ -425,8 +424,9 @@ TEST_F(FirefoxPlaces, HostileSchemasAreRefusedBeforeAnyQueryRuns) {
         std::chrono::milliseconds took{};
         EXPECT_EQ(TimedReadError({}, took), sample.Message) << sample.Name;
         EXPECT_LT(took, std::chrono::seconds(5)) << sample.Name;
-        if (sample.Message.empty())
+        if (sample.Message.empty()) {
             EXPECT_EQ(Outline(ReadBookmarkSource(Places).Tree), PlacesOutline) << sample.Name;
+        }
     }
 }
 
@@ -480,8 +480,10 @@ TEST_F(FirefoxPlaces, TooLargeIsRefusedBeforeCopying) {
     Disk.createFile("places.sqlite-wal", std::string(2048, '\0'));
     TReadLimits limits;
     limits.MaxFileBytes = database + 1024; // the database alone fits, with its log it does not
-    EXPECT_NE(TimedReadError(limits, took).find("is larger than 1 KB with its log"),
-              std::string::npos);
+    EXPECT_EQ(TimedReadError(limits, took),
+              "The Firefox places database " + Places + " is larger than " +
+                  std::to_string(limits.MaxFileBytes >> 10) + " KB with its log, too large to "
+                                                              "import.");
     EXPECT_FALSE(std::filesystem::exists(PrivateFolder()));
 }
 
