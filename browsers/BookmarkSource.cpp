@@ -88,8 +88,7 @@ TBookmarkSource ReadBookmarkSource(const std::string& Path, const TBookmarkProgr
     TBookmarkSource source;
     if (StartsWithSqliteMagic(Path)) {
         source.Format = TBookmarkFormat::Firefox;
-        source.Tree =
-            ReadFirefoxPlaces(Path, Progress, {Limits.MaxFileBytes, Limits.DatabaseTime});
+        source.Tree = ReadFirefoxPlaces(Path, Progress, {Limits.MaxFileBytes, Limits.DatabaseTime});
         return source;
     }
     const std::string bytes = ReadWholeFile(Path, Progress, Limits.MaxFileBytes);

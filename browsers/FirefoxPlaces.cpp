@@ -56,9 +56,8 @@ TSourceFile OpenSource(const std::string& Path, bool Optional) {
 }
 
 [[noreturn]] void TooLarge(const std::string& DatabasePath, std::size_t MaxBytes) {
-    throw EBookmarkError("The Firefox places database " + DatabasePath +
-                         " is larger than " + SizeLimitText(MaxBytes) +
-                         " with its log, too large to import.");
+    throw EBookmarkError("The Firefox places database " + DatabasePath + " is larger than " +
+                         SizeLimitText(MaxBytes) + " with its log, too large to import.");
 }
 
 // The copy must fit into Folder's free space with room to spare; a failed look lets the copy
@@ -224,7 +223,8 @@ void RequireSchema(sqlite3* Database) {
             if (const std::string type = TextColumn(kind.get(), 2); type != "table")
                 throw EBookmarkError("This is not a Firefox places database: " + table +
                                      " in it is not a plain table (" + type + ").");
-        const TStatement info = Prepare(Database, ("PRAGMA main.table_xinfo(" + table + ")").c_str());
+        const TStatement info =
+            Prepare(Database, ("PRAGMA main.table_xinfo(" + table + ")").c_str());
         std::unordered_set<std::string> present;
         while (Step(Database, info.get())) {
             const std::string column = TextColumn(info.get(), 1);
@@ -259,9 +259,10 @@ using TItems = std::unordered_map<std::int64_t, TItem>;
 
 TItems ReadItems(sqlite3* Database) {
     const TStatement rows = Prepare(
-        Database, "SELECT b.id, b.type, b.fk, b.parent, b.title, b.guid, b.dateAdded, "
-                  "b.lastModified, p.url FROM main.moz_bookmarks b LEFT JOIN main.moz_places p ON p.id = "
-                  "b.fk ORDER BY b.parent, b.position, b.id");
+        Database,
+        "SELECT b.id, b.type, b.fk, b.parent, b.title, b.guid, b.dateAdded, "
+        "b.lastModified, p.url FROM main.moz_bookmarks b LEFT JOIN main.moz_places p ON p.id = "
+        "b.fk ORDER BY b.parent, b.position, b.id");
     TItems items;
     std::vector<std::pair<std::int64_t, std::int64_t>> parentOf;
     while (Step(Database, rows.get())) {

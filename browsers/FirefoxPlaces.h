@@ -25,8 +25,8 @@
 #include <string>
 
 struct TPlacesLimits {
-    std::size_t MaxBytes;                  // places.sqlite and its log together, before copying
-    std::chrono::milliseconds QueryTime;   // every query together, from the opening on
+    std::size_t MaxBytes;                // places.sqlite and its log together, before copying
+    std::chrono::milliseconds QueryTime; // every query together, from the opening on
 };
 
 // The prefix of the copy's folder inside PrivateTemporaryFolder().

@@ -96,7 +96,8 @@ TLockedScratchFolder::TLockedScratchFolder(const std::string& Prefix) {
         TScratchFolder made(PrivateTemporaryFolder(), Prefix);
         TFileHandle lock(
             ::open(made.Path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        struct stat locked {}, atPath {};
+        struct stat locked {
+        }, atPath{};
         if (lock.Get() < 0 || ::flock(lock.Get(), LOCK_EX) != 0 ||
             ::fstat(lock.Get(), &locked) != 0)
             throw EBookmarkError("Cannot use the folder " + made.Path() + ". " +

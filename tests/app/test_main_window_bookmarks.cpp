@@ -8,11 +8,13 @@
 #include "tests/app/ModalWatcher.h"
 #include "tests/app/WindowParts.h"
 #include "tests/browsers/BookmarkOutline.h"
+#include "tests/browsers/PlacesDatabase.h"
 #include "tests/support/PumpUntil.h"
 
 #include <QAction>
 #include <QMenu>
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -132,6 +134,32 @@ TEST_F(MainWindowBookmarks, AFileThatCannotBeImportedWritesNothing) {
     EXPECT_EQ(Boxes.Seen, std::vector<std::string>{"Mosswick|2|This is not a bookmark file.|OK"});
     EXPECT_EQ(TopTexts(), std::vector<std::string>{"Old"});
     EXPECT_EQ(std::distance(fs::directory_iterator(Favorites), fs::directory_iterator()), 1);
+}
+
+// A places database whose bookmarks are a query that never ends is refused at once: the box
+// says why, nothing is written, no copy stays in the temporary folder, and the window takes the
+// next command.
+TEST_F(MainWindowBookmarks, AHostilePlacesDatabaseIsRefusedAndTheWindowGoesOn) {
+    const std::string temporary = Disk.createDir("tmp");
+    ::setenv("TMPDIR", temporary.c_str(), 1);
+    File("Old.url", Shortcut("http://old.example/"));
+    Show();
+    ImportFile = Disk.pathOf("places.sqlite");
+    ASSERT_TRUE(MakePlaces(ImportFile) &&
+                RunSql(ImportFile, "DROP TABLE moz_bookmarks; CREATE VIEW moz_bookmarks AS WITH "
+                                   "RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) "
+                                   "SELECT n AS id FROM r WHERE n < 0;"));
+    Trigger("&Import bookmarks...");
+    EXPECT_EQ(Boxes.Seen, std::vector<std::string>{
+                              "Mosswick|2|This is not a Firefox places database: moz_bookmarks "
+                              "in it is not a plain table (view).|OK"});
+    EXPECT_EQ(TopTexts(), std::vector<std::string>{"Old"});
+    EXPECT_TRUE(fs::is_empty(temporary));
+
+    ImportFile = FixturePath("firefox.html");
+    Trigger("&Import bookmarks...");
+    EXPECT_EQ(TopTexts().size(), 2u);
+    ::unsetenv("TMPDIR");
 }
 
 TEST_F(MainWindowBookmarks, ExportsTheTreeOrTheSelectedFolder) {

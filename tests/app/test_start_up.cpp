@@ -9,9 +9,12 @@
 
 #include <QProcess>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using mosswick::test::PumpUntil;
@@ -203,3 +206,24 @@ TEST_F(StartUp, AnInstalledCopyKeepsItsDataFilesInTheUsersStateFolder) {
 }
 
 } // namespace
+
+// A Firefox import that was killed left its copy of the places database (history and all) in the
+// temporary folder; the next start removes it, and only it.
+TEST_F(StartUp, RemovesTheCopyAKilledImportLeftBehind) {
+    SetFavorites(folder_.createDir("Favorites"));
+    const std::string temporary = folder_.createDir("tmp");
+    const std::string own = temporary + "/mosswick-" + std::to_string(::geteuid());
+    ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+    folder_.createFile(
+        "tmp/mosswick-" + std::to_string(::geteuid()) + "/places-killed1/places.sqlite", "history");
+    folder_.createFile("tmp/other.txt", "kept");
+    ::setenv("TMPDIR", temporary.c_str(), 1);
+    auto program = Start("program.log");
+    ::unsetenv("TMPDIR");
+    ASSERT_TRUE(PumpUntil([&] { return Log("program.log").find("window|") != std::string::npos; },
+                          kStartLimit))
+        << Log("program.log");
+    CloseAndExpectExitZero(*program);
+    EXPECT_FALSE(fs::exists(own));
+    EXPECT_EQ(readBytes(temporary + "/other.txt"), "kept");
+}

@@ -480,10 +480,11 @@ TEST_F(FirefoxPlaces, TooLargeIsRefusedBeforeCopying) {
     Disk.createFile("places.sqlite-wal", std::string(2048, '\0'));
     TReadLimits limits;
     limits.MaxFileBytes = database + 1024; // the database alone fits, with its log it does not
-    EXPECT_EQ(TimedReadError(limits, took),
-              "The Firefox places database " + Places + " is larger than " +
-                  std::to_string(limits.MaxFileBytes >> 10) + " KB with its log, too large to "
-                                                              "import.");
+    EXPECT_EQ(TimedReadError(limits, took), "The Firefox places database " + Places +
+                                                " is larger than " +
+                                                std::to_string(limits.MaxFileBytes >> 10) +
+                                                " KB with its log, too large to "
+                                                "import.");
     EXPECT_FALSE(std::filesystem::exists(PrivateFolder()));
 }
 
@@ -512,9 +513,9 @@ TEST_F(FirefoxPlaces, LeftoversOfAKilledImportAreRemovedByTheNext) {
     const std::string elsewhere = Disk.createDir("elsewhere");
     Disk.createFile("elsewhere/places-killed2/places.sqlite", "not ours to remove");
     std::filesystem::create_directory_symlink(elsewhere, own);
-    const std::string refused =
-        "Cannot use the folder " + own + " for temporary files: it is not a folder of this "
-                                         "user's own.";
+    const std::string refused = "Cannot use the folder " + own +
+                                " for temporary files: it is not a folder of this "
+                                "user's own.";
     EXPECT_EQ(ReadError(Places), refused);
     RemoveLeftoverScratchFolders(PlacesCopyPrefix);
     EXPECT_TRUE(std::filesystem::exists(elsewhere + "/places-killed2/places.sqlite"));
