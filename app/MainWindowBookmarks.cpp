@@ -129,15 +129,13 @@ void TMainWindow::ExportBookmarksClick() {
     if (choice.FileName.empty())
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    std::size_t links = 0;
+    TExportResult result;
     try {
-        links = ExportBookmarks(*FStore, folder, choice);
+        result = ExportBookmarks(*FStore, folder, choice);
     } catch (...) {
         QApplication::restoreOverrideCursor();
         throw;
     }
     QApplication::restoreOverrideCursor();
-    ShowPlainText(this, QMessageBox::Information,
-                  "Exported " + std::to_string(links) + (choice.WorkingOnly ? " working" : "") +
-                      (links == 1 ? " link" : " links") + " to " + choice.FileName + ".");
+    ShowPlainText(this, QMessageBox::Information, ExportSummary(result, choice));
 }

@@ -4,6 +4,7 @@
 #include "browsers/NetscapeFile.h"
 #include "browsers/SharedWork.h"
 #include "core/LinkImage.h"
+#include "core/VerdictWords.h"
 #include "favorites/FavoritesStore.h"
 #include "favorites/FolderWalk.h"
 #include "favorites/NodePaths.h"
@@ -35,6 +36,7 @@ struct TFolderToRead {
     std::string DiskPath;
     std::vector<std::pair<std::size_t, std::string>> Folders; // bookmark, name on disk
     std::vector<std::pair<std::size_t, std::string>> Links;   // bookmark, file name
+    std::size_t CutLeftOut = 0; // links whose shortcut gave back a cut address
 };
 
 // The shape of the tree below Folder, from the nodes alone, folder by folder; a folder's place
@@ -74,7 +76,7 @@ TBookmarkTree TreeShape(const TFavoritesStore& Store, const TMSTreeNode* Folder,
 }
 
 // Fills in what the files say; Found tells which links still had a readable file.
-void ReadFolder(const TFolderToRead& Folder, TBookmarkTree& Tree, std::vector<char>& Found) {
+void ReadFolder(TFolderToRead& Folder, TBookmarkTree& Tree, std::vector<char>& Found) {
     const TFileHandle disk(::open(Folder.DiskPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     for (const auto& [bookmark, name] : Folder.Folders) {
         struct stat info {};
@@ -85,7 +87,12 @@ void ReadFolder(const TFolderToRead& Folder, TBookmarkTree& Tree, std::vector<ch
         const std::optional<TShortcutFile> shortcut = ReadShortcutAt(disk.Get(), name);
         if (!shortcut)
             continue; // gone from disk since it was listed, or not readable
-        Tree[bookmark].Address = shortcut->Address;
+        if (shortcut->Address.Cut) {
+            // What is left of the address is another page: a browser would open that one.
+            ++Folder.CutLeftOut;
+            continue;
+        }
+        Tree[bookmark].Address = shortcut->Address.Address;
         Tree[bookmark].Added = shortcut->ModifiedTime;
         Found[bookmark] = true;
     }
@@ -123,7 +130,8 @@ TBookmarkTree KeptBookmarks(const TBookmarkTree& Tree, const std::vector<char>& 
 
 } // namespace
 
-TBookmarkTree FavoritesAsBookmarks(TFavoritesStore& Store, TMSTreeNode* Folder, bool WorkingOnly) {
+TBookmarkTree FavoritesAsBookmarks(TFavoritesStore& Store, TMSTreeNode* Folder, bool WorkingOnly,
+                                   std::size_t* CutLeftOut) {
     if (!Folder)
         return {};
     OpenFoldersBelow(Store.Scope(), Folder, true, [](TMSTreeNode* /*Listed*/) {});
@@ -135,12 +143,33 @@ TBookmarkTree FavoritesAsBookmarks(TFavoritesStore& Store, TMSTreeNode* Folder, 
     // Every folder writes only to its own nodes.
     ForEachOnThreads(toRead.size(), MaxReaders,
                      [&](std::size_t Index) { ReadFolder(toRead[Index], tree, found); });
+    if (CutLeftOut) {
+        *CutLeftOut = 0;
+        for (const TFolderToRead& read : toRead)
+            *CutLeftOut += read.CutLeftOut;
+    }
     return KeptBookmarks(tree, found, WorkingOnly);
 }
 
-std::size_t ExportBookmarks(TFavoritesStore& Store, TMSTreeNode* Folder,
-                            const TExportChoice& Choice) {
-    const TBookmarkTree tree = FavoritesAsBookmarks(Store, Folder, Choice.WorkingOnly);
+TExportResult ExportBookmarks(TFavoritesStore& Store, TMSTreeNode* Folder,
+                              const TExportChoice& Choice) {
+    TExportResult result;
+    const TBookmarkTree tree =
+        FavoritesAsBookmarks(Store, Folder, Choice.WorkingOnly, &result.CutLeftOut);
     WriteFileAtomically(Choice.FileName, NetscapeFileText(tree));
-    return tree.LinkCount();
+    result.Links = tree.LinkCount();
+    return result;
+}
+
+std::string ExportSummary(const TExportResult& Result, const TExportChoice& Choice) {
+    std::string text = "Exported " + std::to_string(Result.Links) +
+                       (Choice.WorkingOnly ? " working" : "") +
+                       (Result.Links == 1 ? " link" : " links") + " to " + Choice.FileName + ".";
+    if (Result.CutLeftOut > 0) {
+        TCheckReason cut;
+        cut.Kind = TReasonKind::rkAddressCut;
+        text += "\nLeft out " + std::to_string(Result.CutLeftOut) +
+                (Result.CutLeftOut == 1 ? " link: " : " links: ") + ReasonText(cut) + ".";
+    }
+    return text;
 }

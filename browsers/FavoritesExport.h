@@ -5,6 +5,7 @@
 
 #include "browsers/BookmarkTree.h"
 
+#include <cstddef>
 #include <string>
 
 class TFavoritesStore;
@@ -18,11 +19,22 @@ struct TExportChoice {
 // The links and folders below Folder (the top node or a folder node of Store's tree) as a
 // bookmark tree, Folder's content at its top. Folders not listed yet are listed first (each
 // folder on disk once), so the whole folder counts, not only what is open; a link whose file
-// cannot be read is left out. With WorkingOnly only links remembered as working go in, and only
-// the folders that hold any of them.
-TBookmarkTree FavoritesAsBookmarks(TFavoritesStore& Store, TMSTreeNode* Folder, bool WorkingOnly);
+// cannot be read is left out, and so is one whose file holds a longer address than it gives
+// back (counted in CutLeftOut when given): what is left of that address is another page. With
+// WorkingOnly only links remembered as working go in, and only the folders that hold any of them.
+TBookmarkTree FavoritesAsBookmarks(TFavoritesStore& Store, TMSTreeNode* Folder, bool WorkingOnly,
+                                   std::size_t* CutLeftOut = nullptr);
+
+struct TExportResult {
+    std::size_t Links = 0;      // links the file holds
+    std::size_t CutLeftOut = 0; // links left out because their shortcut gives back a cut address
+};
 
 // Writes what FavoritesAsBookmarks gives as a bookmark file to FileName, as a whole or not at
-// all (EFCreateError when it cannot). Returns how many links it holds.
-std::size_t ExportBookmarks(TFavoritesStore& Store, TMSTreeNode* Folder,
-                            const TExportChoice& Choice);
+// all (EFCreateError when it cannot).
+TExportResult ExportBookmarks(TFavoritesStore& Store, TMSTreeNode* Folder,
+                              const TExportChoice& Choice);
+
+// What the user reads when the export is done: how many links went to the file, and how many
+// were left out and why.
+std::string ExportSummary(const TExportResult& Result, const TExportChoice& Choice);

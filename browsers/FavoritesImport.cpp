@@ -4,6 +4,8 @@
 #include "browsers/SafeFileNames.h"
 #include "browsers/ScratchFolder.h"
 #include "browsers/SharedWork.h"
+#include "datafiles/Utf8Escape.h"
+#include "favorites/BrowserAddress.h"
 #include "favorites/ItemCommands.h"
 #include "favorites/NodePaths.h"
 #include "platform/DiskPath.h"
@@ -11,7 +13,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <ctime>
@@ -40,22 +41,6 @@ constexpr std::size_t SmallestNameRoom = 16;
 // Clashes a file system may add to those the names already avoid (one that folds letter case).
 constexpr int CreateAttempts = 1000;
 constexpr std::time_t StaleAfter = 24 * 60 * 60;
-
-bool HasScheme(std::string_view Address, std::string_view Scheme) {
-    if (Address.size() <= Scheme.size() || Address[Scheme.size()] != ':')
-        return false;
-    for (std::size_t i = 0; i < Scheme.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(Address[i])) != Scheme[i])
-            return false;
-    return true;
-}
-
-std::string_view Trimmed(std::string_view Text) {
-    const std::size_t first = Text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    return Text.substr(first, Text.find_last_not_of(" \t") - first + 1);
-}
 
 // The host of an address, for a link without a title.
 std::string_view HostOf(std::string_view Address) {
@@ -184,11 +169,12 @@ private:
         if (room < SmallestNameRoom)
             throw EBookmarkError("The bookmark folders nest too deep, with names too long, for "
                                  "the file system to hold their paths.");
+        // A name the export could not write as UTF-8 comes back with its own bytes.
+        const std::string title = Utf8Unescaped(Bookmark.Title);
         TNameStrictness strictness = TNameStrictness::Faithful;
         for (int attempt = 0; attempt < CreateAttempts; ++attempt) {
-            std::string name =
-                Folder.Names.Claim(Bookmark.Title, Extension, std::min<std::size_t>(room, NAME_MAX),
-                                   Fallback, strictness);
+            std::string name = Folder.Names.Claim(
+                title, Extension, std::min<std::size_t>(room, NAME_MAX), Fallback, strictness);
             if (Create(name) >= 0)
                 return name;
             if ((errno == EINVAL || errno == EILSEQ) && strictness == TNameStrictness::Faithful)
@@ -200,11 +186,11 @@ private:
     }
 
     void WriteLink(TFolderJob& Folder, int Handle, const TBookmark& Link) {
-        const std::string_view address = Trimmed(Link.Address);
+        const std::string address = ImportedAddress(Link.Address);
         std::optional<TPassOverReason> reason = PassOverReasonOf(address);
         std::optional<std::string> text;
         if (!reason && !(text = NewShortcutText(address)))
-            reason = TPassOverReason::LineBreak;
+            reason = TPassOverReason::ControlCharacter; // no line of its own: refused above too
         if (reason) {
             ++Folder.Counts.PassedOver[static_cast<std::size_t>(*reason)];
             return;
@@ -277,16 +263,19 @@ std::string Counted(std::size_t Count, const char* One, const char* Many) {
 
 } // namespace
 
+std::string ImportedAddress(std::string_view Address) {
+    return AddressAsBrowsersRead(Utf8Unescaped(Address));
+}
+
 std::optional<TPassOverReason> PassOverReasonOf(std::string_view Address) {
-    Address = Trimmed(Address);
-    if (Address.empty())
-        return TPassOverReason::Empty;
-    if (HasScheme(Address, "javascript"))
-        return TPassOverReason::JavaScript;
-    if (HasScheme(Address, "place"))
-        return TPassOverReason::Place;
-    if (HasScheme(Address, "data"))
-        return TPassOverReason::Data;
+    static_assert(static_cast<int>(TPassOverReason::ControlCharacter) ==
+                  static_cast<int>(TAddressRefusal::ControlCharacter));
+    if (const std::optional<TAddressRefusal> refusal = AddressRefusal(Address))
+        return static_cast<TPassOverReason>(*refusal);
+    // Written whole, it would be read back cut, and the cut address checked and exported as if
+    // it were the bookmark.
+    if (Address.size() > kMaxShortcutAddress)
+        return TPassOverReason::TooLong;
     return std::nullopt;
 }
 
@@ -331,12 +320,22 @@ std::string ImportSummary(const TImportResult& Result) {
     if (counts.PassedOverTotal() == 0)
         return text;
     text += "\nPassed over " + Counted(counts.PassedOverTotal(), "link", "links") + ":";
-    const char* const why[PassOverReasonCount] = {
-        "javascript: (bookmarklets, which are programs, not pages)",
-        "place: (Firefox's own queries)", "data: (the page held in the address)",
-        "without an address", "with a line break in the address"};
-    for (std::size_t reason = 0; reason < PassOverReasonCount; ++reason)
-        if (counts.PassedOver[reason] > 0)
-            text += "\n  " + std::to_string(counts.PassedOver[reason]) + " " + why[reason];
+    // "#" stands where the count goes.
+    const std::string_view why[PassOverReasonCount] = {
+        "# javascript: (bookmarklets, which are programs, not pages)",
+        "# place: (Firefox's own queries)",
+        "# data: (the page held in the address)",
+        "# without an address",
+        "# with a control character in the address",
+        "longer than a shortcut file keeps: #"};
+    for (std::size_t reason = 0; reason < PassOverReasonCount; ++reason) {
+        if (counts.PassedOver[reason] == 0)
+            continue;
+        const std::size_t at = why[reason].find('#');
+        text += "\n  ";
+        text += why[reason].substr(0, at);
+        text += std::to_string(counts.PassedOver[reason]);
+        text += why[reason].substr(at + 1);
+    }
     return text;
 }

@@ -23,5 +23,6 @@ TBookmarkTree ReadNetscapeFile(std::string_view Bytes, const TBookmarkProgress& 
                                std::size_t MemoryBudget = DefaultParseBudget());
 
 // The tree as a bookmark file: UTF-8 with its meta charset, folders and links in tree order,
-// titles, addresses and descriptions HTML-escaped, ADD_DATE and LAST_MODIFIED where known.
+// titles, addresses and descriptions HTML-escaped, bytes that are not UTF-8 in the form of
+// datafiles/Utf8Escape.h, ADD_DATE and LAST_MODIFIED where known.
 std::string NetscapeFileText(const TBookmarkTree& Tree);

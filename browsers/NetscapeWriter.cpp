@@ -1,12 +1,15 @@
 #include "browsers/NetscapeFile.h"
+#include "datafiles/Utf8Escape.h"
 
 #include <algorithm>
 
 namespace {
 
-// Text safe inside an element and inside a double-quoted attribute alike.
+// Text safe inside an element and inside a double-quoted attribute alike. The file says it is
+// UTF-8, so a byte that is not (a file name from a system with another code page) goes in the
+// reversible form that the import reads back as the same byte.
 void AppendEscaped(std::string& Out, std::string_view Text) {
-    for (const char c : Text) {
+    for (const char c : Utf8Escaped(Text)) {
         switch (c) {
         case '&':
             Out += "&amp;";

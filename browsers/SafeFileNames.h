@@ -16,8 +16,9 @@ enum class TNameStrictness {
     Portable, // also no < > : " | ? *, which Windows file systems refuse
 };
 
-// Title as one file name of at most MaxBytes bytes (UTF-8, cut between characters): invalid
-// UTF-8 mended, control characters turned into blanks, "/" and "\" (the tree's separator) into
+// Title as one file name of at most MaxBytes bytes (cut between characters): bytes that are not
+// UTF-8 kept as they are (mended to U+FFFD when Portable), bidirectional controls dropped,
+// control characters turned into blanks, "/" and "\" (the tree's separator) into
 // "_", trailing dots and blanks dropped, a leading dot turned into "_". When nothing is left,
 // Fallback under the same rules, else "_".
 std::string SafeFileName(std::string_view Title, std::size_t MaxBytes, std::string_view Fallback,

@@ -1,43 +1,8 @@
 #include "browsers/Utf8Text.h"
 
+#include "datafiles/Utf8Escape.h"
+
 #include <cstdint>
-
-namespace {
-
-// The length of the well-formed character at the start of Text, 0 when there is none.
-std::size_t CharacterLength(std::string_view Text) {
-    const auto byte = [&](std::size_t At) { return static_cast<unsigned char>(Text[At]); };
-    const unsigned char first = byte(0);
-    if (first < 0x80)
-        return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF; // the range of the second byte
-    if (first >= 0xC2 && first <= 0xDF) {
-        length = 2;
-    } else if (first >= 0xE0 && first <= 0xEF) {
-        length = 3;
-        if (first == 0xE0)
-            low = 0xA0; // no overlong forms
-        else if (first == 0xED)
-            high = 0x9F; // no surrogates
-    } else if (first >= 0xF0 && first <= 0xF4) {
-        length = 4;
-        if (first == 0xF0)
-            low = 0x90;
-        else if (first == 0xF4)
-            high = 0x8F; // nothing past U+10FFFF
-    } else {
-        return 0;
-    }
-    if (Text.size() < length || byte(1) < low || byte(1) > high)
-        return 0;
-    for (std::size_t at = 2; at < length; ++at)
-        if (byte(at) < 0x80 || byte(at) > 0xBF)
-            return 0;
-    return length;
-}
-
-} // namespace
 
 bool IsValidUtf8(std::string_view Text) {
     for (std::size_t at = 0; at < Text.size();) {
@@ -53,7 +18,7 @@ bool IsValidUtf8(std::string_view Text) {
         }
         if (at == Text.size())
             break;
-        const std::size_t length = CharacterLength(Text.substr(at));
+        const std::size_t length = Utf8CharLength(Text.substr(at));
         if (length == 0)
             return false;
         at += length;
@@ -65,7 +30,7 @@ std::string MendedUtf8(std::string_view Text) {
     std::string mended;
     mended.reserve(Text.size());
     for (std::size_t at = 0; at < Text.size();) {
-        const std::size_t length = CharacterLength(Text.substr(at));
+        const std::size_t length = Utf8CharLength(Text.substr(at));
         if (length == 0) {
             mended += "\xEF\xBF\xBD";
             ++at;

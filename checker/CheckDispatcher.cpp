@@ -191,8 +191,8 @@ std::optional<TCheckDispatcher::TPendingCheck> TCheckDispatcher::ReadCheck(int P
     }
     if (PassOverExcluded(node))
         return std::nullopt;
-    std::string url = FStore.ReadURL(node);
-    if (url.empty()) {
+    TShortcutAddress address = FStore.ReadAddress(node);
+    if (address.Address.empty()) {
         // A link without an address has nothing to check: the run is one shorter.
         if (!IsFolderNode(node) && FProgress.Total > 0) {
             --FProgress.Total;
@@ -200,7 +200,7 @@ std::optional<TCheckDispatcher::TPendingCheck> TCheckDispatcher::ReadCheck(int P
         }
         return std::nullopt;
     }
-    return TPendingCheck{std::move(url), FStore.ItemPath(node), Position};
+    return TPendingCheck{std::move(address.Address), FStore.ItemPath(node), Position, address.Cut};
 }
 
 bool TCheckDispatcher::PassOverExcluded(TMSTreeNode* Node) {
@@ -220,9 +220,9 @@ bool TCheckDispatcher::PassOverExcluded(TMSTreeNode* Node) {
 void TCheckDispatcher::StartWorker(const TPendingCheck& Check) {
     ++FActiveChecks;
     try {
-        TCheckWorker::Start(
-            std::make_unique<TCheckWorker>(Check.Url, Check.Path, Check.Position, FProbe),
-            FRelay.Channel(), *FWorkers);
+        TCheckWorker::Start(std::make_unique<TCheckWorker>(Check.Url, Check.Path, Check.Position,
+                                                           FProbe, Check.AddressCut),
+                            FRelay.Channel(), *FWorkers);
     } catch (...) {
         // No thread: the worker is gone and will never be counted out.
         --FActiveChecks;

@@ -112,6 +112,7 @@ private:
         std::string Url;
         std::string Path;
         int Position;
+        bool AddressCut; // the shortcut holds a longer address than Url (see TShortcutAddress)
     };
     // What one command still has to hand out.
     struct TQueuedRun {

@@ -1,6 +1,7 @@
 #include "checker/CheckWorker.h"
 
 #include <QtGlobal>
+#include <ctime>
 #include <exception>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -24,12 +25,22 @@ void WarnAboutCurrentException(const char* Where, const std::string& Path) noexc
     }
 }
 
+// The verdict on a shortcut whose address was cut on reading: checking the part that is left
+// would pass judgement on another address than the bookmark's.
+TLinkVerdict CutAddressVerdict() {
+    TLinkVerdict verdict;
+    verdict.Unsupported = true;
+    verdict.Reason.Kind = TReasonKind::rkAddressCut;
+    verdict.Reason.CheckedAt = static_cast<std::int64_t>(std::time(nullptr));
+    return verdict;
+}
+
 } // namespace
 
 TCheckWorker::TCheckWorker(std::string Url, std::string Path, std::int32_t NodeIndex,
-                           TProbeParams Params)
+                           TProbeParams Params, bool AddressCut)
     : FUrl(std::move(Url)), FPath(std::move(Path)), FNodeIndex(NodeIndex),
-      FParams(std::move(Params)) {}
+      FParams(std::move(Params)), FAddressCut(AddressCut) {}
 
 void TCheckWorker::Start(std::unique_ptr<TCheckWorker> Thread,
                          std::shared_ptr<TCheckChannel> Channel, TWorkerGroup& Group) {
@@ -57,7 +68,7 @@ TCheckReport TCheckWorker::Report() const {
 
 void TCheckWorker::Execute() {
     LowerOwnPriority();
-    TLinkVerdict verdict = CheckLink(FUrl, FParams);
+    TLinkVerdict verdict = FAddressCut ? CutAddressVerdict() : CheckLink(FUrl, FParams);
     if (FParams.Abort && *FParams.Abort)
         return; // told to stop: what the test found is no verdict
     const int image = verdict.Image();

@@ -16,8 +16,10 @@
 class TCheckWorker {
 public:
     // The address, the shortcut's item path, the item's absolute position, and how the test is
-    // made. Nothing runs until Start.
-    TCheckWorker(std::string Url, std::string Path, std::int32_t NodeIndex, TProbeParams Params);
+    // made. An address that the shortcut gave back cut (AddressCut) is not the bookmark: it is
+    // not probed, and its verdict is not checkable. Nothing runs until Start.
+    TCheckWorker(std::string Url, std::string Path, std::int32_t NodeIndex, TProbeParams Params,
+                 bool AddressCut = false);
     TCheckWorker(const TCheckWorker&) = delete;
     TCheckWorker& operator=(const TCheckWorker&) = delete;
 
@@ -38,6 +40,7 @@ private:
     std::string FPath;
     std::int32_t FNodeIndex;
     TProbeParams FParams;
+    bool FAddressCut;
     int FImage = -1; // the verdict as applied by the main thread, -1 until then
     std::shared_ptr<TCheckChannel> FChannel;
 };

@@ -1,6 +1,7 @@
 #include "checker/ProbeReason.h"
 
 #include "checker/AnswerMeaning.h"
+#include "favorites/BrowserAddress.h"
 #include "platform/AsciiText.h"
 
 #include <algorithm>
@@ -8,22 +9,6 @@
 #include <curl/curl.h>
 
 namespace {
-
-// The scheme an address starts with ("file" for "file:///x"), lower-cased; empty when it does
-// not start with one.
-std::string LeadingScheme(std::string_view Address) {
-    const auto colon = Address.find(':');
-    if (colon == std::string_view::npos || colon == 0)
-        return {};
-    std::string scheme;
-    for (const char c : Address.substr(0, colon)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (!std::isalnum(byte) && c != '+' && c != '-' && c != '.')
-            return {};
-        scheme.push_back(AsciiLower(c));
-    }
-    return std::isalpha(static_cast<unsigned char>(scheme.front())) ? scheme : std::string();
-}
 
 bool IsCertificateFailure(int Code) {
     switch (Code) {

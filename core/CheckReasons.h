@@ -37,8 +37,10 @@ enum class TReasonKind : int {
     rkSchemeInCapitals = 18, // not checkable: a scheme written in capitals (Detail: as written)
     rkBadAddress = 19,       // a scheme is named, but the address cannot be opened as one
     rkOtherFailure = 20,     // anything else (Detail: the network library's text)
+    rkAddressCut = 21,       // not checkable: the shortcut file holds a longer address than it
+                             // gives back, so what it gives is not the bookmark
 };
-inline constexpr int kLastReasonKind = static_cast<int>(TReasonKind::rkOtherFailure);
+inline constexpr int kLastReasonKind = static_cast<int>(TReasonKind::rkAddressCut);
 
 // What the final page showed beyond its status, when that changes what the verdict means.
 // The numbers are stored: add new signals at the end, never renumber.

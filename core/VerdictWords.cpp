@@ -157,6 +157,8 @@ std::string KindText(const TCheckReason& Reason) {
         return "not a web or FTP address that can be opened";
     case TReasonKind::rkOtherFailure:
         return Reason.Detail.empty() ? "the check failed" : "the check failed: " + Reason.Detail;
+    case TReasonKind::rkAddressCut:
+        return "the address is longer than a shortcut gives back";
     }
     return "no reason known";
 }

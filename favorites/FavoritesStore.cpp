@@ -29,6 +29,12 @@ std::string TFavoritesStore::ReadURL(const TMSTreeNode* Node) const {
     return ::ReadURL(Node, FFavoritesPath, FRootNode);
 }
 
+TShortcutAddress TFavoritesStore::ReadAddress(const TMSTreeNode* Node) const {
+    if (!Node || Node == FRootNode)
+        return {};
+    return ReadShortcutAddress(FFavoritesPath + ItemPath(Node));
+}
+
 void TFavoritesStore::RecordCheck(const std::string& ItemPath, int Image,
                                   const TCheckReason& Reason) {
     FCheckReasons.Record(ItemPath, Reason);

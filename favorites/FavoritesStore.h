@@ -87,6 +87,8 @@ public:
     std::string ItemPath(const TMSTreeNode* Node) const;
     // The address in Node's shortcut file; empty for a folder, the root, a missing file.
     std::string ReadURL(const TMSTreeNode* Node) const;
+    // The same, telling too whether the file held a longer address that the read cut.
+    TShortcutAddress ReadAddress(const TMSTreeNode* Node) const;
 
     // How many links lie below the Favorites folder, at any depth.
     int CountItems() const;

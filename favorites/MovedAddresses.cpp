@@ -1,6 +1,7 @@
 #include "favorites/MovedAddresses.h"
 
 #include "core/LinkImage.h"
+#include "favorites/BrowserAddress.h"
 #include "favorites/FavoritesStore.h"
 #include "favorites/NodePaths.h"
 #include "favorites/SelectionLinks.h"
@@ -53,7 +54,9 @@ std::string WriteBackRefusal(std::string_view Address) {
                most;
     if (Address.size() > kMaxShortcutAddress)
         return "it is " + Grouped(Address.size()) + " characters long" + most;
-    if (HoldsControlCharacter(Address))
+    // The address is written as the server gave it or not at all, so it is refused for what
+    // an imported one would be refused for, not read the way a browser would mend it.
+    if (AddressRefusal(Address) == TAddressRefusal::ControlCharacter)
         return "it holds a control character";
     if (HoldsUserInfo(Address))
         return "it holds a user name or password";

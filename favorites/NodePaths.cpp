@@ -5,6 +5,7 @@
 #include "platform/IniFile.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <optional>
 #include <vector>
 
@@ -52,10 +53,25 @@ std::string ReadURL(const TMSTreeNode* Node, const std::string& FavoritesPath,
 }
 
 std::string ReadURLFile(const std::string& Path) {
+    return ReadShortcutAddress(Path).Address;
+}
+
+TShortcutAddress ReadShortcutAddress(const std::string& Path) {
     const std::string file = DiskPath(Path);
     if (!FileExists(file))
         return {};
-    return TIniFile(file).ReadString(ShortcutSection, ShortcutKey, "");
+    const std::optional<std::string> contents = ReadProfileFileAt(AT_FDCWD, file, nullptr);
+    return contents ? ShortcutAddressIn(*contents) : TShortcutAddress{};
+}
+
+TShortcutAddress ShortcutAddressIn(std::string_view Contents) {
+    // The value as the file holds it, with nothing cut, tells whether the read cut it.
+    std::string whole =
+        IniReadValue(Contents, ShortcutSection, ShortcutKey, "", Contents.size() + 1);
+    if (whole.size() <= kMaxShortcutAddress)
+        return {std::move(whole), false};
+    whole.resize(kMaxShortcutAddress);
+    return {std::move(whole), true};
 }
 
 std::optional<TShortcutFile> ReadShortcutAt(int FolderHandle, const std::string& Name) {
@@ -63,9 +79,7 @@ std::optional<TShortcutFile> ReadShortcutAt(int FolderHandle, const std::string&
     const std::optional<std::string> contents = ReadProfileFileAt(FolderHandle, Name, &info);
     if (!contents)
         return std::nullopt;
-    return TShortcutFile{
-        IniReadValue(*contents, ShortcutSection, ShortcutKey, "", TIniFile::ReadBufferSize),
-        static_cast<std::int64_t>(info.st_mtime)};
+    return TShortcutFile{ShortcutAddressIn(*contents), static_cast<std::int64_t>(info.st_mtime)};
 }
 
 bool HoldsControlCharacter(std::string_view Address) {

@@ -33,10 +33,24 @@ std::string ReadURL(const TMSTreeNode* Node, const std::string& FavoritesPath,
 // The same for the shortcut file at the full path Path (item path separators kept).
 std::string ReadURLFile(const std::string& Path);
 
-// A shortcut file as an export reads it: its address (as ReadURLFile gives it) and the time it
-// was last changed, in seconds since 1970.
-struct TShortcutFile {
+// The address a shortcut gives back (as ReadURL does) and whether the file holds more of it:
+// a longer "URL" value is cut to kMaxShortcutAddress bytes on reading, and what is left is not
+// the bookmark's address.
+struct TShortcutAddress {
     std::string Address;
+    bool Cut = false;
+};
+
+// The address of the shortcut file at the full path Path, as ReadURLFile reads it.
+TShortcutAddress ReadShortcutAddress(const std::string& Path);
+
+// The same for the text of a shortcut file.
+TShortcutAddress ShortcutAddressIn(std::string_view Contents);
+
+// A shortcut file as an export reads it: its address (as ReadShortcutAddress gives it) and the
+// time it was last changed, in seconds since 1970.
+struct TShortcutFile {
+    TShortcutAddress Address;
     std::int64_t ModifiedTime = 0;
 };
 

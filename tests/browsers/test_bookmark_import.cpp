@@ -5,8 +5,10 @@
 #include "browsers/FavoritesExport.h"
 #include "browsers/FavoritesImport.h"
 #include "browsers/NetscapeFile.h"
+#include "browsers/Utf8Text.h"
 #include "core/LinkImage.h"
 #include "favorites/FavoritesStore.h"
+#include "favorites/NodePaths.h"
 #include "tests/browsers/BookmarkOutline.h"
 #include "tests/support/TempFolder.h"
 
@@ -124,25 +126,75 @@ TEST_F(BookmarkImport, OneFolderWithAShortcutPerLink) {
     EXPECT_EQ(Names(Favorites), (std::vector<std::string>{name, name + " (2)"}));
 }
 
+// Addresses are read as browsers read them (control characters and blanks at the ends and tabs
+// and line breaks anywhere dropped) before anything looks at them, so no bookmarklet gets in
+// disguised; what a shortcut cannot hold, or not give back whole, is passed over and counted.
 TEST_F(BookmarkImport, WhatIsPassedOverAndWhy) {
+    using R = TPassOverReason;
+    const std::string longest =
+        "http://example.org/" + std::string(kMaxShortcutAddress - 19, 'x'); // 2,047 characters
+    const struct {
+        std::string address;
+        std::optional<R> reason;
+        std::string written; // the URL line's value, for a link that gets in
+    } cases[] = {
+        {"javascript:alert(1)", R::JavaScript, ""},
+        {"JavaScript:void(0)", R::JavaScript, ""},
+        {"\x01javascript:alert(1)", R::JavaScript, ""},
+        {"java\tscript:alert(1)", R::JavaScript, ""},
+        {" \n\x1Fjava\r\nscript:alert(1)", R::JavaScript, ""},
+        {"place:sort=8", R::Place, ""},
+        {"data:text/html,hi", R::Data, ""},
+        {"\x0C"
+         "da\tta:text/html,hi",
+         R::Data, ""},
+        {"", R::Empty, ""},
+        {"   ", R::Empty, ""},
+        {"\x01\x1F \t\r\n", R::Empty, ""},
+        {"http://a/\x0B"
+         "b",
+         R::ControlCharacter, ""},
+        {"http://a/\x0C"
+         "b",
+         R::ControlCharacter, ""},
+        {std::string("http://a/\0b", 11), R::ControlCharacter, ""},
+        {"http://a/\x7F", R::ControlCharacter, ""},
+        {longest + "y", R::TooLong, ""},
+        {" \x01http://a/b\x1F ", std::nullopt, "http://a/b"},
+        {"http://a/\r\nURL=http://evil/", std::nullopt, "http://a/URL=http://evil/"},
+        {"http://a/\tb", std::nullopt, "http://a/b"},
+        {"http://a/b c", std::nullopt, "http://a/b c"},
+        {"mailto:me@example.org", std::nullopt, "mailto:me@example.org"},
+        {"\t" + longest + "\n", std::nullopt, longest},
+    };
     TBookmarkTree tree;
-    for (const char* address :
-         {"javascript:alert(1)", "JavaScript:void(0)", "place:sort=8", "data:text/html,hi", "",
-          "   ", "http://a/\r\nURL=http://evil/", "mailto:me@example.org", "ftp://ftp.example/"})
-        tree.AddLink(TBookmarkTree::Root, "x", address);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        tree.AddLink(TBookmarkTree::Root, "n" + std::to_string(i), cases[i].address);
     const TImportResult result = Import(tree);
-    EXPECT_EQ(result.Counts.Links, 2u);
-    EXPECT_EQ(result.Counts.PassedOver,
-              (std::array<std::size_t, PassOverReasonCount>{2, 1, 1, 2, 1}));
-    EXPECT_EQ(Names(Favorites + "/Imported"), (std::vector<std::string>{"x (2).url", "x.url"}));
+
+    std::array<std::size_t, PassOverReasonCount> passedOver{};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string file = Favorites + "/Imported/n" + std::to_string(i) + ".url";
+        EXPECT_EQ(PassOverReasonOf(ImportedAddress(cases[i].address)), cases[i].reason) << i;
+        if (cases[i].reason) {
+            ++passedOver[static_cast<std::size_t>(*cases[i].reason)];
+            EXPECT_FALSE(fs::exists(file)) << i;
+        } else {
+            EXPECT_EQ(readBytes(file), "[InternetShortcut]\r\nURL=" + cases[i].written + "\r\n")
+                << i;
+        }
+    }
+    EXPECT_EQ(result.Counts.PassedOver, passedOver);
+    EXPECT_EQ(result.Counts.Links, 6u);
     EXPECT_EQ(ImportSummary(result),
-              "Imported 2 links in 0 folders into \"Imported\".\n"
-              "Passed over 7 links:\n"
-              "  2 javascript: (bookmarklets, which are programs, not pages)\n"
+              "Imported 6 links in 0 folders into \"Imported\".\n"
+              "Passed over 16 links:\n"
+              "  5 javascript: (bookmarklets, which are programs, not pages)\n"
               "  1 place: (Firefox's own queries)\n"
-              "  1 data: (the page held in the address)\n"
-              "  2 without an address\n"
-              "  1 with a line break in the address");
+              "  2 data: (the page held in the address)\n"
+              "  3 without an address\n"
+              "  4 with a control character in the address\n"
+              "  longer than a shortcut file keeps: 1");
 }
 
 // Every title gets a file of its own, directly inside the new folder, whatever it holds.
@@ -170,7 +222,9 @@ TEST_F(BookmarkImport, TitlesBecomeSafeNamesOfTheirOwn) {
         {"Same", "http://11/", "Same (2).url"},
         {"", "mailto:someone@example.org", "Untitled.url"},
         {"\xC2\x85next", "http://12/", " next.url"},
-        {"bad \xFF byte", "http://13/", "bad \xEF\xBF\xBD byte.url"},
+        {"bad \xFF byte", "http://13/", "bad \xFF byte.url"}, // the disk takes any byte
+        {"txt\u202E.exe", "http://14/", "txt.exe.url"},       // no name shown reversed
+        {"\u2066a\u2069\u200Eb\u200F\u061C\u202Ac\u202B\u202C\u202D", "http://15/", "abc.url"},
     };
     TBookmarkTree tree;
     std::vector<std::string> expected;
@@ -272,10 +326,55 @@ TEST_F(BookmarkExport, RoundTripThroughAFile) {
     const std::map<std::string, std::string> original = DiskTree(Favorites);
 
     const std::string file = Disk.pathOf("bookmarks.html");
-    EXPECT_EQ(ExportBookmarks(Store, Store.RootNode(), {file, false}), 3u);
+    EXPECT_EQ(ExportBookmarks(Store, Store.RootNode(), {file, false}).Links, 3u);
     const TempFolder other;
     ImportBookmarks(ReadBookmarkSource(file).Tree, other.path(), "Imported");
     EXPECT_EQ(DiskTree(other.pathOf("Imported")), original);
+}
+
+// A name or an address with bytes that are not UTF-8 goes into the file in a form UTF-8 can hold,
+// so the file is what it says it is and "café" beside them is read as "café"; the import turns
+// the form back into the same bytes.
+TEST_F(BookmarkExport, BytesThatAreNotUtf8ComeBackTheSame) {
+    const std::string mark = "\xEF\xBF\xBD"; // U+FFFD
+    Shortcut("caf\xE9 \xFF/caf\xE9.url", "https://a.example/caf\xE9?\xFF", 1600000001);
+    Shortcut("caf\xE9 \xFF/café.url", "https://a.example/café", 1600000002);
+    Shortcut("caf\xE9 \xFF/" + mark + "E9.url", "https://a.example/" + mark, 1600000003);
+    Shortcut("café/x.url", "https://b.example/", 1600000004);
+    SetTime(Favorites + "/caf\xE9 \xFF", 1600000010);
+    SetTime(Favorites + "/café", 1600000011);
+    Store.SetFavoritesPath(Favorites);
+    Store.Refresh();
+    const std::map<std::string, std::string> original = DiskTree(Favorites);
+
+    const std::string file = Disk.pathOf("bookmarks.html");
+    EXPECT_EQ(ExportBookmarks(Store, Store.RootNode(), {file, false}).Links, 4u);
+    const std::string written = readBytes(file);
+    EXPECT_TRUE(IsValidUtf8(written));
+    EXPECT_NE(written.find("https://a.example/caf" + mark + "E9?" + mark + "FF"),
+              std::string::npos);
+    const TempFolder other;
+    ImportBookmarks(ReadBookmarkSource(file).Tree, other.path(), "Imported");
+    EXPECT_EQ(DiskTree(other.pathOf("Imported")), original);
+}
+
+// A shortcut whose file holds a longer address than it gives back is not exported as the cut
+// address it gives: it is left out, and the closing box says so.
+TEST_F(BookmarkExport, ALinkWhoseAddressIsCutOnReadingIsLeftOut) {
+    const std::string longest = "http://example.org/" + std::string(kMaxShortcutAddress - 19, 'x');
+    Shortcut("whole.url", longest, 1600000001);
+    Shortcut("cut.url", longest + "y", 1600000002);
+    Store.SetFavoritesPath(Favorites);
+    Store.Refresh();
+    const TExportChoice choice{Disk.pathOf("bookmarks.html"), false};
+    const TExportResult result = ExportBookmarks(Store, Store.RootNode(), choice);
+    EXPECT_EQ(result.Links, 1u);
+    EXPECT_EQ(result.CutLeftOut, 1u);
+    EXPECT_EQ(PathLines(ReadBookmarkSource(choice.FileName).Tree),
+              std::vector<std::string>{"/whole <" + longest + "> @1600000001"});
+    EXPECT_EQ(ExportSummary(result, choice),
+              "Exported 1 link to " + choice.FileName +
+                  ".\nLeft out 1 link: the address is longer than a shortcut gives back.");
 }
 
 // Import, then export: what a browser gave comes back, less what no shortcut keeps (tags,

@@ -271,6 +271,26 @@ TEST_F(CheckDispatcherTest, ALinkWithABackslashInItsNameEndsNotCheckable) {
     EXPECT_EQ(dispatcher_->Progress().Unsupported, 2);
 }
 
+// A shortcut gives back 2,047 characters of its address. One of exactly that length whose file
+// holds no more is checked; one whose file holds more gave back a cut address, another page
+// than the bookmark: it is not asked for, and ends not checkable with its reason.
+TEST_F(CheckDispatcherTest, AnAddressCutOnReadingIsNotCheckedAsIfWhole) {
+    Shortcut("Whole", server_->LongAddress(kMaxShortcutAddress));
+    Shortcut("Cut", server_->LongAddress(kMaxShortcutAddress + 1));
+    List();
+    TMSTreeNode* whole = Node("Whole");
+    TMSTreeNode* cut = Node("Cut");
+    const int servedBefore = server_->Served("/status/200");
+    dispatcher_->CheckSelected({whole, cut});
+    ASSERT_TRUE(AllEnded());
+    EXPECT_EQ(whole->ImageIndex(), imgLinkOk);
+    EXPECT_EQ(cut->ImageIndex(), imgLinkUnsupported);
+    EXPECT_EQ(server_->Served("/status/200") - servedBefore, 1); // the whole one only
+    EXPECT_EQ(LinkReasonLine(store_, cut), "the address is longer than a shortcut gives back");
+    EXPECT_EQ(store_.CheckResults().LookUp("\\Cut.url"), imgLinkUnsupported);
+    EXPECT_EQ(dispatcher_->Progress().Unsupported, 1);
+}
+
 // A run that starts no worker, or ends through an error, does not leave the command refused.
 // The error here is a real one: the tree loses items while the run waits for a free worker,
 // so the positions it still has to hand out name no item any more. The error is told once, and

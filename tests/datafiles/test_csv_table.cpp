@@ -1,6 +1,7 @@
 // CSV as spreadsheets read it: quoting where RFC 4180 needs it, and no field that a spreadsheet
 // would run as a formula.
 #include "datafiles/CsvTable.h"
+#include "datafiles/Utf8Escape.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,20 @@ TEST(CsvTable, BytesThatAreNotUtf8AreWrittenAsAnEscape) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(CsvField(c.text), c.written) << c.text;
+}
+
+// The escape reads back as the very bytes it stands for; a text the escape did not write (a
+// U+FFFD of a browser's own, an escape of a byte that is UTF-8) is left as it is.
+TEST(CsvTable, TheEscapeReadsBackAsItsBytes) {
+    const std::string mark = "\xEF\xBF\xBD"; // U+FFFD
+    for (const std::string& bytes :
+         {std::string("caf\xE9 \xFF"), std::string("\xC3("), std::string("\xED\xA0\x80"),
+          "a" + mark + "b", mark + "E9", std::string("caf\xC3\xA9"), std::string(),
+          std::string("\x01\x7F\xF4\x90\x80\x80")})
+        EXPECT_EQ(Utf8Unescaped(Utf8Escaped(bytes)), bytes) << bytes;
+    for (const std::string& foreign : {"a" + mark + "b", mark + "41", mark + "e9", mark + "E",
+                                       mark + "C3" + mark + "A9", mark + "FF" + mark})
+        EXPECT_EQ(Utf8Unescaped(foreign), foreign) << foreign;
 }
 
 TEST(CsvTable, RecordsEndWithCrLf) {

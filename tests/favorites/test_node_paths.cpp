@@ -123,3 +123,28 @@ TEST_F(NodePaths, NewShortcutTextIsWhatWriteUrlWrites) {
     EXPECT_EQ(NewShortcutText("http://a/\r\nURL=http://b/"), std::nullopt);
     EXPECT_EQ(NewShortcutText(std::string("http://a/\0b", 11)), std::nullopt);
 }
+
+// A shortcut gives back at most kMaxShortcutAddress bytes of its address; what the file holds
+// beyond that tells a cut address from one that merely has that length.
+TEST(ShortcutAddressIn, TellsAnAddressCutOnReading) {
+    const std::string longest(kMaxShortcutAddress, 'x');
+    const struct {
+        std::string value; // as the line holds it after "URL="
+        std::string address;
+        bool cut;
+    } cases[] = {
+        {longest, longest, false},
+        {"\"" + longest + "\"", longest, false}, // the quotes are not the address
+        {longest + "   ", longest, false},       // nor are blanks round it
+        {longest + "y", longest, true},
+        {longest + "yz", longest, true},
+        {"http://a/", "http://a/", false},
+        {"", "", false},
+    };
+    for (const auto& c : cases) {
+        const TShortcutAddress read =
+            ShortcutAddressIn("[InternetShortcut]\r\nURL=" + c.value + "\r\n");
+        EXPECT_EQ(read.Address, c.address) << c.value.size();
+        EXPECT_EQ(read.Cut, c.cut) << c.value.size();
+    }
+}
