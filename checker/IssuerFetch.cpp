@@ -123,15 +123,21 @@ std::string Fetch(const std::string& Address, const TIssuerFetchParams& Params) 
     return bytes;
 }
 
-bool IsHttpAddress(std::string_view Address) {
+} // namespace
+
+std::chrono::milliseconds IssuerFetchTimeout(std::chrono::milliseconds Left) {
+    if (Left < kLeastIssuerFetchTime)
+        return std::chrono::milliseconds(0);
+    return std::min<std::chrono::milliseconds>(kIssuerFetchTimeout, Left);
+}
+
+bool IsIssuerFetchAddress(std::string_view Address) {
     constexpr std::string_view scheme = "http://";
     return Address.size() > scheme.size() &&
            std::equal(scheme.begin(), scheme.end(), Address.begin(), [](char a, char b) {
                return a == std::tolower(static_cast<unsigned char>(b));
            });
 }
-
-} // namespace
 
 bool InstallChainHelp(CURL* Easy, TChainHelp& Help) {
     return curl_easy_setopt(Easy, CURLOPT_SSL_CTX_FUNCTION, &OnSslContext) == CURLE_OK &&
@@ -199,7 +205,7 @@ std::vector<TCertificate> ParseIssuerCertificates(std::string_view Bytes) {
 }
 
 std::string FetchIssuerBytes(const std::string& Address, const TIssuerFetchParams& Params) {
-    if (!IsHttpAddress(Address))
+    if (!IsIssuerFetchAddress(Address))
         return {};
     static std::mutex mutex;
     static std::map<std::string, std::string> remembered;
@@ -211,8 +217,10 @@ std::string FetchIssuerBytes(const std::string& Address, const TIssuerFetchParam
     // Fetched outside the lock: two checks may fetch one address at once, and both keep the
     // same answer.
     std::string bytes = Fetch(Address, Params);
-    if (Params.Abort && Params.Abort->load())
-        return bytes; // cut short: not the address's answer, so not remembered
+    // Cut short, by the user or by what was left of the check's time: not the address's answer.
+    if ((Params.Abort && Params.Abort->load()) ||
+        (bytes.empty() && Params.Timeout < kIssuerFetchTimeout))
+        return bytes;
     std::lock_guard lock(mutex);
     return remembered.try_emplace(Address, std::move(bytes)).first->second;
 }

@@ -21,6 +21,16 @@ inline constexpr std::size_t kMaxIssuerBytes = 16 * 1024;
 inline constexpr std::chrono::seconds kIssuerFetchTimeout{5};
 // How many issuers one check fetches at most, one above the other.
 inline constexpr int kMaxFetchedIssuers = 3;
+// How many of the addresses one certificate names for its issuer are tried at most: it may name
+// any number, and each silent one holds the check for its whole fetch time.
+inline constexpr int kMaxIssuerAddresses = 2;
+// Less of the check's time than this left, no fetch is started: it could not end in time.
+inline constexpr std::chrono::milliseconds kLeastIssuerFetchTime{200};
+
+// How long the next issuer fetch may take when its check has Left of its own time limit: the
+// fetch's own limit, cut to what is left; zero when too little is left to start one. A fetch
+// takes from the check's time, so that the check never outlives its limit.
+std::chrono::milliseconds IssuerFetchTimeout(std::chrono::milliseconds Left);
 
 struct TX509Deleter {
     void operator()(X509* Certificate) const;
@@ -39,6 +49,8 @@ bool InstallChainHelp(CURL* Easy, TChainHelp& Help);
 
 // The caIssuers addresses of a certificate's Authority Information Access, in its order.
 std::vector<std::string> CaIssuerAddresses(X509* Certificate);
+// True for an address an issuer is fetched from: http, as certificate authorities publish them.
+bool IsIssuerFetchAddress(std::string_view Address);
 
 // The certificates of a fetched issuer file: one certificate in DER or PEM form, or a PKCS #7
 // bundle of them. Empty when the bytes hold none.
@@ -55,5 +67,6 @@ struct TIssuerFetchParams {
 
 // The bytes at an http address (no other scheme), at most kMaxIssuerBytes; empty when it
 // cannot be had. Each address is fetched once per run of the program: the answer, a failure
-// included, is remembered.
+// included, is remembered; a failure within less than kIssuerFetchTimeout is not, as it says
+// nothing of the address.
 std::string FetchIssuerBytes(const std::string& Address, const TIssuerFetchParams& Params);

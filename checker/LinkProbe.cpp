@@ -444,17 +444,23 @@ bool WaitUnlessAborted(std::chrono::milliseconds Delay, const std::atomic<bool>*
 }
 
 // The first issuer a certificate names that this check has not tried yet, fetched and parsed;
-// empty when there is none to be had.
+// empty when there is none to be had. At most kMaxIssuerAddresses are tried, each within what
+// is Left of the check's time, looked at again before each.
 std::vector<TCertificate> FetchNextIssuer(X509* Certificate, std::vector<std::string>& Tried,
                                           const TProbeParams& Params,
-                                          std::chrono::milliseconds Budget) {
-    const TIssuerFetchParams fetch{Params.Agent, Params.Resolve,
-                                   std::min<std::chrono::milliseconds>(kIssuerFetchTimeout, Budget),
-                                   Params.Abort.get()};
+                                          const std::function<std::chrono::milliseconds()>& Left) {
+    int fetched = 0;
     for (const std::string& address : CaIssuerAddresses(Certificate)) {
-        if (std::find(Tried.begin(), Tried.end(), address) != Tried.end())
-            continue; // an issuer that names itself, or one already fetched
+        if (!IsIssuerFetchAddress(address) ||
+            std::find(Tried.begin(), Tried.end(), address) != Tried.end())
+            continue; // not fetched; or an issuer that names itself, or one already fetched
+        const std::chrono::milliseconds timeout = IssuerFetchTimeout(Left());
+        if (fetched == kMaxIssuerAddresses || timeout.count() <= 0 ||
+            (Params.Abort && Params.Abort->load()))
+            break;
+        ++fetched;
         Tried.push_back(address);
+        const TIssuerFetchParams fetch{Params.Agent, Params.Resolve, timeout, Params.Abort.get()};
         std::vector<TCertificate> issuers =
             ParseIssuerCertificates(FetchIssuerBytes(address, fetch));
         if (!issuers.empty())
@@ -473,7 +479,7 @@ TAttempt WithFetchedIssuers(TAttempt Attempt, const std::string& Url, const TPro
                         Attempt.Code == CURLE_PEER_FAILED_VERIFICATION && Left().count() > 0;
          ++round) {
         std::vector<TCertificate> issuers =
-            FetchNextIssuer(Help.LacksIssuer.get(), tried, Params, Left());
+            FetchNextIssuer(Help.LacksIssuer.get(), tried, Params, Left);
         if (issuers.empty() || Left().count() <= 0)
             break;
         for (TCertificate& issuer : issuers)

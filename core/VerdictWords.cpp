@@ -1,5 +1,6 @@
 #include "core/VerdictWords.h"
 
+#include "core/TimeRange.h"
 #include "platform/AsciiText.h"
 
 #include <ctime>
@@ -236,7 +237,7 @@ std::string ShownAddress(std::string_view Address) {
 std::string CheckTimeText(std::int64_t SecondsSince1970) {
     const auto when = static_cast<std::time_t>(SecondsSince1970);
     std::tm local{};
-    if (!::localtime_r(&when, &local))
+    if (!IsTimeInRange(SecondsSince1970) || !::localtime_r(&when, &local))
         return {};
     char text[32] = {};
     return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local) ? text : std::string();
@@ -247,7 +248,8 @@ std::string DayText(std::int64_t SecondsSince1970) {
                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const auto when = static_cast<std::time_t>(SecondsSince1970);
     std::tm local{};
-    if (SecondsSince1970 <= 0 || !::localtime_r(&when, &local))
+    // Out of range, the year would not fit the sum below.
+    if (SecondsSince1970 <= 0 || !IsTimeInRange(SecondsSince1970) || !::localtime_r(&when, &local))
         return {};
     // Month names of our own, so that the text reads the same whatever the user's locale.
     return std::to_string(local.tm_mday) + " " + months[local.tm_mon] + " " +

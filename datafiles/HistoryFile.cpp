@@ -1,5 +1,6 @@
 #include "datafiles/HistoryFile.h"
 
+#include "core/TimeRange.h"
 #include "datafiles/TextRecords.h"
 #include "platform/AtomicFile.h"
 
@@ -8,9 +9,10 @@ namespace {
 constexpr std::size_t kFieldCount = 6;
 constexpr const char* kKind = "history file";
 
+// A time before 1970 or past the year 9999 was never written by a clock: the file is damaged.
 std::int64_t Time(const TRecordReader& Records, std::size_t Index) {
     const auto value = Records.Number<std::int64_t>(Index);
-    if (value < 0)
+    if (!IsTimeInRange(value))
         Records.Invalid();
     return value;
 }

@@ -7,7 +7,7 @@
 //   <key> TAB <outcome> TAB <since> TAB <checks in a row> TAB <last worked> TAB <last checked>
 //
 // The outcome is 1 working, 2 broken, 3 not checkable, 4 blocked; times are seconds since 1970,
-// 0 when not known.
+// 0 when not known, and none lies past the year 9999.
 
 #include "core/LinkHistory.h"
 

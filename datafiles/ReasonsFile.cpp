@@ -1,5 +1,6 @@
 #include "datafiles/ReasonsFile.h"
 
+#include "core/TimeRange.h"
 #include "datafiles/TextRecords.h"
 #include "platform/AtomicFile.h"
 
@@ -68,6 +69,9 @@ void ParseRecord(const TRecordReader& Records, TCheckReasons& Reasons) {
         Records.Invalid();
     reason.Retried = retried == 1;
     reason.CheckedAt = Records.Number<std::int64_t>(7);
+    // A time before 1970 or past the year 9999 was never written by a clock.
+    if (!IsTimeInRange(reason.CheckedAt))
+        Records.Invalid();
     reason.Detail = Records.Text(8);
     if (reason.Kind == TReasonKind::rkWebStatus) {
         ReadWebStatusWords(reason.Detail, reason);

@@ -9,6 +9,8 @@
 //   <key> TAB <kind> TAB <status> TAB <phrase> TAB <redirect statuses, comma-separated>
 //         TAB <final address> TAB <retried 0|1> TAB <checked at, seconds since 1970> TAB <detail>
 //
+// The time lies between 1970 and the end of the year 9999 (0: not known).
+//
 // In text fields "%", the tab, line breaks and every other control character are written as
 // "%" and two hex digits. For a web status (kind 1) the detail field holds words, separated by
 // blanks, for what the page showed beyond its status: "refused" or "challenge" (the site

@@ -1,6 +1,7 @@
 #include "favorites/ArchivedCopy.h"
 
 #include "core/LinkHistory.h"
+#include "core/TimeRange.h"
 #include "favorites/NodePaths.h"
 #include "platform/DiskPath.h"
 
@@ -13,7 +14,7 @@ std::string ArchiveAddress(std::string_view Address, std::int64_t When) {
     const auto when = static_cast<std::time_t>(When);
     std::tm utc{};
     char stamp[32] = {};
-    if (When < 0 || !::gmtime_r(&when, &utc) || utc.tm_year + 1900 > 9999 ||
+    if (!IsTimeInRange(When) || !::gmtime_r(&when, &utc) ||
         std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &utc) != 14)
         return {};
     return "https://web.archive.org/web/" + std::string(stamp) + "/" + std::string(Address);

@@ -3,6 +3,7 @@
 #include "core/CheckReasons.h"
 #include "core/LinkHistory.h"
 #include "core/LinkImage.h"
+#include "core/TimeRange.h"
 #include "core/VerdictWords.h"
 #include "datafiles/CsvTable.h"
 #include "favorites/FavoritesStore.h"
@@ -15,7 +16,7 @@
 #include <vector>
 
 std::string ReportTimeText(std::int64_t SecondsSince1970) {
-    if (SecondsSince1970 <= 0)
+    if (SecondsSince1970 <= 0 || !IsTimeInRange(SecondsSince1970))
         return {};
     const auto when = static_cast<std::time_t>(SecondsSince1970);
     std::tm utc{};

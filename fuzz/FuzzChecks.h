@@ -4,6 +4,9 @@
 // tests run them on every input kept in fuzz/regressions/<target>/. A broken property aborts,
 // which both of them report as a failure.
 
+#include "core/LinkImage.h"
+#include "core/TimeRange.h"
+#include "core/VerdictWords.h"
 #include "datafiles/ExclusionsFile.h"
 #include "datafiles/HistoryFile.h"
 #include "datafiles/ReasonsFile.h"
@@ -127,8 +130,16 @@ inline void StatusFile(const std::uint8_t* Data, std::size_t Size) {
     Require(again.Bytes() == saved.Bytes(), "second save differs");
 }
 
+// A time read from a file lies where dates can be worked out of it, and is shown in words.
+inline void RequireShownTime(std::int64_t When) {
+    Require(IsTimeInRange(When), "a time out of range was read");
+    (void)CheckTimeText(When);
+    (void)DayText(When);
+}
+
 // The reasons file is taken whole or not at all: a text that reads writes back to a text that
-// reads to the same reasons and writes to the same bytes; any other fails with its own message.
+// reads to the same reasons and writes to the same bytes, and can be shown; any other fails with
+// its own message.
 inline void ReasonsFile(const std::uint8_t* Data, std::size_t Size) {
     TCheckReasons reasons;
     try {
@@ -145,14 +156,18 @@ inline void ReasonsFile(const std::uint8_t* Data, std::size_t Size) {
     Require(static_cast<std::size_t>(std::count(saved.begin(), saved.end(), '\n')) ==
                 static_cast<std::size_t>(reasons.Count()) + 1,
             "a record spans more than one line");
+    for (const auto& [key, reason] : reasons.Entries()) {
+        RequireShownTime(reason.CheckedAt);
+        (void)LinkDescription(imgLinkBroken, &reason);
+    }
 }
 
 // A text data file of ours is taken whole or not at all: a text that reads writes back to a text
 // that reads to the same entries and writes to the same bytes, one line per entry after the
-// header; any other fails with its own message.
-template <class TParse, class TFormat, class TSame>
+// header; any other fails with its own message. The entries read are then handed to Show.
+template <class TParse, class TFormat, class TSame, class TShow>
 void TextDataFile(const std::uint8_t* Data, std::size_t Size, const char* Kind, TParse&& Parse,
-                  TFormat&& Format, TSame&& Same) {
+                  TFormat&& Format, TSame&& Same, TShow&& Show) {
     decltype(Parse(std::string_view())) entries;
     try {
         entries = Parse(AsString(Data, Size));
@@ -168,17 +183,27 @@ void TextDataFile(const std::uint8_t* Data, std::size_t Size, const char* Kind, 
     Require(static_cast<std::size_t>(std::count(saved.begin(), saved.end(), '\n')) ==
                 static_cast<std::size_t>(entries.Count()) + 1,
             "an entry spans more than one line");
+    Show(entries);
 }
 
 inline void HistoryFile(const std::uint8_t* Data, std::size_t Size) {
     TextDataFile(
         Data, Size, "history file", ParseHistory, FormatHistory,
-        [](const TLinkHistory& A, const TLinkHistory& B) { return A.Entries() == B.Entries(); });
+        [](const TLinkHistory& A, const TLinkHistory& B) { return A.Entries() == B.Entries(); },
+        [](const TLinkHistory& History) {
+            for (const auto& [key, entry] : History.Entries()) {
+                for (const std::int64_t when : {entry.Since, entry.LastWorked, entry.LastChecked})
+                    RequireShownTime(when);
+                (void)HistoryText(entry);
+            }
+        });
 }
 
 inline void ExclusionsFile(const std::uint8_t* Data, std::size_t Size) {
-    TextDataFile(Data, Size, "exclusions file", ParseExclusions, FormatExclusions,
-                 [](const TExclusions& A, const TExclusions& B) { return A.Keys() == B.Keys(); });
+    TextDataFile(
+        Data, Size, "exclusions file", ParseExclusions, FormatExclusions,
+        [](const TExclusions& A, const TExclusions& B) { return A.Keys() == B.Keys(); },
+        [](const TExclusions&) {});
 }
 
 // Whatever loads (in part) saves in a form that loads to the same tree.

@@ -382,6 +382,17 @@ public:
         server_.stop();
         thread_.join();
     }
+    // The site of Host with the certificate of Leaf, sent with the certificates in Beyond (PEM).
+    static TTlsSite For(mosswick::test::TempFolder& Folder, const std::string& Host,
+                        const TIdentity& Leaf, const std::string& Beyond = {}) {
+        const std::string chainFile = Folder.pathOf(Host + ".pem");
+        const std::string keyFile = Folder.pathOf(Host + ".key");
+        WriteFile(chainFile, Pem(Leaf.Certificate.get()) + Beyond);
+        std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_file(keyFile.c_str(), "w"), BIO_free);
+        PEM_write_bio_PrivateKey(bio.get(), Leaf.Key.get(), nullptr, nullptr, 0, nullptr, nullptr);
+        bio.reset();
+        return TTlsSite(chainFile, keyFile);
+    }
     int Port() const { return port_; }
 
 private:
@@ -435,17 +446,8 @@ TEST_F(PageVerdicts, LeftOutIntermediateIsFetchedFromItsIssuerAddress) {
         SCOPED_TRACE(c.name);
         const std::string host = "tls" + std::to_string(++index) + ".test";
         const TIdentity leaf = MakeServer(host, c.signer ? *c.signer : intermediate, c.aiaAddress);
-        const std::string chainFile = folder.pathOf(host + ".pem");
-        const std::string keyFile = folder.pathOf(host + ".key");
-        WriteFile(chainFile, Pem(leaf.Certificate.get()) +
-                                 (c.sendIntermediate ? Pem(intermediate.Certificate.get()) : ""));
-        {
-            std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_file(keyFile.c_str(), "w"),
-                                                          BIO_free);
-            PEM_write_bio_PrivateKey(bio.get(), leaf.Key.get(), nullptr, nullptr, 0, nullptr,
-                                     nullptr);
-        }
-        TTlsSite site(chainFile, keyFile);
+        TTlsSite site = TTlsSite::For(
+            folder, host, leaf, c.sendIntermediate ? Pem(intermediate.Certificate.get()) : "");
         TProbeParams params = Params();
         params.CaFile = rootFile;
         params.Resolve.push_back(host + ":" + std::to_string(site.Port()) + ":127.0.0.1");
@@ -466,6 +468,73 @@ TEST_F(PageVerdicts, LeftOutIntermediateIsFetchedFromItsIssuerAddress) {
     // Each issuer address was asked for once, however many checks needed it.
     EXPECT_EQ(sites_->Asked("aia.test/int.der"), 1);
     EXPECT_EQ(sites_->Asked("aia.test/stranger.der"), 1);
+}
+
+// The Authority Information Access value of a certificate naming each of Addresses.
+std::string IssuerAddresses(const std::vector<std::string>& Addresses) {
+    std::string joined;
+    for (const std::string& address : Addresses)
+        joined += (joined.empty() ? "" : ",caIssuers;URI:") + address;
+    return joined;
+}
+
+// A certificate may name any number of issuer addresses: two are tried, and the check's own time
+// limit holds however slowly they answer.
+TEST_F(PageVerdicts, IssuerFetchesTakeFromTheCheckOwnTime) {
+    mosswick::test::TempFolder folder;
+    const TIdentity root = MakeAuthority("Test Root", nullptr);
+    const TIdentity intermediate = MakeAuthority("Test Intermediate", &root);
+    const std::string rootFile = folder.pathOf("root.pem");
+    WriteFile(rootFile, Pem(root.Certificate.get()));
+    TRawServer silent(TRawServer::rmSilent);
+    std::vector<std::string> missing;
+    std::vector<std::string> silentOnes;
+    for (int i = 1; i <= 12; ++i) {
+        missing.push_back(sites_->Url("aia.test/missing" + std::to_string(i)));
+        silentOnes.push_back(silent.Url("/silent" + std::to_string(i)));
+    }
+    const auto check = [&](const std::string& Host, const std::vector<std::string>& Addresses,
+                           std::chrono::milliseconds Limit) {
+        const TIdentity leaf = MakeServer(Host, intermediate, IssuerAddresses(Addresses));
+        TTlsSite site = TTlsSite::For(folder, Host, leaf);
+        TProbeParams params = Params();
+        params.CaFile = rootFile;
+        params.TotalTimeout = Limit;
+        params.Resolve.push_back(Host + ":" + std::to_string(site.Port()) + ":127.0.0.1");
+        const TLinkVerdict verdict =
+            CheckLink("https://" + Host + ":" + std::to_string(site.Port()) + "/", params);
+        EXPECT_EQ(verdict.Image(), imgLinkBroken);
+        EXPECT_EQ(verdict.Reason.Kind, TReasonKind::rkCertificate);
+    };
+
+    // Twelve that answer at once that they have nothing: the first two are asked, no more.
+    check("many.test", missing, 8s);
+    for (std::size_t i = 0; i < missing.size(); ++i)
+        EXPECT_EQ(sites_->Asked("aia.test/missing" + std::to_string(i + 1)), i < 2 ? 1 : 0) << i;
+
+    // Twelve that never answer, within a limit shorter than one fetch's own: the first fetch
+    // takes what is left of it, and none follows. The slack on the limit is for a loaded machine.
+    const auto start = std::chrono::steady_clock::now();
+    check("silent.test", silentOnes, 2s);
+    EXPECT_EQ(silent.Accepted(), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s + 3s);
+}
+
+TEST(IssuerFetch, EachFetchTakesWhatIsLeftOfTheCheckTime) {
+    const struct {
+        std::chrono::milliseconds Left;
+        std::chrono::milliseconds Timeout;
+    } cases[] = {
+        {40s, kIssuerFetchTimeout},
+        {5s, kIssuerFetchTimeout},
+        {4999ms, 4999ms},
+        {kLeastIssuerFetchTime, kLeastIssuerFetchTime},
+        {kLeastIssuerFetchTime - 1ms, 0ms},
+        {0ms, 0ms},
+        {-3s, 0ms},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IssuerFetchTimeout(c.Left), c.Timeout) << c.Left.count();
 }
 
 TEST(IssuerFetch, ParsesTheFormsCertificatesArePublishedIn) {

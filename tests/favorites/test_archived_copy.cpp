@@ -8,6 +8,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <sys/time.h>
 #include <vector>
@@ -33,7 +34,9 @@ TEST(ArchivedCopy, AddressAtTheMomentInUtc) {
         {"http://example.org/\nX", SavedAt, ""},
         {std::string("http://example.org/\0x", 21), SavedAt, ""},
         {"http://example.org/", -1, ""},
-        {"http://example.org/", 253402300800, ""}, // the year 10000
+        {"http://example.org/", 253402300800, ""},      // the year 10000
+        {"http://example.org/", 67768036160177304, ""}, // a year past the largest int
+        {"http://example.org/", std::numeric_limits<std::int64_t>::max(), ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ArchiveAddress(c.Address, c.When), c.Expected) << c.Address << " " << c.When;
