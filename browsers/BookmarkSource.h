@@ -6,7 +6,7 @@
 
 #include "browsers/BookmarkProgress.h"
 #include "browsers/BookmarkTree.h"
-#include "browsers/HtmlDocument.h"
+#include "core/HtmlDocument.h"
 
 #include <cstddef>
 #include <string>
