@@ -6,7 +6,7 @@
 
 #include "browsers/BookmarkProgress.h"
 #include "browsers/BookmarkTree.h"
-#include "core/HtmlDocument.h"
+#include "browsers/NetscapeFile.h"
 
 #include <cstddef>
 #include <string>
@@ -16,7 +16,7 @@ enum class TBookmarkFormat { NetscapeFile, Chromium, Firefox };
 // How much a read may take in.
 struct TReadLimits {
     std::size_t MaxFileBytes = std::size_t(256) << 20; // a bookmark or JSON file, read whole
-    std::size_t ParseBudget = DefaultParseBudget();    // the HTML parser's memory
+    std::size_t ParseBudget = DefaultParseBudget();    // the memory a bookmark file's reading takes
 };
 
 struct TBookmarkSource {

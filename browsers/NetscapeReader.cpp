@@ -1,134 +1,177 @@
-// Reading the Netscape bookmark file with libxml2's HTML parser, which makes a tree of the loose
-// markup real files have the way an HTML reader would.
+// Reading the Netscape bookmark file with libxml2's HTML parser, which reads the loose markup
+// real files have the way an HTML reader would.
 #include "browsers/NetscapeFile.h"
-#include "core/HtmlDocument.h"
+#include "core/HtmlReading.h"
 #include "core/TextCharsets.h"
 
 #include <algorithm>
+#include <exception>
 #include <optional>
 #include <strings.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
-// The bytes as UTF-8: a byte-order mark says which encoding, else the file's <META> line, else
-// UTF-8; a sequence the charset cannot read is replaced where it stands.
-std::string Utf8Bytes(std::string_view Bytes) {
-    return HtmlAsUtf8(Bytes);
+std::string TooLargeMessage(std::size_t Budget) {
+    return "The bookmark file is too large: reading it would take more than " +
+           std::to_string(Budget >> 20) + " MB of memory.";
 }
 
-// A description: the text of a <DD> up to the first list or entry inside it (a folder's <DD>
-// may hold the folder's own list).
-std::string DescriptionOf(const xmlNode* Dd) {
-    std::string text;
-    for (const xmlNode* child = Dd->children; child; child = child->next) {
-        if (IsElement(child, "dl") || IsElement(child, "dt") || IsElement(child, "dd"))
-            break;
-        text += TextBelow(child);
-    }
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-        text.pop_back();
-    return text;
+TBookmarkTime TimeAttribute(const THtmlAttributes& Attributes, std::string_view Name) {
+    return Attributes.Has(Name) ? BookmarkTimeFromText(Attributes.Value(Name)) : 0;
 }
 
-std::optional<std::string> Attribute(const xmlNode* Element, const char* Name) {
-    if (!HasAttribute(Element, Name))
-        return std::nullopt;
-    return AttributeOf(Element, Name);
+void TrimLineEnds(std::string& Text) {
+    while (!Text.empty() && (Text.back() == '\n' || Text.back() == '\r' || Text.back() == ' '))
+        Text.pop_back();
 }
 
-TBookmarkTime TimeAttribute(const xmlNode* Element, const char* Name) {
-    const std::optional<std::string> value = Attribute(Element, Name);
-    return value ? BookmarkTimeFromText(*value) : 0;
-}
-
-// Walks the document in order. A <DL> holds the content of the folder whose <H3> came last
-// without a list yet, or, when there is none, more of the folder around it; so the structure
-// is found however the parser nested the <DT>, <DD> and <p> around it.
-class TBookmarkDocumentReader {
+// Follows the parser through the document. A <DL> holds the content of the folder whose <H3>
+// came last without a list yet, or, when there is none, more of the folder around it; so the
+// structure is found however the parser nests the <DT>, <DD> and <p> around it (it leaves a <DT>
+// open until its list ends). A <DD> describes the entry before it, up to the next list or entry.
+class TBookmarkFileReader : public THtmlReader {
 public:
-    TBookmarkTree Read(const xmlNode* Document) {
-        // Each entry is an element entered and the next of its children to look at.
-        std::vector<std::pair<const xmlNode*, const xmlNode*>> stack{{Document, Document->children}};
-        while (!stack.empty()) {
-            auto& [node, next] = stack.back();
-            if (!next) {
-                Leave(node);
-                stack.pop_back();
-                continue;
-            }
-            const xmlNode* child = next;
-            next = next->next;
-            if (child->type == XML_ELEMENT_NODE && Enter(child))
-                stack.emplace_back(child, child->children); // invalidates node and next
-        }
-        return std::move(FTree);
-    }
+    TBookmarkFileReader(std::size_t MemoryBudget, std::size_t TextBytes)
+        : FBudget(MemoryBudget), FUsed(TextBytes) {}
+
+    TBookmarkTree Tree;
+    std::exception_ptr Failure; // what ended the reading, if anything did
+    std::string DoctypeName;
 
     bool FoundBookmarks() const { return FFoundBookmarks; }
 
-private:
-    // Handles an element; true when the walk goes into it.
-    bool Enter(const xmlNode* Element) {
-        const std::string_view name = reinterpret_cast<const char*>(Element->name);
-        if (name == "dl") {
-            FLists.emplace_back(Element, FPending.value_or(CurrentFolder()));
-            FPending.reset();
-            return true;
-        }
-        if (name == "h3") {
-            EnterFolder(Element);
-            return false;
-        }
-        if (name == "a") {
-            EnterLink(Element);
-            return false;
-        }
-        if (name == "dd") {
-            if (FLast)
-                FTree[*FLast].Description = DescriptionOf(Element);
-            FLast.reset();
-            return true;
-        }
-        return name != "h1" && name != "title" && name != "hr";
+    bool Doctype(std::string_view Name) override {
+        DoctypeName = Name;
+        return true;
     }
 
-    void Leave(const xmlNode* Node) {
-        if (!FLists.empty() && FLists.back().first == Node) {
+    bool Started(std::string_view Name, const THtmlAttributes& Attributes) override {
+        if (FDescribed && (Name == "dl" || Name == "dt" || Name == "dd"))
+            EndDescription();
+        if (!FInside.empty()) { // within a title, a name or a heading: nothing else counts
+            if (Name == FInside)
+                ++FInsideDepth;
+            return true;
+        }
+        if (Name == "dl") {
+            FLists.push_back(FPending.value_or(CurrentFolder()));
+            FPending.reset();
+        } else if (Name == "h3" || Name == "a") {
+            FInside = Name;
+            FInsideDepth = 1;
+            FText.clear();
+            FAdded = TimeAttribute(Attributes, "add_date");
+            FModified = TimeAttribute(Attributes, "last_modified");
+            FAddress = Attributes.Has("href") ? std::string(Attributes.Value("href")) : "";
+            FTags = Attributes.Value("tags");
+        } else if (Name == "dd") {
+            if (FLast) {
+                FDescribed = FLast;
+                FDescription.clear();
+            }
+            FLast.reset();
+        } else if (Name == "h1" || Name == "title" || Name == "hr") {
+            FInside = Name;
+            FInsideDepth = 1;
+        }
+        return true;
+    }
+
+    bool Ended(std::string_view Name) override {
+        if (FDescribed && Name == "dd")
+            EndDescription();
+        if (!FInside.empty()) {
+            if (Name == FInside && --FInsideDepth == 0) {
+                const bool folder = FInside == "h3";
+                const bool link = FInside == "a";
+                FInside.clear();
+                if (folder)
+                    return EnterFolder();
+                if (link)
+                    return EnterLink();
+            }
+            return true;
+        }
+        if (Name == "dl" && !FLists.empty()) {
             FLists.pop_back();
             FPending.reset();
         }
+        return true;
     }
 
+    bool Text(std::string_view Text) override {
+        if (FInside == "h3" || FInside == "a")
+            FText.append(Text);
+        if (FDescribed)
+            FDescription.append(Text);
+        return true;
+    }
+
+private:
     std::size_t CurrentFolder() const {
-        return FLists.empty() ? TBookmarkTree::Root : FLists.back().second;
+        return FLists.empty() ? TBookmarkTree::Root : FLists.back();
     }
 
-    void EnterFolder(const xmlNode* H3) {
-        const std::size_t folder = AddReadFolder(FTree, CurrentFolder(), TextBelow(H3));
-        FTree[folder].Added = TimeAttribute(H3, "add_date");
-        FTree[folder].Modified = TimeAttribute(H3, "last_modified");
-        FPending = folder;
-        FLast = folder;
-        FFoundBookmarks = FFoundBookmarks || !FLists.empty();
+    // Takes Bytes of the memory budget; false, with the failure kept, when they do not fit.
+    bool Take(std::size_t Bytes) {
+        FUsed += Bytes;
+        if (FUsed <= FBudget)
+            return true;
+        Failure = std::make_exception_ptr(EBookmarkError(TooLargeMessage(FBudget)));
+        return false;
     }
 
-    void EnterLink(const xmlNode* A) {
-        const std::size_t link =
-            FTree.AddLink(CurrentFolder(), TextBelow(A), Attribute(A, "href").value_or(""));
-        TBookmark& bookmark = FTree[link];
-        bookmark.Added = TimeAttribute(A, "add_date");
-        bookmark.Modified = TimeAttribute(A, "last_modified");
-        bookmark.Tags = Attribute(A, "tags").value_or("");
+    bool EnterFolder() {
+        try {
+            const std::size_t folder = AddReadFolder(Tree, CurrentFolder(), std::move(FText));
+            Tree[folder].Added = FAdded;
+            Tree[folder].Modified = FModified;
+            FPending = folder;
+            FLast = folder;
+            FFoundBookmarks = FFoundBookmarks || !FLists.empty();
+            return Take(sizeof(TBookmark) + sizeof(std::size_t) + Tree[folder].Title.size());
+        } catch (const EBookmarkError&) {
+            Failure = std::current_exception();
+            return false;
+        }
+    }
+
+    bool EnterLink() {
+        const std::size_t link = Tree.AddLink(CurrentFolder(), std::move(FText), FAddress);
+        TBookmark& bookmark = Tree[link];
+        bookmark.Added = FAdded;
+        bookmark.Modified = FModified;
+        bookmark.Tags = std::move(FTags);
         FPending.reset();
         FLast = link;
         FFoundBookmarks = FFoundBookmarks || !FLists.empty();
+        return Take(sizeof(TBookmark) + sizeof(std::size_t) + bookmark.Title.size() +
+                    bookmark.Address.size() + bookmark.Tags.size());
     }
 
-    TBookmarkTree FTree;
-    std::vector<std::pair<const xmlNode*, std::size_t>> FLists; // open lists and their folder
-    std::optional<std::size_t> FPending;                          // a folder waiting for its list
-    std::optional<std::size_t> FLast;                             // what a <DD> would describe
+    void EndDescription() {
+        TrimLineEnds(FDescription);
+        Tree[*FDescribed].Description = std::move(FDescription);
+        FDescription.clear();
+        FDescribed.reset();
+    }
+
+    std::size_t FBudget;
+    std::size_t FUsed;
+    std::vector<std::size_t> FLists; // the lists standing open: the folder each holds
+    std::optional<std::size_t> FPending;   // a folder waiting for its list
+    std::optional<std::size_t> FLast;      // what a <DD> would describe
+    std::optional<std::size_t> FDescribed; // what the <DD> being read describes
+    std::string FDescription;
+    std::string FInside; // the element whose content is read as one, if any
+    int FInsideDepth = 0;
+    std::string FText;
+    std::string FAddress;
+    std::string FTags;
+    TBookmarkTime FAdded = 0;
+    TBookmarkTime FModified = 0;
     bool FFoundBookmarks = false;
 };
 
@@ -166,33 +209,44 @@ TListNesting ListNesting(std::string_view Text) {
 
 } // namespace
 
+std::size_t DefaultParseBudget() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    const std::size_t memory = pages > 0 && pageSize > 0 ? static_cast<std::size_t>(pages) *
+                                                               static_cast<std::size_t>(pageSize)
+                                                         : std::size_t(1) << 30;
+    return std::clamp(memory / 4, std::size_t(256) << 20, std::size_t(2) << 30);
+}
+
 TBookmarkTree ReadNetscapeFile(std::string_view Bytes, const TBookmarkProgress& Progress,
                                std::size_t MemoryBudget) {
     Progress.Tell(TBookmarkStage::Parsing, 0, 0);
-    const std::string text = Utf8Bytes(Bytes);
+    const std::string text = HtmlAsUtf8(Bytes);
     // The outermost list is the file's own; a few more may stand open around loose markup.
     constexpr int Slack = 8;
     const TListNesting nesting = ListNesting(text);
     if (nesting.Deepest > MaxFolderDepth + 1 + Slack)
         throw EBookmarkError(TooDeepMessage());
-    const THtmlDocument document(text, MemoryBudget, Progress.Stop);
-    switch (document.Outcome()) {
-    case THtmlParse::Whole:
+    if (text.size() > MemoryBudget)
+        throw EBookmarkError(TooLargeMessage(MemoryBudget));
+    TBookmarkFileReader reader(MemoryBudget, text.size());
+    switch (ReadHtml(text, reader, Progress.Stop)) {
+    case THtmlRead::Whole:
         break;
-    case THtmlParse::Stopped:
+    case THtmlRead::Stopped:
         throw EBookmarkCancelled();
-    case THtmlParse::TooDeep:
-        throw EBookmarkError(TooDeepMessage());
-    case THtmlParse::OverBudget:
-        throw EBookmarkError("The bookmark file is too large: reading it would take more than " +
-                             std::to_string(MemoryBudget >> 20) + " MB of memory.");
+    case THtmlRead::Ended:
+        if (reader.Failure)
+            std::rethrow_exception(reader.Failure);
+        throw EBookmarkError("This is not a bookmark file.");
+    case THtmlRead::TooHard:
+        throw EBookmarkError("The bookmark file is not one any browser writes: its markup is "
+                             "too tangled to be read.");
     }
-    TBookmarkDocumentReader reader;
-    TBookmarkTree tree = document.Document() ? reader.Read(document.Document()) : TBookmarkTree();
-    if (::strcasecmp(document.DoctypeName().c_str(), "netscape-bookmark-file-1") != 0 &&
+    if (::strcasecmp(reader.DoctypeName.c_str(), "netscape-bookmark-file-1") != 0 &&
         !reader.FoundBookmarks())
         throw EBookmarkError("This is not a bookmark file.");
     if (nesting.Deepest > 0 && !nesting.OutermostClosed)
         throw EBookmarkError("The bookmark file ends early; it may have been cut short.");
-    return tree;
+    return std::move(reader.Tree);
 }

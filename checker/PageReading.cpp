@@ -1,31 +1,25 @@
 #include "checker/PageReading.h"
 
-#include "core/HtmlDocument.h"
+#include "core/HtmlReading.h"
 #include "core/TextCharsets.h"
 
 #include <QByteArray>
 #include <QString>
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace {
-
-// The most the tree of one page may take: far more than 64 KB of any markup needs.
-constexpr std::size_t kMaxPageTree = 32u << 20;
 
 bool Contains(std::initializer_list<std::string_view> Names, std::string_view Name) {
     return std::find(Names.begin(), Names.end(), Name) != Names.end();
 }
 
-std::string_view NameOf(const xmlNode* Element) {
-    return reinterpret_cast<const char*>(Element->name);
-}
-
-// The text below Node, blanks run together, cut to kMaxPageText bytes on a character boundary.
-std::string PageText(const xmlNode* Node) {
-    const std::string raw = TextBelow(Node, 4 * kMaxPageText);
+// Text gathered for a title or a heading, blanks run together, cut to kMaxPageText bytes on a
+// character boundary.
+std::string PageText(const std::string& Raw) {
     QByteArray text =
-        QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size())).simplified().toUtf8();
+        QString::fromUtf8(Raw.data(), static_cast<qsizetype>(Raw.size())).simplified().toUtf8();
     if (static_cast<std::size_t>(text.size()) > kMaxPageText) {
         qsizetype cut = static_cast<qsizetype>(kMaxPageText);
         while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
@@ -54,34 +48,84 @@ bool IsChallengeId(std::string_view Id) {
                     Id);
 }
 
-void KeepAddress(std::vector<std::string>& Into, const std::string& Address) {
+void KeepAddress(std::vector<std::string>& Into, std::string_view Address) {
     if (!Address.empty() && Into.size() < kMaxPageSources)
-        Into.emplace_back(std::string_view(Address).substr(0, 2048));
+        Into.emplace_back(Address.substr(0, 2048));
 }
 
-void ReadElement(const xmlNode* Element, TPageFacts& Facts) {
-    const std::string_view name = NameOf(Element);
-    if (name == "title") {
-        if (Facts.Title.empty())
-            Facts.Title = PageText(Element);
-    } else if (name == "h1" || name == "h2" || name == "h3") {
-        if (Facts.Headings.size() < 8) {
-            Facts.Headings.push_back(PageText(Element));
-            if (name == "h1" && Facts.Heading.empty())
-                Facts.Heading = Facts.Headings.back();
-        }
-    } else if (name == "input") {
-        if (FoldedText(AttributeOf(Element, "type")) == "password")
+// Gathers the facts as the parser reads. Inline pictures and formulas (their titles and texts)
+// are not the page's.
+class TPageFactsReader : public THtmlReader {
+public:
+    TPageFacts Facts;
+
+    bool Started(std::string_view Name, const THtmlAttributes& Attributes) override {
+        if (Name == "svg" || Name == "math")
+            ++FForeignDepth;
+        if (FForeignDepth > 0)
+            return true;
+        if (FCapture && FCapture == Name)
+            ++FCaptureDepth;
+        else if (!FCapture && ((Name == "title" && !FTitleRead) ||
+                               ((Name == "h1" || Name == "h2" || Name == "h3") &&
+                                Facts.Headings.size() < kMaxHeadings)))
+            Capture(Name);
+        else if (Name == "input" && FoldedText(Attributes.Value("type")) == "password")
             Facts.PasswordField = true;
-    } else if (name == "script" || name == "iframe" || name == "frame") {
-        KeepAddress(Facts.Sources, AttributeOf(Element, "src"));
-    } else if (name == "form") {
-        KeepAddress(Facts.FormActions, AttributeOf(Element, "action"));
+        else if (Name == "script" || Name == "iframe" || Name == "frame")
+            KeepAddress(Facts.Sources, Attributes.Value("src"));
+        else if (Name == "form")
+            KeepAddress(Facts.FormActions, Attributes.Value("action"));
+        if (IsChallengeId(Attributes.Value("id")) || HasChallengeClass(Attributes.Value("class")))
+            Facts.ChallengeMarkup = true;
+        return true;
     }
-    if (IsChallengeId(AttributeOf(Element, "id")) ||
-        HasChallengeClass(AttributeOf(Element, "class")))
-        Facts.ChallengeMarkup = true;
-}
+
+    bool Ended(std::string_view Name) override {
+        if (FForeignDepth > 0) {
+            if (Name == "svg" || Name == "math")
+                --FForeignDepth;
+            return true;
+        }
+        if (FCapture && FCapture == Name && --FCaptureDepth == 0)
+            Captured();
+        return true;
+    }
+
+    bool Text(std::string_view Text) override {
+        if (FCapture && FForeignDepth == 0 && FText.size() < 4 * kMaxPageText)
+            FText.append(Text.substr(0, 4 * kMaxPageText - FText.size()));
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kMaxHeadings = 8;
+
+    void Capture(std::string_view Name) {
+        FCapture = Name == "title" ? "title" : Name == "h1" ? "h1" : Name == "h2" ? "h2" : "h3";
+        FCaptureDepth = 1;
+        FText.clear();
+    }
+
+    void Captured() {
+        const std::string_view name = FCapture;
+        FCapture = nullptr;
+        if (name == "title") {
+            Facts.Title = PageText(FText);
+            FTitleRead = !Facts.Title.empty(); // an empty title leaves room for the next
+            return;
+        }
+        Facts.Headings.push_back(PageText(FText));
+        if (name == "h1" && Facts.Heading.empty())
+            Facts.Heading = Facts.Headings.back();
+    }
+
+    int FForeignDepth = 0;        // svg and math elements open
+    const char* FCapture = nullptr; // the element whose text is gathered, if any
+    int FCaptureDepth = 0;        // how many of that name stand open
+    std::string FText;
+    bool FTitleRead = false;
+};
 
 } // namespace
 
@@ -94,29 +138,9 @@ std::string FoldedText(std::string_view Text) {
 }
 
 TPageFacts ReadPage(std::string_view Html, std::string_view ContentType) {
-    TPageFacts facts;
     const std::string text =
         HtmlAsUtf8(Html.substr(0, kMaxPageBytes), CharsetParameter(ContentType));
-    const THtmlDocument document(text, kMaxPageTree);
-    if (!document.Document())
-        return facts;
-    // The walk keeps its own stack: a page decides the depth. Inline pictures and formulas
-    // (their titles and texts) are not the page's.
-    std::vector<const xmlNode*> stack{document.Document()};
-    while (!stack.empty()) {
-        const xmlNode* node = stack.back();
-        stack.pop_back();
-        if (node->type == XML_ELEMENT_NODE) {
-            if (NameOf(node) == "svg" || NameOf(node) == "math")
-                continue;
-            ReadElement(node, facts);
-        } else if (node->type != XML_HTML_DOCUMENT_NODE && node->type != XML_DOCUMENT_NODE) {
-            continue;
-        }
-        const std::size_t first = stack.size();
-        for (const xmlNode* child = node->children; child; child = child->next)
-            stack.push_back(child);
-        std::reverse(stack.begin() + static_cast<long>(first), stack.end());
-    }
-    return facts;
+    TPageFactsReader reader;
+    ReadHtml(text, reader);
+    return std::move(reader.Facts);
 }

@@ -28,8 +28,8 @@ struct TPageFacts {
 
 // The facts of a page's start (at most kMaxPageBytes of Html), decoded by the charset of its
 // byte-order mark, else of ContentType (the answer's header), else of its <meta>, else as UTF-8.
-// Any bytes at all are accepted: what the charset cannot read is replaced, elements nested deeper
-// than kMaxHtmlDepth end the part read, and nothing is ever thrown for what the page holds.
+// Any bytes at all are accepted: what the charset cannot read is replaced, and nothing is ever
+// thrown for what the page holds.
 TPageFacts ReadPage(std::string_view Html, std::string_view ContentType = {});
 
 // Text made comparable: case-folded, every run of blanks one space, trimmed. Invalid UTF-8

@@ -321,7 +321,8 @@ TEST(BookmarkSource, BadInputEndsInOneClearMessage) {
     const std::string big = disk.createFile("big.html", ManyLinks(3000));
     EXPECT_EQ(ReadError(big, {.MaxFileBytes = 64 * 1024}),
               "The file " + big + " is larger than 64 KB, too large for a bookmark file.");
-    EXPECT_EQ(ReadError(big, {.ParseBudget = 1 << 20}),
+    const std::string larger = disk.createFile("larger.html", ManyLinks(6000));
+    EXPECT_EQ(ReadError(larger, {.ParseBudget = 1 << 20}),
               "The bookmark file is too large: reading it would take more than 1 MB of memory.");
     EXPECT_EQ(ReadError(disk.pathOf("missing.html")),
               "Cannot read " + disk.pathOf("missing.html") + ". No such file or directory");
