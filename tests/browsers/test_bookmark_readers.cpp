@@ -6,6 +6,7 @@
 #include "browsers/NetscapeFile.h"
 #include "tests/browsers/BookmarkOutline.h"
 #include "tests/browsers/PlacesDatabase.h"
+#include "tests/support/FuzzInputs.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -245,6 +246,20 @@ TEST(NetscapeFile, HostileFilesEndInATreeOrAMessage) {
         } catch (const EBookmarkError& error) {
             EXPECT_FALSE(*sample.Outline) << sample.Case << ": " << error.what();
             EXPECT_STRNE(error.what(), "") << sample.Case;
+        }
+    }
+}
+
+// Every file the fuzzer kept, crashers of the old parser among them, reads to a tree or ends in
+// a message.
+TEST(NetscapeFile, FuzzInputsEndInATreeOrAMessage) {
+    const auto inputs = FuzzInputs("fuzz_bookmark_file");
+    EXPECT_FALSE(inputs.empty());
+    for (const auto& [name, bytes] : inputs) {
+        try {
+            ReadNetscapeFile(bytes);
+        } catch (const EBookmarkError& error) {
+            EXPECT_STRNE(error.what(), "") << name;
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include "checker/AnswerMeaning.h"
 #include "checker/PageReading.h"
+#include "tests/support/FuzzInputs.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -157,6 +158,17 @@ TEST(PageReading, DecodedByTheDeclaredCharset) {
                                  cases[0].Html);
     answer.ContentType = cases[0].ContentType;
     EXPECT_EQ(MeaningOfAnswer(answer), S::asNotFoundPage);
+}
+
+// Every page the fuzzer kept, crashers of the old parser among them, reads within the caps.
+TEST(PageReading, FuzzInputsReadWithinTheCaps) {
+    const auto inputs = mosswick::test::FuzzInputs("fuzz_page_reading");
+    EXPECT_FALSE(inputs.empty());
+    for (const auto& [name, bytes] : inputs) {
+        const TPageFacts facts = ReadPage(bytes, "text/html");
+        EXPECT_LE(facts.Title.size(), kMaxPageText) << name;
+        EXPECT_LE(facts.Sources.size(), kMaxPageSources) << name;
+    }
 }
 
 TEST(PageReading, MarkupInATitleIsReadAsMarkup) {
