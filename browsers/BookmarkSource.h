@@ -6,7 +6,7 @@
 
 #include "browsers/BookmarkProgress.h"
 #include "browsers/BookmarkTree.h"
-#include "browsers/HtmlDocument.h"
+#include "browsers/NetscapeFile.h"
 
 #include <chrono>
 #include <cstddef>
@@ -18,7 +18,7 @@ enum class TBookmarkFormat { NetscapeFile, Chromium, Firefox };
 struct TReadLimits {
     // A bookmark or JSON file, read whole; a Firefox database and its log together, copied.
     std::size_t MaxFileBytes = std::size_t(256) << 20;
-    std::size_t ParseBudget = DefaultParseBudget(); // the HTML parser's memory
+    std::size_t ParseBudget = DefaultParseBudget(); // the memory a bookmark file's reading takes
     // Every query on a Firefox database together, from its opening on.
     std::chrono::milliseconds DatabaseTime = std::chrono::seconds(30);
 };

@@ -7,18 +7,23 @@
 
 #include "browsers/BookmarkProgress.h"
 #include "browsers/BookmarkTree.h"
-#include "browsers/HtmlDocument.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
-// Reads the file's bytes (UTF-8; a UTF-16 byte-order mark or bytes that are not UTF-8, as old
-// exports in a Western code page have, are read accordingly) with an HTML parser, so that the
-// loose forms real files have pass: unclosed <DT> and <p>, attributes in any order and case,
-// entities, missing dates, dates in seconds, milliseconds or microseconds. Separators are left
-// out. EBookmarkError when the bytes are no bookmark file, end early, nest deeper than
-// MaxFolderDepth, or would take the parser more memory than MemoryBudget; EBookmarkCancelled when
-// Progress's stop is requested.
+// What reading a bookmark file may take by default: a quarter of the machine's memory, between
+// 256 MiB and 2 GiB.
+std::size_t DefaultParseBudget();
+
+// Reads the file's bytes with libxml2's HTML parser, so that the loose forms real files have
+// pass: unclosed <DT> and <p>, attributes in any order and case, entities, missing dates, dates
+// in seconds, milliseconds or microseconds. The bytes are read in the charset of their byte-order
+// mark, else of the file's <META> line, else as UTF-8; a sequence that charset cannot read
+// becomes U+FFFD where it stands. Separators are left out. EBookmarkError when the bytes are no
+// bookmark file, end early, nest deeper than MaxFolderDepth, or would take more memory than
+// MemoryBudget (their text and the tree read from it); EBookmarkCancelled when Progress's stop
+// is requested.
 TBookmarkTree ReadNetscapeFile(std::string_view Bytes, const TBookmarkProgress& Progress = {},
                                std::size_t MemoryBudget = DefaultParseBudget());
 

@@ -360,7 +360,7 @@ bool IsSameSite(std::string_view Url, std::string_view FinalUrl) {
 
 TAnswerSignal MeaningOfAnswer(const TFinalAnswer& Answer) {
     const TPageFacts page = IsPageContentType(Answer.ContentType) && !Answer.Body.empty()
-                                ? ReadPage(Answer.Body)
+                                ? ReadPage(Answer.Body, Answer.ContentType)
                                 : TPageFacts{};
     const bool challengeHeader = FoldedText(Answer.Mitigated) == "challenge";
     const long status = Answer.Status;

@@ -1,5 +1,5 @@
 # The Debian package (scripts/package): the installed program under /usr, its run-time
-# libraries (Qt, libcurl, GIO, libgumbo, libsqlite3) found by dpkg-shlibdeps, plus what it loads
+# libraries (Qt, libcurl, GIO, libxml2, libsqlite3) found by dpkg-shlibdeps, plus what it loads
 # or runs without linking it.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME mosswick)
@@ -18,7 +18,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.example.org/software/freeware.shtml")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The X11 platform plugin is loaded, not linked; TLS checks need the CA certificates. The
-# libraries the program links (libcurl, OpenSSL, libgumbo for pages, Qt, GIO) come from
+# libraries the program links (libcurl, OpenSSL, libxml2 for pages and bookmark files, Qt, GIO) come from
 # dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, ca-certificates")
 # Opening addresses goes through the desktop's opener (xdg-open).

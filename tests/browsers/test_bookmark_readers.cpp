@@ -8,6 +8,7 @@
 #include "browsers/ScratchFolder.h"
 #include "tests/browsers/BookmarkOutline.h"
 #include "tests/browsers/PlacesDatabase.h"
+#include "tests/support/FuzzInputs.h"
 #include "tests/support/TempFolder.h"
 
 #include <chrono>
@@ -168,14 +169,104 @@ TEST(NetscapeFile, LooseMarkup) {
          std::string(FileHead) +
              "<HR><DT><H3>F</H3>\n<DD>About F\n<DL><p>\n<HR>\n<DT><A>none</A>\n</DL><p>\n</DL>\n",
          "+ F @0 {About F}\n  - none <> @0\n"},
-        {// an old export in a Western code page
-         std::string(FileHead) + "<DT><A HREF=\"http://c/\">Caf\xE9 cr\xE8me</A>\n</DL><p>\n",
-         "- Café crème <http://c/> @0\n"},
         {// UTF-16 with its byte-order mark
          Utf16Le(u"<DL><DT><A HREF=\"h\">é☃</A></DL>"), "- é☃ <h> @0\n"},
     };
     for (const auto& sample : cases)
         EXPECT_EQ(Outline(ReadNetscapeFile(sample.Bytes)), sample.Outline) << sample.Bytes;
+}
+
+// A file is read in the charset its <META> line declares (UTF-8 when it declares none or one no
+// browser knows); a sequence that charset cannot read becomes U+FFFD where it stands, and the
+// rest of the file is read as declared, never as Latin-1.
+TEST(NetscapeFile, DecodedByItsDeclaredCharset) {
+    const auto file = [](const std::string& Charset, const std::string& Title) {
+        std::string head = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n";
+        if (!Charset.empty())
+            head += "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=" + Charset +
+                    "\">\n";
+        return head + "<DL><p>\n<DT><A HREF=\"http://c/\">" + Title + "</A>\n</DL><p>\n";
+    };
+    const struct {
+        const char* Case;
+        std::string Bytes;
+        const char* Title;
+    } cases[] = {
+        {"an old export in a Western code page", file("windows-1252", "Caf\xE9 cr\xE8me \x80"),
+         "Café crème €"},
+        {"Latin-1 read as browsers read it", file("ISO-8859-1", "\x93" "Caf\xE9\x94"), "“Café”"},
+        {"Cyrillic", file("windows-1251", "\xcf\xf0\xe8\xe2\xe5\xf2"), "Привет"},
+        {"Japanese", file("Shift_JIS", "\x93\xfa\x96\x7b\x8c\xea"), "日本語"},
+        {"Central European", file("ISO-8859-2", "B\xb3\xb1" "d"), "Błąd"},
+        {"no declaration means UTF-8", file("", "Caf\xc3\xa9"), "Café"},
+        {"an unknown charset means UTF-8", file("x-klingon", "Caf\xc3\xa9"), "Café"},
+        {"Latin-1 bytes in a UTF-8 file are replaced alone",
+         file("UTF-8", "caf\xc3\xa9 Caf\xE9 cr\xE8me"), "café Caf\uFFFD cr\uFFFDme"},
+        {"a cut character at the end of a name", file("", "caf\xc3\xa9 \xf0\x9f"),
+         "café \uFFFD\uFFFD"},
+        {"a sequence Shift_JIS cannot read", file("Shift_JIS", "\x82\xa0\x82\xff!"),
+         "あ\uFFFD\uFFFD!"},
+    };
+    for (const auto& sample : cases) {
+        const TBookmarkTree tree = ReadNetscapeFile(sample.Bytes);
+        ASSERT_EQ(tree.Size(), 2u) << sample.Case;
+        EXPECT_EQ(tree[1].Title, sample.Title) << sample.Case;
+    }
+}
+
+// Files no browser writes, shaped to trip an HTML parser: foreign content nested in tables and
+// selects, markup behind a <title> in a select, deep and wide nests. Each reads to a tree or ends
+// in one clear message; none ends the program.
+TEST(NetscapeFile, HostileFilesEndInATreeOrAMessage) {
+    const std::string foreign =
+        "<table><svg><select><title><select><table><math><mtext><table><svg><td>";
+    const struct {
+        const char* Case;
+        std::string Bytes;
+        const char* Outline; // empty: any clear message will do
+    } cases[] = {
+        {"foreign content before the links",
+         std::string(FileHead) + foreign + "<DT><A HREF=\"http://a/\">A</A>\n</DL><p>\n", ""},
+        {"foreign content inside a folder",
+         std::string(FileHead) + "<DT><H3>F</H3>\n<DL><p>\n<DT><A HREF=\"http://a/\">A</A>\n" +
+             foreign + "</DL><p>\n</DL><p>\n",
+         "+ F @0\n  - A <http://a/> @0\n"},
+        {"markup behind a title in a select",
+         std::string(FileHead) + "<select><title></title><svg><table><math><select><title>" +
+             "</select><DT><A HREF=\"http://b/\">B</A>\n</DL><p>\n",
+         ""},
+        {"the same shapes without a doctype",
+         Repeat("<dl><dt><a href=x>x</a><select><svg><title><math><table>", 500), ""},
+        {"many unclosed pictures", std::string(FileHead) + Repeat("<svg><math>", 50000), ""},
+        {"elements nested past the parser's depth",
+         std::string(FileHead) + Repeat("<div>", 1000) + "<DT><A HREF=\"http://a/\">A</A></DL>",
+         ""},
+    };
+    for (const auto& sample : cases) {
+        try {
+            const std::string outline = Outline(ReadNetscapeFile(sample.Bytes));
+            if (*sample.Outline) {
+                EXPECT_EQ(outline, sample.Outline) << sample.Case;
+            }
+        } catch (const EBookmarkError& error) {
+            EXPECT_FALSE(*sample.Outline) << sample.Case << ": " << error.what();
+            EXPECT_STRNE(error.what(), "") << sample.Case;
+        }
+    }
+}
+
+// Every file the fuzzer kept, crashers of the old parser among them, reads to a tree or ends in
+// a message.
+TEST(NetscapeFile, FuzzInputsEndInATreeOrAMessage) {
+    const auto inputs = FuzzInputs("fuzz_bookmark_file");
+    EXPECT_FALSE(inputs.empty());
+    for (const auto& [name, bytes] : inputs) {
+        try {
+            ReadNetscapeFile(bytes);
+        } catch (const EBookmarkError& error) {
+            EXPECT_STRNE(error.what(), "") << name;
+        }
+    }
 }
 
 // What the writer makes, the reader reads back the same: names and addresses with every
@@ -250,7 +341,8 @@ TEST(BookmarkSource, BadInputEndsInOneClearMessage) {
     const std::string big = disk.createFile("big.html", ManyLinks(3000));
     EXPECT_EQ(ReadError(big, {.MaxFileBytes = 64 * 1024}),
               "The file " + big + " is larger than 64 KB, too large for a bookmark file.");
-    EXPECT_EQ(ReadError(big, {.ParseBudget = 1 << 20}),
+    const std::string larger = disk.createFile("larger.html", ManyLinks(6000));
+    EXPECT_EQ(ReadError(larger, {.ParseBudget = 1 << 20}),
               "The bookmark file is too large: reading it would take more than 1 MB of memory.");
     EXPECT_EQ(ReadError(disk.pathOf("missing.html")),
               "Cannot read " + disk.pathOf("missing.html") + ". No such file or directory");

@@ -4,6 +4,7 @@
 
 #include "checker/AnswerMeaning.h"
 #include "checker/PageReading.h"
+#include "tests/support/FuzzInputs.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -74,34 +75,106 @@ TEST(PageReading, HostilePagesAreReadSafely) {
         else
             EXPECT_EQ(signal, S::asNone);
     }
-    // The parser asserts on some shapes of inline SVG; those are never given to it, and a title
-    // inside a picture is not the page's.
-    EXPECT_EQ(ReadPage("<table><svg><select><title><select><table>").Title, "");
-    EXPECT_EQ(ReadPage("<svg><title>Icon</title></svg><math/><title>Page</title>").Title, "Page");
     // The title of 100 KB is cut, on a character boundary, never read past the page cap.
     EXPECT_EQ(ReadPage(longTitle).Title, std::string(kMaxPageText, 'x'));
 }
 
-TEST(PageReading, TheParserIsGivenTagsAndShortTexts) {
-    std::string divs;
-    for (int i = 0; i < 100; ++i)
-        divs += "<div>";
-    const std::string deep = "<title>Kept</title>" + divs + divs + divs;
-    EXPECT_EQ(ReducedPage(deep, 100), "<title>Kept</title>" + divs);
-    // Closed elements, void elements, unclosed list items, scripts and comments do not add up.
-    std::string flat;
-    for (int i = 0; i < 500; ++i)
-        flat += "<div><br><img src=x><li>item<p>text</div><!-- <b><b> --><script>a<b</script>";
-    const std::string reduced = ReducedPage(flat, 100);
-    EXPECT_EQ(std::count(reduced.begin(), reduced.end(), '<'), 500 * 8);
-    EXPECT_EQ(reduced.find("<!--"), std::string::npos);
-    EXPECT_EQ(reduced.find("a<b"), std::string::npos);
-    // Long text is cut, without splitting a character; a title keeps what the reader needs.
-    const std::string text(10000, 'x');
-    EXPECT_EQ(ReducedPage("<p>" + text + "</p>"), "<p>" + std::string(kMaxTextRun, 'x') + "</p>");
-    const std::string wide = "<p>" + std::string(kMaxTextRun - 1, 'x') + "\u00e9</p>";
-    EXPECT_EQ(ReducedPage(wide), "<p>" + std::string(kMaxTextRun - 1, 'x') + "</p>");
-    EXPECT_EQ(ReadPage("<title>a <b> c</title>").Title, "a <b> c");
+// Shapes of foreign content inside tables and selects that once ended the program in the middle
+// of a check (a parser's assertion), on a page that answered 200 and on one that answered 403:
+// each is read, a title inside a picture or formula is not the page's, and what follows the
+// foreign content is still read.
+TEST(PageReading, ForeignContentInTablesAndSelects) {
+    const struct {
+        const char* Html;
+        const char* Title;
+    } cases[] = {
+        {"<table><svg><select><title><select><table>", ""},
+        {"<svg><title>Icon</title></svg><math/><title>Page</title>", "Page"},
+        {"<title>Shop</title><select><title></title><svg><table><math><select><title></select>"
+         "<table><svg><td><math><mi>",
+         "Shop"},
+        {"<title>403 Forbidden</title><table><select><title><svg><desc><table><select><title>"
+         "</title></svg><math><mtext><table><td><svg>",
+         "403 Forbidden"},
+        {"<select><title>x</title><svg><title>Icon</title></svg></select><h1>Below</h1>", "x"},
+        {"<math><mi><svg><foreignObject><table><select><title>Formula</title>", ""},
+        {"<table><tr><td><svg><tr><td><math><tr><select><option><svg><title>", ""},
+    };
+    for (const auto& page : cases) {
+        EXPECT_EQ(ReadPage(page.Html).Title, page.Title) << page.Html;
+        for (const long status : {200L, 403L})
+            (void)MeaningOfAnswer(Answer("http://a.example/x", "http://a.example/x", status, 0,
+                                         page.Html));
+    }
+    EXPECT_EQ(ReadPage("<select><svg></svg></select><h1>Below</h1>").Heading, "Below");
+}
+
+// A page is read in the charset of its byte-order mark, else of the answer's header, else of its
+// <meta>; a charset browsers do not know, or none, means UTF-8; what a charset cannot read is
+// replaced where it stands and the rest still reads.
+TEST(PageReading, DecodedByTheDeclaredCharset) {
+    const std::string sjisTitle = "\x83\x79\x81\x5b\x83\x57\x82\xaa\x8c\xa9\x82\xc2\x82\xa9"
+                                  "\x82\xe8\x82\xdc\x82\xb9\x82\xf1"; // ページが見つかりません
+    const std::string cyrillic = "\xd1\xf2\xf0\xe0\xed\xe8\xf6\xe0 \xed\xe5 "
+                                 "\xed\xe0\xe9\xe4\xe5\xed\xe0"; // Страница не найдена
+    const struct {
+        const char* Case;
+        std::string Html;
+        const char* ContentType;
+        const char* Title;
+    } cases[] = {
+        {"Shift_JIS by header", "<title>" + sjisTitle + "</title>", "text/html; charset=Shift_JIS",
+         "ページが見つかりません"},
+        {"Shift_JIS by meta", "<meta charset=\"shift_jis\"><title>" + sjisTitle + "</title>",
+         "text/html", "ページが見つかりません"},
+        {"windows-1251 by header", "<title>" + cyrillic + "</title>",
+         "text/html;charset=\"windows-1251\"", "Страница не найдена"},
+        {"windows-1251 by http-equiv",
+         "<meta http-equiv=Content-Type content='text/html; charset=windows-1251'><title>" +
+             cyrillic + "</title>",
+         "", "Страница не найдена"},
+        {"header before meta", "<meta charset=utf-8><title>" + cyrillic + "</title>",
+         "text/html; charset=cp1251", "Страница не найдена"},
+        {"ISO-8859-2 by header", "<title>B\xb3\xb1" "d</title>", "text/html; charset=ISO-8859-2",
+         "Błąd"},
+        {"ISO-8859-1 means windows-1252", "<title>\x93" "Caf\xe9\x94</title>",
+         "text/html; charset=iso-8859-1", "“Café”"},
+        {"ISO-8859-15 by meta", "<meta charset=iso-8859-15><title>\xa4 5</title>", "", "€ 5"},
+        {"UTF-8 byte-order mark before the header", "\xEF\xBB\xBF<title>Caf\xc3\xa9</title>",
+         "text/html; charset=windows-1251", "Café"},
+        {"UTF-16LE byte-order mark", std::string("\xFF\xFE<\0t\0i\0t\0l\0e\0>\0\xe9\0", 18),
+         "", "é"},
+        {"unknown charset means UTF-8", "<title>Caf\xc3\xa9</title>", "text/html; charset=x-foo",
+         "Café"},
+        {"a bad byte is replaced alone", "<title>Caf\xc3\xa9 \xff cr\xc3\xa8me</title>", "",
+         "Café \uFFFD crème"},
+        {"a sequence Shift_JIS cannot read", "<title>\x82\xa0\x82\xff!</title>",
+         "text/html; charset=Shift_JIS", "あ\uFFFD\uFFFD!"},
+    };
+    for (const auto& page : cases)
+        EXPECT_EQ(ReadPage(page.Html, page.ContentType).Title, page.Title) << page.Case;
+    // A "not found" page in Japanese, served as such, is a dead page.
+    TFinalAnswer answer = Answer("http://a.example/x", "http://a.example/x", 200, 0,
+                                 cases[0].Html);
+    answer.ContentType = cases[0].ContentType;
+    EXPECT_EQ(MeaningOfAnswer(answer), S::asNotFoundPage);
+}
+
+// Every page the fuzzer kept, crashers of the old parser among them, reads within the caps.
+TEST(PageReading, FuzzInputsReadWithinTheCaps) {
+    const auto inputs = mosswick::test::FuzzInputs("fuzz_page_reading");
+    EXPECT_FALSE(inputs.empty());
+    for (const auto& [name, bytes] : inputs) {
+        const TPageFacts facts = ReadPage(bytes, "text/html");
+        EXPECT_LE(facts.Title.size(), kMaxPageText) << name;
+        EXPECT_LE(facts.Sources.size(), kMaxPageSources) << name;
+    }
+}
+
+TEST(PageReading, MarkupInATitleIsReadAsMarkup) {
+    EXPECT_EQ(ReadPage("<title>a <b> c</title>").Title, "a c");
+    EXPECT_EQ(ReadPage("<script>var t = '<title>no</title>';</script><title>yes</title>").Title,
+              "yes");
 }
 
 TEST(AnswerMeaning, SaysNotFound) {
