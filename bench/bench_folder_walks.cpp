@@ -9,6 +9,8 @@
 // before (the deepest path near what the system takes as one path); "stall_ms" is the longest
 // time the window's event loop went unserved during the walk (aim: under 100 ms, and the whole
 // walk under 2 s, in the checked build too).
+// ListLargeFolder: one folder of 10,000 or 100,000 shortcuts in mixed case, listed as a refresh
+// lists it (read, sorted into listing order, added to the tree).
 #include "app/MainWindow.h"
 #include "bench/WindowBenchMain.h"
 #include "favorites/TreeLoader.h"
@@ -184,8 +186,36 @@ void BM_ExpandFullNested(benchmark::State& State) {
     State.counters["nodes"] = TreeOf(form)->Items().Count();
 }
 
+void BM_ListLargeFolder(benchmark::State& State) {
+    const int files = static_cast<int>(State.range(0));
+    QTemporaryDir root;
+    const std::string folder = root.path().toStdString();
+    for (int i = 0; i < files; ++i) {
+        // Names that sort differently with and without case, as a real folder's do.
+        const std::string name = folder + (i % 2 ? "/link " : "/Link ") +
+                                 std::to_string((i * 7919) % files) + ".url";
+        const int file = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (file >= 0)
+            ::close(file);
+    }
+    for (auto _ : State) {
+        TMSTreeNodes items;
+        TMSTreeNode* top = items.Add(nullptr, folder);
+        const auto start = TClock::now();
+        ScanFolder(items, folder + "\\*.*", top, false);
+        State.SetIterationTime(Seconds(TClock::now() - start));
+        State.counters["nodes"] = items.Count();
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_ListLargeFolder)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 BENCHMARK(BM_CountItems)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_ExpandFull)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_ExpandFullNested)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);

@@ -11,6 +11,7 @@
 #include "favorites/ResultsPruning.h"
 #include "platform/AtomicFile.h"
 #include "platform/DiskPath.h"
+#include "platform/ListingOrder.h"
 
 #include <ctime>
 #include <map>
@@ -78,7 +79,20 @@ TMSTreeNode* TFavoritesStore::ListNewTopEntry(const std::string& Name) {
     TMSTreeNode* last = FRootNode->GetLastChild();
     ScanFolder(FItems, FFavoritesPath + "\\" + Name, FRootNode, false);
     TMSTreeNode* added = FRootNode->GetLastChild();
-    return added != last ? added : nullptr;
+    if (added == last)
+        return nullptr;
+    // Where a refresh would list it. A link's file name is taken as its text and ".url", which
+    // is what nearly every link in the folder is.
+    for (TMSTreeNode* sibling = FRootNode->GetFirstChild(); sibling != added;
+         sibling = sibling->GetNextSibling()) {
+        const std::string siblingName =
+            IsFolderNode(sibling) ? sibling->Text() : sibling->Text() + ".url";
+        if (ListsBefore(Name, siblingName)) {
+            added->MoveTo(sibling, nmInsert);
+            break;
+        }
+    }
+    return added;
 }
 
 TTreeLoadContext TFavoritesStore::LoadContext(bool StartingUp) const {

@@ -133,8 +133,8 @@ public:
     void ListFoldersBelow(const std::vector<TMSTreeNode*>& Folders);
     // Opens, from the top down, every closed folder above each of Nodes, so that they all show.
     void OpenFoldersAbove(const std::vector<TMSTreeNode*>& Nodes);
-    // An entry Name just made in the Favorites folder's top level, added at the end of the top
-    // node's children as a listing shows it; nil when the top level is not listed yet (its
+    // An entry Name just made in the Favorites folder's top level, added among the top node's
+    // children where a listing shows it; nil when the top level is not listed yet (its
     // listing will show it) or nothing of that name is there. Name holds no wildcard (*, ?, [).
     TMSTreeNode* ListNewTopEntry(const std::string& Name);
 

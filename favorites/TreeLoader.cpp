@@ -4,6 +4,7 @@
 #include "favorites/FolderId.h"
 #include "favorites/NodePaths.h"
 #include "platform/DiskPath.h"
+#include "platform/ListingOrder.h"
 
 #include <cerrno>
 #include <cstring>
@@ -108,6 +109,9 @@ void ReadEntries(TFolderReader& Reader, const std::string& Mask, std::vector<TEn
             continue;
         Entries.push_back({entry->d_name, IsFolderEntry(Reader.Handle(), *entry)});
     }
+    // Every listing, whether a refresh, an expanding folder or a check of all links, goes
+    // through here: one order for all of them and for the snapshot written from the tree.
+    SortForListing(Entries, [](const TEntry& Entry) -> const std::string& { return Entry.Name; });
 }
 
 // Reads the entries of Listing's folder unless the walk has been there already; false when the

@@ -6,8 +6,9 @@
 // full depth at once instead. After a listing the remembered check results go back on the links.
 //
 // Paths here keep the backslash as separator, as item paths do; the disk is reached through
-// DiskPath. Entries come in the order the file system returns them, nothing is sorted, names
-// keep their case, and every entry that is not a folder is shown as a link.
+// DiskPath. Entries come in listing order (platform/ListingOrder.h: names compared without
+// case, folders and links mixed), names keep their case, and every entry that is not a folder
+// is shown as a link.
 
 #include "favorites/FolderId.h"
 #include "treeview/MSTreeNode.h"

@@ -103,7 +103,7 @@ TEST_F(MainWindowBookmarks, ImportListsTheNewFolderAndTellsWhatCameIn) {
     Trigger("&Import bookmarks...");
     const std::string folder = "Imported " + Today() + " (HTML file)";
     ASSERT_TRUE(fs::is_directory(Favorites + "/" + folder));
-    EXPECT_EQ(TopTexts(), (std::vector<std::string>{"Old", folder}));
+    EXPECT_EQ(TopTexts(), (std::vector<std::string>{folder, "Old"})); // where a refresh lists it
     ASSERT_TRUE(TreeOf(*Form)->Selected());
     EXPECT_EQ(TreeOf(*Form)->Selected()->Text(), folder);
     ASSERT_EQ(Boxes.Seen.size(), 1u);

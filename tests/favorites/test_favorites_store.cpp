@@ -467,3 +467,48 @@ TEST_F(FavoritesStore, AnUnreadableHistoryOrExclusionsFileIsKeptAsBad) {
 }
 
 } // namespace
+
+// A folder lists in one order however it is reached: at the start, on opening, after a refresh,
+// listed in full as a check of all links lists it, and from the snapshot of the next run.
+TEST_F(FavoritesStore, AFolderShowsInOneOrderAfterRefreshAndRestart) {
+    const std::vector<std::string> links = {"apple", "cherry", "ähnlich", "zulu", "123",
+                                            "ostrich", "Émile", "ß", "Readme", "README"};
+    const std::vector<std::string> folders = {"Banana", "Äpfel", "Zebra", "10 Links", "2 Links",
+                                              "_under", "Éclair dir", "Ösen", "über", "Ω omega"};
+    for (const std::string& name : links)
+        Shortcut("Mixed/" + name + ".url", "http://example.org/");
+    for (const std::string& name : folders)
+        Disk.createDir("Favorites/Mixed/" + name);
+    const std::vector<std::string> expected = {
+        "10 Links", "123",    "2 Links", "apple",      "Banana", "cherry",  "ostrich",
+        "README",   "Readme", "Zebra",   "zulu",       "_under", "ähnlich", "Äpfel",
+        "Éclair dir", "Émile", "Ösen",   "über",       "ß",      "Ω omega"};
+    const auto shown = [](const TFavoritesStore& Shown) {
+        std::vector<std::string> texts;
+        const TMSTreeNode* mixed = Shown.RootNode()->GetFirstChild();
+        for (const TMSTreeNode* child = mixed->GetFirstChild(); child;
+             child = child->GetNextSibling())
+            texts.push_back(child->Text());
+        return texts;
+    };
+
+    EXPECT_FALSE(Store.Start(Runner()));
+    Store.OpenFolder(Listed("Mixed"));
+    EXPECT_EQ(shown(Store), expected);
+    Store.Refresh();
+    Store.OpenFolder(Listed("Mixed"));
+    EXPECT_EQ(shown(Store), expected);
+    Store.RefreshInFull();
+    EXPECT_EQ(shown(Store), expected);
+    Store.Close(Runner());
+
+    TMSTreeNodes nextItems;
+    TFavoritesStore next{nextItems, Disk.pathOf("data")};
+    next.SetFavoritesPath(Disk.pathOf("Favorites"));
+    EXPECT_TRUE(next.Start(Runner())); // from the snapshot
+    EXPECT_EQ(shown(next), expected);
+    next.Refresh();
+    next.OpenFolder(next.RootNode()->GetFirstChild());
+    EXPECT_EQ(shown(next), expected);
+    EXPECT_TRUE(Failures.empty());
+}

@@ -89,7 +89,7 @@ protected:
     std::vector<std::string> Asked;
 };
 
-TEST_F(TreeLoader, RefreshListsTheTopLevelInDiskOrderWithPlaceholders) {
+TEST_F(TreeLoader, RefreshListsTheTopLevelInNameOrderWithPlaceholders) {
     File("Daily.News.url", "[InternetShortcut]\nURL=http://example.org/\n");
     File("readme");
     File("desktop.ini");
@@ -105,14 +105,9 @@ TEST_F(TreeLoader, RefreshListsTheTopLevelInDiskOrderWithPlaceholders) {
     EXPECT_EQ(root->Text(), Context.FavoritesPath);
     EXPECT_EQ(root->ImageIndex(), 5);
     EXPECT_EQ(root->SelectedIndex(), 6);
-    // The order is the file system's own, whatever it is.
-    std::vector<std::string> expected;
-    for (const auto& entry : fs::directory_iterator(Fav(""))) {
-        const std::string name = entry.path().filename().string();
-        if (name[0] == '.')
-            continue;
-        expected.push_back(entry.is_directory() ? name : name.substr(0, name.rfind('.')));
-    }
+    // Names compared without case, folders and links mixed, whatever order the disk gives.
+    const std::vector<std::string> expected = {"Daily.News", "desktop", "Empty", "readme",
+                                               "Tech.News"};
     EXPECT_EQ(ChildTexts(root), expected);
     EXPECT_EQ(Shape(Child(root, "Tech.News")), "Tech.News 5/6 [mosswick_temp_node 0/0]");
     EXPECT_EQ(Shape(Child(root, "Empty")), "Empty 5/6 [mosswick_temp_node 0/0]");
