@@ -34,3 +34,9 @@ void ShowMessage(const std::string& Text) {
     SetPlainText(box, QString::fromStdString(Text));
     box.exec();
 }
+
+void ShowPlainText(QWidget* Owner, QMessageBox::Icon Icon, const std::string& Text) {
+    QMessageBox box(Icon, ApplicationTitle, QString::fromStdString(Text), QMessageBox::Ok, Owner);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}

@@ -6,6 +6,7 @@
 // titled "Mosswick" with an error icon and an OK button, and the program goes on. No exception
 // ever travels into the event loop.
 
+#include <QMessageBox>
 #include <QString>
 #include <string>
 #include <utility>
@@ -31,3 +32,7 @@ template <class THandler> void RunHandler(THandler&& Handler) noexcept {
 
 // A plain message: a box titled "Mosswick" with the text and an OK button; waits for the user.
 void ShowMessage(const std::string& Text);
+
+// A box titled "Mosswick" over Owner with Icon, Text and an OK button. Text from outside (file
+// names, what a file held) is shown as it is, never as markup.
+void ShowPlainText(QWidget* Owner, QMessageBox::Icon Icon, const std::string& Text);

@@ -25,13 +25,6 @@ namespace {
 
 constexpr const char* WorkingOnlyFilter = "Bookmark file, working links only (*.html)";
 
-// Text from outside (file names, what a file held) is shown as it is, never as markup.
-void ShowPlainText(QWidget* Owner, QMessageBox::Icon Icon, const std::string& Text) {
-    QMessageBox box(Icon, ApplicationTitle, QString::fromStdString(Text), QMessageBox::Ok, Owner);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
-}
-
 std::string ImportFileDialog(QWidget* Owner) {
     QFileDialog dialog(Owner, "Import bookmarks", QDir::homePath());
     dialog.setFileMode(QFileDialog::ExistingFile);
