@@ -36,8 +36,8 @@ const TOrderCase kOrderCases[] = {
     {"\uFFFD", "\xff", "U+FFFD itself and a bad byte: by their bytes"},
     {"\xc0\x80", "\xc0\x81", "overlong forms are no characters"},
     {"\xed\xa0\x80", "\xed\xa0\x81", "surrogates are no characters"},
-    {"\xf4\x90\x80\x80", "\xf5", "nothing beyond U+10FFFF"},
-    {std::string("a\0b", 3).c_str(), "a\x01", "a control byte by its code point"},
+    {"\xf4\x90\x80\x80", "\xf4\x8f\xbf\xbf", "beyond U+10FFFF each byte is U+FFFD"},
+    {"a\x01", "a!", "a control byte by its code point"},
 };
 
 TEST(ListingOrder, ComparesNamesWithoutCaseThenByBytes) {
