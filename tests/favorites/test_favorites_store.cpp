@@ -492,6 +492,7 @@ TEST_F(FavoritesStore, AFolderShowsInOneOrderAfterRefreshAndRestart) {
         return texts;
     };
 
+    Disk.createDir("data");
     EXPECT_FALSE(Store.Start(Runner()));
     Store.OpenFolder(Listed("Mixed"));
     EXPECT_EQ(shown(Store), expected);
