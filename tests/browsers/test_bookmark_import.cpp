@@ -427,7 +427,8 @@ TEST_F(BookmarkExport, WorkingLinksOnlyAndOneFolder) {
     EXPECT_EQ(fileOrder, treeOrder);
 }
 
-// The store lists a folder that an import just made without listing the rest anew.
+// The store lists a folder that an import just made without listing the rest anew, in the place
+// a refresh would give it ("Imported" comes before "Old").
 TEST_F(BookmarkExport, NewFolderJoinsTheListedTree) {
     Shortcut("Old.url", "http://old/", 1600000001);
     Store.SetFavoritesPath(Favorites);
@@ -435,7 +436,7 @@ TEST_F(BookmarkExport, NewFolderJoinsTheListedTree) {
     const TImportResult result = Import(ReadBookmarkSource(FixturePath("safari.html")).Tree);
     TMSTreeNode* added = Store.ListNewTopEntry(result.FolderName);
     ASSERT_TRUE(added);
-    EXPECT_EQ(added, Store.RootNode()->GetLastChild());
+    EXPECT_EQ(added, Store.RootNode()->GetFirstChild());
     EXPECT_EQ(added->Text(), "Imported");
     EXPECT_TRUE(IsFolderNode(added));
     EXPECT_EQ(Store.ListNewTopEntry("not there"), nullptr);
