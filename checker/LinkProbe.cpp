@@ -3,6 +3,7 @@
 #include "checker/AnswerMeaning.h"
 #include "checker/IssuerFetch.h"
 #include "checker/ProbeReason.h"
+#include "core/HtmlReading.h"
 #include "core/LinkImage.h"
 #include "core/ProgramInfo.h"
 #include "platform/AsciiText.h"
@@ -358,7 +359,10 @@ TAttempt RunTransfer(const std::string& Url, bool FtpNoBody, const TProbeParams&
 bool InitNetworking() {
     static std::once_flag once;
     static bool ready = false;
-    std::call_once(once, [] { ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+    std::call_once(once, [] {
+        PrepareHtmlParser(); // the workers read pages with it
+        ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    });
     return ready;
 }
 

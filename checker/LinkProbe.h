@@ -13,8 +13,9 @@
 #include <string_view>
 #include <vector>
 
-// Sets up libcurl for the whole process. Called once at start-up, before any worker thread
-// exists; further calls do nothing. False when libcurl could not be set up.
+// Sets up libcurl, and the HTML parser the checks read pages with, for the whole process. Called
+// once at start-up, before any worker thread exists; further calls do nothing. False when libcurl
+// could not be set up.
 bool InitNetworking();
 
 // The running executable's file name, with extension and without folder: the name the checks

@@ -22,7 +22,7 @@ constexpr unsigned kStopInterval = 1024;
 // none of them, or that it may not close, costs a look at all of them. Real documents have few
 // such tags and few elements open; a hostile one can have millions of both. This many looks in
 // all end the reading.
-constexpr std::size_t kMaxEndTagLooks = std::size_t(1) << 30;
+constexpr std::size_t kMaxEndTagLooks = std::size_t(1) << 28;
 
 std::string_view View(const xmlChar* Text) {
     return Text ? std::string_view(reinterpret_cast<const char*>(Text)) : std::string_view();

@@ -187,11 +187,14 @@ std::string_view MetaCharsetLabel(std::string_view Html, std::size_t Window) {
 }
 
 std::string Utf8FromCharset(std::string_view Bytes, std::string_view Charset) {
+    const QByteArrayView bytes(Bytes.data(), static_cast<qsizetype>(Bytes.size()));
+    if ((Charset.empty() || Charset == "UTF-8") && bytes.isValidUtf8())
+        return std::string(Bytes); // the common case, taken as it is
     const std::string name = Charset.empty() ? std::string("UTF-8") : std::string(Charset);
     QStringDecoder decoder(name.c_str(), QStringConverter::Flag::Stateless);
     if (!decoder.isValid())
         decoder = QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = decoder(QByteArrayView(Bytes.data(), static_cast<qsizetype>(Bytes.size())));
+    QString text = decoder(bytes);
     // Some decoders mark a sequence they cannot read with the substitute control character
     // instead of U+FFFD; a lone surrogate is no character either.
     for (qsizetype i = 0; i < text.size(); ++i) {

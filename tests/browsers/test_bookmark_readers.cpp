@@ -238,6 +238,10 @@ TEST(NetscapeFile, HostileFilesEndInATreeOrAMessage) {
         {"the same shapes without a doctype",
          Repeat("<dl><dt><a href=x>x</a><select><svg><title><math><table>", 500), ""},
         {"many unclosed pictures", std::string(FileHead) + Repeat("<svg><math>", 50000), ""},
+        {"end tags that close nothing, under a hundred thousand open entries",
+         std::string(FileHead) + Repeat("<DT><A HREF=\"http://a/\">A</A>\n", 100000) +
+             Repeat("</q>", 200000) + "</DL>",
+         ""},
         {"elements nested past the parser's depth",
          std::string(FileHead) + Repeat("<div>", 1000) + "<DT><A HREF=\"http://a/\">A</A></DL>",
          ""},
