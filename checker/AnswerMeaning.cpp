@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
 #include <cctype>
@@ -94,6 +95,30 @@ constexpr std::string_view kForSaleWords[] = {"for sale", "zu verkaufen", "zum v
                                               "à vendre", "en venta",     "a la venta",
                                               "te koop",  "in vendita",   "à venda"};
 
+// What a registrar, a hosting company or a resolver puts where a site used to be, in a title or a
+// heading. Few and plain: a live page that speaks of them is told apart by the site's answer for
+// a missing page.
+constexpr std::string_view kPlaceholderPhrases[] = {
+    "this domain has expired",        "this domain name has expired",
+    "domain name has expired",        "domain is pending deletion",
+    "domain is pending renewal",      "this account has been suspended",
+    "account has been suspended",     "hosting account is suspended",
+    "we can't find this site",        "we can’t find this site",
+    "could not find a website at"};
+// Titles that are the whole of a placeholder's: a bare web server's own welcome page, or a
+// one-line notice.
+constexpr std::string_view kPlaceholderTitles[] = {
+    "welcome to nginx!",
+    "it works!",
+    "apache2 ubuntu default page: it works",
+    "apache2 debian default page: it works",
+    "test page for the apache http server",
+    "test page for the nginx http server",
+    "iis windows server",
+    "account suspended",
+    "domain expired",
+    "domain has expired"};
+
 // Services that fill parked domains with their pages, and markets that sell domains.
 constexpr std::string_view kParkingHosts[] = {"sedoparking.com", "parkingcrew.net", "bodis.com",
                                               "parklogic.com",   "dsparking.com",   "above.com"};
@@ -131,10 +156,6 @@ std::string Folded(const QString& Text) {
 QUrl ParsedUrl(std::string_view Address) {
     return QUrl(QString::fromUtf8(Address.data(), static_cast<qsizetype>(Address.size())),
                 QUrl::TolerantMode);
-}
-
-std::string HostOf(std::string_view Address) {
-    return Folded(ParsedUrl(Address).host(QUrl::FullyEncoded));
 }
 
 bool IsOnHost(std::string_view Host, std::string_view Domain) {
@@ -266,6 +287,17 @@ bool HasSignInForm(const TPageFacts& Page, std::string_view FinalUrl) {
 
 } // namespace
 
+std::string HostOf(std::string_view Address) {
+    return Folded(ParsedUrl(Address).host(QUrl::FullyEncoded));
+}
+
+std::string SiteKeyOf(std::string_view Address) {
+    const QUrl url = ParsedUrl(Address);
+    const QString scheme = url.scheme().toLower();
+    const int port = url.port(scheme == QStringLiteral("https") ? 443 : 80);
+    return scheme.toStdString() + "://" + HostOf(Address) + ":" + std::to_string(port);
+}
+
 bool IsRefusingStatus(long Status) {
     if (Status == 401 || Status == 403 || Status == 429)
         return true;
@@ -358,10 +390,10 @@ bool IsSameSite(std::string_view Url, std::string_view FinalUrl) {
     return !IsIpAddress(from) && !IsIpAddress(to) && SiteOf(from) == SiteOf(to);
 }
 
-TAnswerSignal MeaningOfAnswer(const TFinalAnswer& Answer) {
-    const TPageFacts page = IsPageContentType(Answer.ContentType) && !Answer.Body.empty()
-                                ? ReadPage(Answer.Body, Answer.ContentType)
-                                : TPageFacts{};
+namespace {
+
+// What the page of an answer shows beyond its status, before any comparison.
+TAnswerSignal SignalOfPage(const TFinalAnswer& Answer, const TPageFacts& page) {
     const bool challengeHeader = FoldedText(Answer.Mitigated) == "challenge";
     const long status = Answer.Status;
     if (IsRefusingStatus(status))
@@ -384,6 +416,8 @@ TAnswerSignal MeaningOfAnswer(const TFinalAnswer& Answer) {
     // A bookmark of a page about the number 404 or about "not found" is not a dead page.
     if (!MentionsNotFound(Answer.Url) && (SaysNotFound(page.Title) || SaysNotFound(page.Heading)))
         return TAnswerSignal::asNotFoundPage;
+    if (IsPlaceholderPage(page))
+        return TAnswerSignal::asPlaceholder;
     if (redirected && sameSite &&
         (IsSignInPath(ParsedUrl(Answer.FinalUrl).path(QUrl::FullyEncoded).toStdString()) ||
          page.PasswordField || HasSignInForm(page, Answer.FinalUrl)))
@@ -391,4 +425,151 @@ TAnswerSignal MeaningOfAnswer(const TFinalAnswer& Answer) {
     if (redirected && IsSentToFrontPage(Answer.Url, Answer.FinalUrl))
         return TAnswerSignal::asFrontPage;
     return TAnswerSignal::asNone;
+}
+
+bool IsWordSignal(TAnswerSignal Signal) {
+    return Signal == TAnswerSignal::asNotFoundPage || Signal == TAnswerSignal::asPlaceholder;
+}
+
+bool IsReal404(long Status) {
+    return Status == 404 || Status == 410;
+}
+
+// The signal once the site's answer for a missing page is known. A real "not found" for nonsense
+// shows that the site tells missing pages apart: a page it answers differently exists, whatever
+// its words say. The same page for nonsense and for the bookmark, with a dead page's signal, is
+// the site's answer for every missing page. The same page with no such signal (one page shell
+// for every path) says nothing.
+TAnswerSignal Compared(TAnswerSignal Signal, const TFinalAnswer& Answer, const TPageFacts& Page) {
+    const TMissingPageAnswer* missing = Answer.Missing;
+    if (!missing || missing->Status == 0 || Answer.Status < 200 || Answer.Status > 299)
+        return Signal;
+    const bool same = IsSamePage(Answer.Url, Answer.FinalUrl, Page, missing->Url,
+                                 missing->FinalUrl, missing->Page);
+    if (IsReal404(missing->Status) && IsWordSignal(Signal) && !same)
+        return TAnswerSignal::asNone;
+    const bool deadSignal = IsWordSignal(Signal) || Signal == TAnswerSignal::asParked ||
+                            Signal == TAnswerSignal::asFrontPage;
+    if (missing->Status >= 200 && missing->Status <= 299 && same && deadSignal)
+        return TAnswerSignal::asSoftNotFound;
+    return Signal;
+}
+
+// The words of a text, folded, less those of the paths given.
+std::vector<QString> WordsOf(const std::string& Text, const std::vector<QString>& Left) {
+    static const QRegularExpression nonWord(QStringLiteral("[^\\p{L}\\p{N}]+"));
+    std::vector<QString> words;
+    for (const QString& word :
+         QString::fromStdString(FoldedText(Text)).split(nonWord, Qt::SkipEmptyParts)) {
+        if (std::find(Left.begin(), Left.end(), word) == Left.end())
+            words.push_back(word);
+    }
+    std::sort(words.begin(), words.end());
+    return words;
+}
+
+std::vector<QString> PathWords(std::string_view Url) {
+    static const QRegularExpression nonWord(QStringLiteral("[^\\p{L}\\p{N}]+"));
+    std::vector<QString> words;
+    for (const QString& word : ParsedUrl(Url).path(QUrl::FullyDecoded).toCaseFolded().split(
+             nonWord, Qt::SkipEmptyParts))
+        words.push_back(word);
+    return words;
+}
+
+} // namespace
+
+TAnswerOutcome JudgeAnswer(const TFinalAnswer& Answer) {
+    const TPageFacts page = IsPageContentType(Answer.ContentType) && !Answer.Body.empty()
+                                ? ReadPage(Answer.Body, Answer.ContentType)
+                                : TPageFacts{};
+    TAnswerOutcome outcome;
+    outcome.Signal = Compared(SignalOfPage(Answer, page), Answer, page);
+    outcome.Reachable = Answer.Status >= 200 && Answer.Status <= 399;
+    switch (outcome.Signal) {
+    case TAnswerSignal::asRefused:
+    case TAnswerSignal::asChallenge:
+        outcome.Reachable = false;
+        outcome.Blocked = true;
+        break;
+    case TAnswerSignal::asParked:
+    case TAnswerSignal::asNotFoundPage:
+    case TAnswerSignal::asFrontPage:
+    case TAnswerSignal::asSoftNotFound:
+    case TAnswerSignal::asPlaceholder:
+        outcome.Reachable = false;
+        break;
+    case TAnswerSignal::asLoginPage:
+        outcome.Reachable = true;
+        break;
+    case TAnswerSignal::asNone:
+        break;
+    }
+    return outcome;
+}
+
+TAnswerSignal MeaningOfAnswer(const TFinalAnswer& Answer) {
+    return JudgeAnswer(Answer).Signal;
+}
+
+bool WantsMissingPageAnswer(TAnswerSignal Signal, std::string_view Url) {
+    const bool comparable = IsWordSignal(Signal) || Signal == TAnswerSignal::asParked ||
+                            Signal == TAnswerSignal::asFrontPage;
+    const QUrl url = ParsedUrl(Url);
+    return comparable && url.isValid() && !url.host().isEmpty() &&
+           !(IsFrontPagePath(PathParts(url)) && url.query().isEmpty());
+}
+
+std::string MissingPageAddress(std::string_view Url, unsigned Seed) {
+    QUrl url = ParsedUrl(Url);
+    if (!url.isValid() || url.host().isEmpty())
+        return {};
+    const QString path = url.path(QUrl::FullyDecoded);
+    const qsizetype slash = path.lastIndexOf('/');
+    const QString folder = slash < 0 ? QStringLiteral("/") : path.left(slash + 1);
+    const QString last = path.mid(slash + 1);
+    const qsizetype dot = last.lastIndexOf('.');
+    const QString extension = dot > 0 ? last.mid(dot) : QString();
+    // Letters and digits no site names a page by; the seed only varies them.
+    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned state = Seed * 2654435761u + 0x9E3779B9u;
+    QString name = QStringLiteral("mw");
+    for (int i = 0; i < 18; ++i) {
+        state = state * 1103515245u + 12345u;
+        name += QLatin1Char(kAlphabet[(state >> 16) % 36]);
+    }
+    url.setPath(folder + name + extension, QUrl::DecodedMode);
+    url.setQuery(QString());
+    url.setFragment(QString());
+    return url.toString(QUrl::FullyEncoded).toStdString();
+}
+
+bool IsSamePage(std::string_view Url, std::string_view FinalUrl, const TPageFacts& Page,
+                std::string_view OtherUrl, std::string_view OtherFinalUrl,
+                const TPageFacts& OtherPage) {
+    if (!FinalUrl.empty() && FinalUrl == OtherFinalUrl)
+        return true;
+    if (FoldedText(Page.Title) != FoldedText(OtherPage.Title))
+        return false;
+    std::vector<QString> paths = PathWords(Url);
+    for (QString& word : PathWords(OtherUrl))
+        paths.push_back(std::move(word));
+    const std::vector<QString> words = WordsOf(Page.Text, paths);
+    const std::vector<QString> others = WordsOf(OtherPage.Text, paths);
+    std::vector<QString> common;
+    std::set_intersection(words.begin(), words.end(), others.begin(), others.end(),
+                          std::back_inserter(common));
+    const std::size_t most = std::max(words.size(), others.size());
+    // "Nearly": a date, a request number or a suggestion or two may differ.
+    return most == 0 || common.size() * 10 >= most * 9;
+}
+
+bool IsPlaceholderPage(const TPageFacts& Page) {
+    std::vector<std::string> texts{FoldedText(Page.Title)};
+    for (const auto& heading : Page.Headings)
+        texts.push_back(FoldedText(heading));
+    return std::any_of(texts.begin(), texts.end(), [](const std::string& Text) {
+        return ContainsAny(Text, kPlaceholderPhrases);
+    }) || IsOneOf(TitleParts(texts.front()).front(), kPlaceholderTitles) ||
+           IsOneOf(texts.front(), kPlaceholderTitles);
 }

@@ -272,6 +272,8 @@ void TCheckDispatcher::AddToRun(int Links) {
     if (!FRunOpen) {
         FProgress = {};
         FRunOpen = true;
+        // How sites answer missing pages is asked once per site in a run, not once per link.
+        FProbe.MissingPages = std::make_shared<TMissingPageAnswers>();
     }
     FProgress.Total += Links;
     ReportProgress(true);

@@ -2,6 +2,7 @@
 
 #include "checker/AnswerMeaning.h"
 #include "checker/IssuerFetch.h"
+#include "checker/PageReading.h"
 #include "checker/ProbeReason.h"
 #include "core/HtmlReading.h"
 #include "core/LinkImage.h"
@@ -16,6 +17,9 @@
 #include <cctype>
 #include <curl/curl.h>
 #include <functional>
+#include <future>
+#include <optional>
+#include <random>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
@@ -76,21 +80,12 @@ struct TTransfer {
     std::chrono::milliseconds BodyTimeout{0};
     std::chrono::steady_clock::time_point BodyDeadline;
     std::string Body;
-    // The response whose header lines are arriving: its status, and whether it names a
-    // further address (libcurl then follows it, so it is not the final one).
+    // The header of the response whose lines are arriving, and the final one's, taken whole
+    // when its blank line comes.
     bool InHeader = false;
-    long HeaderStatus = 0;
-    bool HeaderLocation = false;
-    // What the reason of the verdict needs: the phrase and Retry-After of the response under
-    // way, the redirections passed and the address of the last one.
-    std::string HeaderPhrase;
-    std::string HeaderRetryAfter;
-    std::string HeaderMitigated;
-    std::string HeaderContentType;
-    std::string Phrase;
-    std::string RetryAfter;
-    std::string Mitigated;
-    std::string ContentType;
+    TAnswerHead Head;
+    TAnswerHead Final;
+    // The redirections passed, and the address of the last one.
     std::vector<int> RedirectStatuses;
     std::string Location;
 };
@@ -134,40 +129,38 @@ long ParseStatusLine(std::string_view Line) {
 size_t OnHeaderLine(char* Data, size_t Size, size_t Count, void* User) {
     auto& transfer = *static_cast<TTransfer*>(User);
     const std::string_view line(Data, Size * Count);
+    TAnswerHead& head = transfer.Head;
     if (StartsWithAsciiText(line, "HTTP/")) {
         transfer.InHeader = true;
-        transfer.HeaderStatus = ParseStatusLine(line);
-        transfer.HeaderLocation = false;
+        head = {};
+        head.Status = ParseStatusLine(line);
         // Kept as sent, but short: a server may send a status line of any length. The reason
         // makes the texts of the answer safe (ProbeReason.h).
-        transfer.HeaderPhrase = StatusPhrase(line).substr(0, 4 * kMaxPhraseLength);
-        transfer.HeaderRetryAfter.clear();
-        transfer.HeaderMitigated.clear();
-        transfer.HeaderContentType.clear();
+        head.Phrase = StatusPhrase(line).substr(0, 4 * kMaxPhraseLength);
     } else if (transfer.InHeader && StartsWithAsciiText(line, "Location:")) {
-        transfer.HeaderLocation = true;
+        head.Location = true;
         transfer.Location = HeaderValue(line).substr(0, kMaxLocationLength);
     } else if (transfer.InHeader && StartsWithAsciiText(line, "Retry-After:")) {
-        transfer.HeaderRetryAfter = HeaderValue(line).substr(0, 4 * kMaxRetryAfterLength);
+        head.RetryAfter = HeaderValue(line).substr(0, 4 * kMaxRetryAfterLength);
     } else if (transfer.InHeader && StartsWithAsciiText(line, "cf-mitigated:")) {
-        transfer.HeaderMitigated = HeaderValue(line).substr(0, 256);
+        head.Mitigated = HeaderValue(line).substr(0, 256);
     } else if (transfer.InHeader && StartsWithAsciiText(line, "Content-Type:")) {
-        transfer.HeaderContentType = HeaderValue(line).substr(0, 1024);
+        head.ContentType = HeaderValue(line).substr(0, 1024);
+    } else if (transfer.InHeader && StartsWithAsciiText(line, "Refresh:")) {
+        // One past what is followed, so that a longer one is seen to be too long.
+        head.Refresh = HeaderValue(line).substr(0, kMaxLocationLength + 64);
     } else if (transfer.InHeader && (line == "\r\n" || line == "\n")) {
         transfer.InHeader = false;
-        const long status = transfer.HeaderStatus;
+        const long status = head.Status;
         const bool interim = status >= 100 && status <= 199;
-        const bool followed = status >= 300 && status <= 399 && transfer.HeaderLocation;
+        const bool followed = status >= 300 && status <= 399 && head.Location;
         if (followed)
             transfer.RedirectStatuses.push_back(static_cast<int>(status));
         if (!interim && !followed) {
-            transfer.Phrase = transfer.HeaderPhrase;
-            transfer.RetryAfter = transfer.HeaderRetryAfter;
-            transfer.Mitigated = transfer.HeaderMitigated;
-            transfer.ContentType = transfer.HeaderContentType;
+            transfer.Final = std::move(head);
             transfer.FinalSeen = true;
             transfer.WantBody =
-                IsPageWorthReading(status) && IsPageContentType(transfer.ContentType);
+                IsPageWorthReading(status) && IsPageContentType(transfer.Final.ContentType);
             if (!transfer.WantBody) {
                 transfer.Stopped = true;
                 return 0; // ends the transfer with CURLE_WRITE_ERROR; the status stays readable
@@ -208,8 +201,6 @@ size_t OnData(char* Data, size_t Size, size_t Count, void* User) {
     return 0;
 }
 
-using TAttempt = TTransferFacts;
-
 struct TMultiDeleter {
     void operator()(CURLM* Multi) const { curl_multi_cleanup(Multi); }
 };
@@ -245,11 +236,8 @@ CURLcode Perform(CURL* Easy, const std::atomic<bool>* Abort) {
 }
 
 // What the reason of the verdict needs from a transfer that has run.
-void RecordFacts(CURL* Handle, TTransfer& Transfer, TAttempt& Attempt) {
-    Attempt.Phrase = std::move(Transfer.Phrase);
-    Attempt.RetryAfter = std::move(Transfer.RetryAfter);
-    Attempt.Mitigated = std::move(Transfer.Mitigated);
-    Attempt.ContentType = std::move(Transfer.ContentType);
+void RecordFacts(CURL* Handle, TTransfer& Transfer, TTransferFacts& Attempt) {
+    Attempt.Final = std::move(Transfer.Final);
     Attempt.Body = std::move(Transfer.Body);
     Attempt.Location = std::move(Transfer.Location);
     Attempt.RedirectStatuses = std::move(Transfer.RedirectStatuses);
@@ -280,9 +268,9 @@ bool AppendLines(std::unique_ptr<curl_slist, TListDeleter>& List,
     return true;
 }
 
-TAttempt RunTransfer(const std::string& Url, bool FtpNoBody, const TProbeParams& Params,
+TTransferFacts RunTransfer(const std::string& Url, bool FtpNoBody, const TProbeParams& Params,
                      std::chrono::milliseconds TotalTimeout, TChainHelp& Help) {
-    TAttempt attempt;
+    TTransferFacts attempt;
     std::unique_ptr<CURL, TEasyDeleter> easy(curl_easy_init());
     if (!easy)
         return attempt;
@@ -416,10 +404,10 @@ namespace {
 
 // One test of the address: the transfer, and for an FTP folder named without its closing slash
 // the second ask as a folder, within Budget.
-TAttempt TestOnce(const std::string& Url, bool Ftp, const TProbeParams& Params,
+TTransferFacts TestOnce(const std::string& Url, bool Ftp, const TProbeParams& Params,
                   std::chrono::milliseconds Budget, TChainHelp& Help) {
     const auto start = std::chrono::steady_clock::now();
-    TAttempt attempt = RunTransfer(Url, Ftp, Params, Budget, Help);
+    TTransferFacts attempt = RunTransfer(Url, Ftp, Params, Budget, Help);
     // An FTP folder named without its closing slash is first asked for as a file; it exists
     // all the same, so it is asked for once more as a folder, within the same time budget.
     if (Ftp && attempt.Code == CURLE_REMOTE_FILE_NOT_FOUND && !Url.empty() && Url.back() != '/') {
@@ -475,7 +463,7 @@ std::vector<TCertificate> FetchNextIssuer(X509* Certificate, std::vector<std::st
 
 // A chain that failed only for want of an issuer the server left out is checked again with the
 // issuers the certificates name, fetched, as untrusted intermediates: one level up each round.
-TAttempt WithFetchedIssuers(TAttempt Attempt, const std::string& Url, const TProbeParams& Params,
+TTransferFacts WithFetchedIssuers(TTransferFacts Attempt, const std::string& Url, const TProbeParams& Params,
                             TChainHelp& Help,
                             const std::function<std::chrono::milliseconds()>& Left) {
     std::vector<std::string> tried;
@@ -494,25 +482,116 @@ TAttempt WithFetchedIssuers(TAttempt Attempt, const std::string& Url, const TPro
     return Attempt;
 }
 
-// What the page of the final answer changes in the verdict its status gives.
-void ApplySignal(TProbeOutcome& Outcome) {
-    switch (Outcome.Reason.Signal) {
-    case TAnswerSignal::asRefused:
-    case TAnswerSignal::asChallenge:
-        Outcome.Reachable = false;
-        Outcome.Blocked = true;
-        break;
-    case TAnswerSignal::asParked:
-    case TAnswerSignal::asNotFoundPage:
-    case TAnswerSignal::asFrontPage:
-        Outcome.Reachable = false;
-        break;
-    case TAnswerSignal::asLoginPage:
-        Outcome.Reachable = true;
-        break;
-    case TAnswerSignal::asNone:
-        break;
+// Target resolved against the address of the page that named it; empty unless the result is an
+// http or https address (a page may name javascript:, data: or file: as well).
+std::string ResolvedWebAddress(const std::string& Base, const std::string& Target) {
+    std::unique_ptr<CURLU, TUrlDeleter> parsed(curl_url());
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, Base.c_str(), 0) != CURLUE_OK ||
+        curl_url_set(parsed.get(), CURLUPART_URL, Target.c_str(), 0) != CURLUE_OK)
+        return {};
+    char* raw = nullptr;
+    if (curl_url_get(parsed.get(), CURLUPART_URL, &raw, 0) != CURLUE_OK || !raw)
+        return {};
+    std::unique_ptr<char, TCharDeleter> address(raw);
+    const std::string resolved = address.get();
+    const std::string scheme = ExplicitScheme(resolved);
+    return scheme == "http" || scheme == "https" ? resolved : std::string();
+}
+
+// True when Text holds "refresh" in any letter case: only then is a page read for one.
+bool MayHoldRefresh(std::string_view Text) {
+    constexpr std::string_view kWord = "refresh";
+    return std::search(Text.begin(), Text.end(), kWord.begin(), kWord.end(), [](char A, char B) {
+               return std::tolower(static_cast<unsigned char>(A)) == B;
+           }) != Text.end();
+}
+
+// Where the final page of Attempt sends the browser on by itself, soon enough to count as a
+// redirection: its Refresh header, else the <meta http-equiv="refresh"> of its head. Empty when
+// nowhere a check may follow.
+std::string PageRefreshTarget(const TTransferFacts& Attempt, const std::string& Url) {
+    if (!Attempt.Finished() || Attempt.Ftp || Attempt.Status < 200 || Attempt.Status > 299)
+        return {};
+    std::optional<TRefresh> refresh;
+    if (!Attempt.Final.Refresh.empty())
+        refresh = ReadRefresh(Attempt.Final.Refresh, kMaxLocationLength);
+    else if (IsPageContentType(Attempt.Final.ContentType) && MayHoldRefresh(Attempt.Body))
+        refresh = ReadRefresh(ReadPage(Attempt.Body, Attempt.Final.ContentType).Refresh,
+                              kMaxLocationLength);
+    if (!refresh || refresh->Delay > kMaxRefreshDelay)
+        return {};
+    return ResolvedWebAddress(Attempt.EffectiveUrl.empty() ? Url : Attempt.EffectiveUrl,
+                              refresh->Target);
+}
+
+// Follows the pages that send the browser on by themselves, as redirections are followed:
+// within the same limit of hops, counted together with them, and the check's time. A page's hop
+// is kept with the page's own status. A loop ends at the limit as a redirection loop does.
+TTransferFacts FollowPageRefreshes(TTransferFacts Attempt, const std::string& Url,
+                                   const TProbeParams& Params,
+                                   const std::function<std::chrono::milliseconds()>& Left) {
+    for (std::string target = PageRefreshTarget(Attempt, Url); !target.empty();
+         target = PageRefreshTarget(Attempt, Url)) {
+        std::vector<int> hops = std::move(Attempt.RedirectStatuses);
+        hops.push_back(static_cast<int>(Attempt.Status));
+        if (hops.size() > static_cast<std::size_t>(kMaxRedirects)) {
+            Attempt.Code = CURLE_TOO_MANY_REDIRECTS;
+            Attempt.Stopped = false;
+            Attempt.RedirectStatuses = std::move(hops);
+            break;
+        }
+        const std::chrono::milliseconds left = Left();
+        if (left.count() <= 0 || (Params.Abort && Params.Abort->load())) {
+            Attempt.Code = CURLE_OPERATION_TIMEDOUT;
+            Attempt.Stopped = false;
+            Attempt.RedirectStatuses = std::move(hops);
+            break;
+        }
+        TChainHelp help;
+        TTransferFacts next = TestOnce(target, false, Params, left, help);
+        hops.insert(hops.end(), next.RedirectStatuses.begin(), next.RedirectStatuses.end());
+        next.RedirectStatuses = std::move(hops);
+        if (next.EffectiveUrl.empty())
+            next.EffectiveUrl = target;
+        Attempt = std::move(next);
+        if (Attempt.RedirectStatuses.size() > static_cast<std::size_t>(kMaxRedirects)) {
+            Attempt.Code = CURLE_TOO_MANY_REDIRECTS;
+            Attempt.Stopped = false;
+            break;
+        }
     }
+    return Attempt;
+}
+
+// What the site answers for MissingUrl, within Budget; a status of 0 when no answer came.
+TMissingPageAnswer AskMissingPage(const std::string& MissingUrl, const TProbeParams& Params,
+                                  std::chrono::milliseconds Budget) {
+    TMissingPageAnswer answer;
+    answer.Url = MissingUrl;
+    if (Budget.count() <= 0)
+        return answer;
+    TChainHelp help;
+    const TTransferFacts facts = RunTransfer(MissingUrl, false, Params, Budget, help);
+    if (!facts.Finished() || facts.Ftp)
+        return answer;
+    answer.Status = facts.Status;
+    answer.FinalUrl = facts.EffectiveUrl.empty() ? MissingUrl : facts.EffectiveUrl;
+    if (IsPageContentType(facts.Final.ContentType) && !facts.Body.empty())
+        answer.Page = ReadPage(facts.Body, facts.Final.ContentType);
+    return answer;
+}
+
+// The site's answer for a missing page, from the run's memory or asked for now.
+std::optional<TMissingPageAnswer>
+MissingPageOf(const std::string& Url, const TProbeParams& Params,
+              const std::function<std::chrono::milliseconds()>& Left) {
+    const std::string address = MissingPageAddress(Url, static_cast<unsigned>(std::random_device{}()));
+    if (address.empty())
+        return std::nullopt;
+    const auto ask = [&] { return AskMissingPage(address, Params, Left()); };
+    if (!Params.MissingPages)
+        return ask();
+    return Params.MissingPages->Get(SiteKeyOf(Url), ask, Params.Abort.get());
 }
 
 } // namespace
@@ -536,37 +615,92 @@ TProbeOutcome ProbeInternet(const std::string& Url, const TProbeParams& Params) 
         return Params.TotalTimeout - spent();
     };
     TChainHelp help;
-    TAttempt attempt = WithFetchedIssuers(TestOnce(Url, ftp, Params, Params.TotalTimeout, help),
-                                          Url, Params, help, left);
+    TTransferFacts attempt = WithFetchedIssuers(
+        TestOnce(Url, ftp, Params, Params.TotalTimeout, help), Url, Params, help, left);
 
     // A busy server or a reset connection gets one more try, after the wait the server asks
     // for, as long as the check's time budget leaves room for it.
     bool retried = false;
     if (WorthRetrying(attempt)) {
-        const auto delay = RetryDelay(attempt.RetryAfter, Params.RetryWait, std::time(nullptr));
+        const auto delay =
+            RetryDelay(attempt.Final.RetryAfter, Params.RetryWait, std::time(nullptr));
         if (spent() + delay < Params.TotalTimeout && WaitUnlessAborted(delay, Params.Abort.get())) {
             attempt = TestOnce(Url, ftp, Params, left(), help);
             retried = true;
         }
     }
-
     attempt.FetchedIssuer =
         !help.Intermediates.empty() && attempt.Code != CURLE_PEER_FAILED_VERIFICATION;
+    attempt = FollowPageRefreshes(std::move(attempt), Url, Params, left);
+
     outcome.CurlCode = attempt.Code;
     outcome.Detail = attempt.Error;
-    outcome.Reason = ReasonForTransfer(attempt, Url);
-    outcome.Reason.Retried = retried;
-    if (!attempt.Finished())
-        return outcome;
-    if (attempt.Ftp) {
+    TAnswerSignal signal = TAnswerSignal::asNone;
+    if (attempt.Finished() && attempt.Ftp) {
         // The login was taken and the path was found (or its data began to flow).
         outcome.Reachable = true;
-        return outcome;
+    } else if (attempt.Finished()) {
+        const std::string finalUrl = attempt.EffectiveUrl.empty() ? Url : attempt.EffectiveUrl;
+        TFinalAnswer answer{Url,
+                            finalUrl,
+                            attempt.Status,
+                            static_cast<int>(attempt.RedirectStatuses.size()),
+                            attempt.Final.Mitigated,
+                            attempt.Final.ContentType,
+                            attempt.Body};
+        TAnswerOutcome judged = JudgeAnswer(answer);
+        if (WantsMissingPageAnswer(judged.Signal, Url)) {
+            // Its failure changes nothing: the page is judged as if it had not been asked.
+            if (const auto missing = MissingPageOf(Url, Params, left)) {
+                answer.Missing = &*missing;
+                judged = JudgeAnswer(answer);
+            }
+        }
+        outcome.Status = attempt.Status;
+        outcome.Reachable = judged.Reachable;
+        outcome.Blocked = judged.Blocked;
+        signal = judged.Signal;
     }
-    outcome.Status = attempt.Status;
-    outcome.Reachable = attempt.Status >= 200 && attempt.Status <= 399;
-    ApplySignal(outcome);
+    outcome.Reason = ReasonForTransfer(attempt, Url, signal);
+    outcome.Reason.Retried = retried;
     return outcome;
+}
+
+std::optional<TMissingPageAnswer>
+TMissingPageAnswers::Get(const std::string& Key, const std::function<TMissingPageAnswer()>& Ask,
+                         const std::atomic<bool>* Abort) {
+    std::promise<TMissingPageAnswer> promise;
+    std::shared_future<TMissingPageAnswer> answer;
+    bool mine = false;
+    {
+        std::lock_guard lock(FMutex);
+        auto [at, added] = FAnswers.try_emplace(Key);
+        if (added) {
+            at->second = promise.get_future().share();
+            mine = true;
+        }
+        answer = at->second;
+    }
+    if (mine) {
+        // Whatever happens, the threads waiting for it get an answer.
+        TMissingPageAnswer asked;
+        try {
+            asked = Ask();
+            FAsked.fetch_add(1);
+        } catch (...) {
+        }
+        promise.set_value(std::move(asked));
+        return answer.get();
+    }
+    while (answer.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+        if (Abort && Abort->load())
+            return std::nullopt;
+    }
+    return answer.get();
+}
+
+int TMissingPageAnswers::Asked() const {
+    return FAsked.load();
 }
 
 int TLinkVerdict::Image() const {

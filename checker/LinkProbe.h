@@ -4,10 +4,16 @@
 // is, whether a local file exists, and what a web or FTP server answers. The link check worker
 // runs these on its own thread.
 
+#include "checker/AnswerMeaning.h"
 #include "core/CheckReasons.h"
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <future>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,6 +50,26 @@ bool LinkFolderExists(const std::string& Path);
 // never pretends to be a browser.
 std::string CrawlerUserAgent(std::string_view AgentName);
 
+// What sites answer for a page that does not exist, one answer per scheme, host and port,
+// asked for once in a run of checks and kept for every other link of the site. The run's
+// checking threads share it.
+class TMissingPageAnswers {
+public:
+    // The answer kept under Key; when none is, Ask gives it and it is kept. Ask runs once per Key
+    // however many threads want the answer at once: the others wait for it, or until Abort is
+    // raised (then nothing).
+    std::optional<TMissingPageAnswer> Get(const std::string& Key,
+                                          const std::function<TMissingPageAnswer()>& Ask,
+                                          const std::atomic<bool>* Abort);
+    // How many answers were asked for.
+    int Asked() const;
+
+private:
+    std::mutex FMutex;
+    std::map<std::string, std::shared_future<TMissingPageAnswer>> FAnswers;
+    std::atomic<int> FAsked{0};
+};
+
 // How an Internet test is made. The time-outs bound how long a silent or trickling server can
 // hold a check; tests shorten them. A raised Abort flag ends a test under way within a tenth of
 // a second, with no verdict to trust.
@@ -61,9 +87,17 @@ struct TProbeParams {
     std::string CaFile;
     // Host names resolved to fixed addresses, "host:port:address" (CURLOPT_RESOLVE).
     std::vector<std::string> Resolve;
+    // The run's memory of how sites answer missing pages; nil: asked for by each check alone.
+    // The request for a missing page is made inside the check of the link that needs it, so it
+    // passes whatever per-host limit that check passed.
+    std::shared_ptr<TMissingPageAnswers> MissingPages;
 };
 
 inline constexpr int kMaxRedirects = 20;
+// The longest wait, in seconds, before a page sends the browser on by itself (a Refresh header
+// or <meta http-equiv="refresh">) that is still followed as a redirection: a page that waits
+// longer is meant to be read first.
+inline constexpr double kMaxRefreshDelay = 10;
 
 struct TProbeOutcome {
     bool Reachable = false;
@@ -75,9 +109,12 @@ struct TProbeOutcome {
 };
 
 // Opens a web or FTP address directly (no proxy, no cache) and reads the final status. HTTP
-// and HTTPS: working when the final response's status is 200 to 399, unless its page says
-// otherwise (see AnswerMeaning: blocked when the site refuses automated checks, broken when a
-// page answers for a dead one); the start of a page is read for that, at most kMaxPageBytes.
+// and HTTPS: a page that sends the browser on by itself within kMaxRefreshDelay seconds is
+// followed as a redirection; working when the final response's status is 200 to 399, unless its
+// page says otherwise (see JudgeAnswer: blocked when the site refuses automated checks, broken
+// when a page answers for a dead one, compared when need be with the site's answer for an
+// address that surely does not exist); the start of a page is read for that, at most
+// kMaxPageBytes.
 // FTP: working when the server takes the login and the path exists. Everything else is broken.
 // Never throws for anything the server does.
 TProbeOutcome ProbeInternet(const std::string& Url, const TProbeParams& Params);

@@ -17,11 +17,11 @@ bool Contains(std::initializer_list<std::string_view> Names, std::string_view Na
 
 // Text gathered for a title or a heading, blanks run together, cut to kMaxPageText bytes on a
 // character boundary.
-std::string PageText(const std::string& Raw) {
+std::string PageText(const std::string& Raw, std::size_t Limit = kMaxPageText) {
     QByteArray text =
         QString::fromUtf8(Raw.data(), static_cast<qsizetype>(Raw.size())).simplified().toUtf8();
-    if (static_cast<std::size_t>(text.size()) > kMaxPageText) {
-        qsizetype cut = static_cast<qsizetype>(kMaxPageText);
+    if (static_cast<std::size_t>(text.size()) > Limit) {
+        qsizetype cut = static_cast<qsizetype>(Limit);
         while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
             --cut;
         text.truncate(cut);
@@ -76,6 +76,11 @@ public:
             KeepAddress(Facts.Sources, Attributes.Value("src"));
         else if (Name == "form")
             KeepAddress(Facts.FormActions, Attributes.Value("action"));
+        else if (Name == "body")
+            FInBody = true;
+        else if (Name == "meta" && !FInBody && Facts.Refresh.empty() &&
+                 FoldedText(Attributes.Value("http-equiv")) == "refresh")
+            Facts.Refresh = Attributes.Value("content").substr(0, 2 * 4096);
         if (IsChallengeId(Attributes.Value("id")) || HasChallengeClass(Attributes.Value("class")))
             Facts.ChallengeMarkup = true;
         return true;
@@ -95,6 +100,8 @@ public:
     bool Text(std::string_view Text) override {
         if (FCapture && FForeignDepth == 0 && FText.size() < 4 * kMaxPageText)
             FText.append(Text.substr(0, 4 * kMaxPageText - FText.size()));
+        if (FInBody && Facts.Text.size() < kMaxPageWords)
+            Facts.Text.append(Text.substr(0, kMaxPageWords - Facts.Text.size())).append(" ");
         return true;
     }
 
@@ -125,6 +132,7 @@ private:
     int FCaptureDepth = 0;        // how many of that name stand open
     std::string FText;
     bool FTitleRead = false;
+    bool FInBody = false;
 };
 
 } // namespace
@@ -139,8 +147,59 @@ std::string FoldedText(std::string_view Text) {
 
 TPageFacts ReadPage(std::string_view Html, std::string_view ContentType) {
     const std::string text =
-        HtmlAsUtf8(Html.substr(0, kMaxPageBytes), CharsetParameter(ContentType));
+        PageAsUtf8(Html.substr(0, kMaxPageBytes), CharsetParameter(ContentType));
     TPageFactsReader reader;
     ReadHtml(text, reader);
+    reader.Facts.Text = PageText(reader.Facts.Text, kMaxPageWords);
     return std::move(reader.Facts);
+}
+
+std::optional<TRefresh> ReadRefresh(std::string_view Content, std::size_t MaxTarget) {
+    const auto blank = [](char C) { return C == ' ' || C == '\t' || C == '\n' || C == '\r' || C == '\f'; };
+    const auto skipBlanks = [&] {
+        while (!Content.empty() && blank(Content.front()))
+            Content.remove_prefix(1);
+    };
+    skipBlanks();
+    // The delay: digits, perhaps with a fraction, as browsers read it.
+    std::size_t digits = 0;
+    double delay = 0;
+    while (digits < Content.size() && Content[digits] >= '0' && Content[digits] <= '9') {
+        if (digits < 9)
+            delay = delay * 10 + (Content[digits] - '0');
+        ++digits;
+    }
+    if (digits == 0 && (Content.empty() || Content.front() != '.'))
+        return std::nullopt;
+    if (digits >= 9)
+        delay = 1e9;
+    Content.remove_prefix(digits);
+    while (!Content.empty() && (Content.front() == '.' || (Content.front() >= '0' && Content.front() <= '9')))
+        Content.remove_prefix(1);
+    skipBlanks();
+    if (!Content.empty() && (Content.front() == ';' || Content.front() == ','))
+        Content.remove_prefix(1);
+    skipBlanks();
+    // "url=" may be left out.
+    if (Content.size() >= 3 && FoldedText(Content.substr(0, 3)) == "url") {
+        std::string_view rest = Content.substr(3);
+        while (!rest.empty() && blank(rest.front()))
+            rest.remove_prefix(1);
+        if (!rest.empty() && rest.front() == '=') {
+            rest.remove_prefix(1);
+            while (!rest.empty() && blank(rest.front()))
+                rest.remove_prefix(1);
+            Content = rest;
+        }
+    }
+    if (!Content.empty() && (Content.front() == '\'' || Content.front() == '"')) {
+        const char quote = Content.front();
+        Content.remove_prefix(1);
+        Content = Content.substr(0, Content.find(quote));
+    }
+    while (!Content.empty() && blank(Content.back()))
+        Content.remove_suffix(1);
+    if (Content.empty() || Content.size() > MaxTarget)
+        return std::nullopt;
+    return TRefresh{delay, std::string(Content)};
 }

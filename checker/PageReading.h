@@ -5,6 +5,7 @@
 // scripts and frames it loads, and whether it carries a bot challenge. Nothing of the page is run
 // or shown; the texts are plain text, cut short.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,10 +25,25 @@ struct TPageFacts {
     bool ChallengeMarkup = false;         // markup of a bot challenge (challenge form, captcha box)
     std::vector<std::string> Sources;     // addresses of scripts and frames, as written
     std::vector<std::string> FormActions; // where the page's forms send, as written
+    std::string Refresh; // the content of the first <meta http-equiv="refresh"> of its head
+    std::string Text;    // the words of its body, blanks run together, at most kMaxPageWords bytes
 };
 
-// The facts of a page's start (at most kMaxPageBytes of Html), decoded by the charset of its
-// byte-order mark, else of ContentType (the answer's header), else of its <meta>, else as UTF-8.
+// The most of a page's words kept to tell two pages apart.
+inline constexpr std::size_t kMaxPageWords = 16 * 1024;
+
+// Where a Refresh header or <meta http-equiv="refresh"> sends the browser on its own, and after
+// how many seconds: "0; url=/next", "5;URL='https://example.org/'". Nothing when the text names
+// no address (a page that only reloads itself) or cannot be read; an address longer than
+// MaxTarget is not taken either, since a cut one would be another address.
+struct TRefresh {
+    double Delay = 0;
+    std::string Target; // as written, relative or not
+};
+std::optional<TRefresh> ReadRefresh(std::string_view Content, std::size_t MaxTarget = 4096);
+
+// The facts of a page's start (at most kMaxPageBytes of Html), decoded as browsers decode it (see
+// PageAsUtf8).
 // Any bytes at all are accepted: what the charset cannot read is replaced, and nothing is ever
 // thrown for what the page holds.
 TPageFacts ReadPage(std::string_view Html, std::string_view ContentType = {});

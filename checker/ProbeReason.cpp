@@ -1,6 +1,5 @@
 #include "checker/ProbeReason.h"
 
-#include "checker/AnswerMeaning.h"
 #include "favorites/BrowserAddress.h"
 #include "platform/AsciiText.h"
 
@@ -73,7 +72,8 @@ bool TTransferFacts::Finished() const {
     return Code == CURLE_OK || Stopped;
 }
 
-TCheckReason ReasonForTransfer(const TTransferFacts& Facts, const std::string& Url) {
+TCheckReason ReasonForTransfer(const TTransferFacts& Facts, const std::string& Url,
+                               TAnswerSignal Signal) {
     TCheckReason reason;
     reason.RedirectStatuses = Facts.RedirectStatuses;
     if (!Facts.EffectiveUrl.empty() && Facts.EffectiveUrl != Url)
@@ -87,12 +87,9 @@ TCheckReason ReasonForTransfer(const TTransferFacts& Facts, const std::string& U
         }
         reason.Kind = TReasonKind::rkWebStatus;
         reason.Status = static_cast<int>(Facts.Status);
-        reason.Phrase = SafeServerText(Facts.Phrase);
+        reason.Phrase = SafeServerText(Facts.Final.Phrase);
         reason.FetchedIssuer = Facts.FetchedIssuer;
-        reason.Signal =
-            MeaningOfAnswer({Url, Facts.EffectiveUrl.empty() ? Url : Facts.EffectiveUrl,
-                             Facts.Status, static_cast<int>(Facts.RedirectStatuses.size()),
-                             Facts.Mitigated, Facts.ContentType, Facts.Body});
+        reason.Signal = Signal;
         return reason;
     }
     reason.Kind = FailureKind(Facts);

@@ -11,22 +11,31 @@
 #include <string_view>
 #include <vector>
 
+// The header of one answer, as far as a verdict reads it; every text as the server sent it, cut
+// short.
+struct TAnswerHead {
+    long Status = 0;
+    bool Location = false;   // it names a further address (libcurl then follows it)
+    std::string Phrase;      // its reason phrase
+    std::string RetryAfter;  // its Retry-After
+    std::string Mitigated;   // its cf-mitigated header
+    std::string ContentType; // its Content-Type
+    std::string Refresh;     // its Refresh header (kept whole up to kMaxLocationLength + 64)
+};
+
 // What one transfer found out.
 struct TTransferFacts {
     int Code = 2;           // libcurl's result (CURLE_FAILED_INIT until the transfer ran)
     bool Stopped = false;   // ended on purpose once the final status was known
     long Status = 0;        // status of the final answer
-    std::string Phrase;     // its reason phrase, as the server sent it (cut short)
+    TAnswerHead Final;      // the final answer's header, taken whole when it ended
     bool Ftp = false;       // the final connection was an FTP one
     bool Connected = false; // a connection was made at all
     std::vector<int> RedirectStatuses; // the redirections libcurl followed
     std::string Location;   // the last redirection's address, followed or not, as sent (cut short)
-    std::string RetryAfter; // the final answer's Retry-After, as sent (cut short)
     std::string EffectiveUrl; // the last address asked for
     std::string Error;        // libcurl's error text
-    std::string Mitigated;    // the final answer's cf-mitigated header, as sent (cut short)
-    std::string ContentType;  // its Content-Type, as sent (cut short)
-    std::string Body;         // the start of its page, when one was read
+    std::string Body;         // the start of the final answer's page, when one was read
     bool FetchedIssuer = false; // the chain was made whole with a fetched issuer
 
     // The final status is known (or, for FTP, the path was found).
@@ -38,10 +47,12 @@ struct TTransferFacts {
 inline constexpr std::size_t kMaxLocationLength = 4096;
 inline constexpr std::size_t kMaxRetryAfterLength = 64;
 
-// Why the transfer of Url gave the verdict it gave; for a web answer, with what its page means.
+// The words of the verdict of the transfer of Url: for a finished web answer, its status with
+// Signal (what JudgeAnswer made of it); otherwise the kind of failure. Nothing is decided here.
 // Every text of the server that a reason shows is made safe here (SafeServerText), once; the
 // final address is kept as the server led there (see kMaxFinalUrlLength).
-TCheckReason ReasonForTransfer(const TTransferFacts& Facts, const std::string& Url);
+TCheckReason ReasonForTransfer(const TTransferFacts& Facts, const std::string& Url,
+                               TAnswerSignal Signal = TAnswerSignal::asNone);
 
 // Why an address is not checked: no scheme of the four in it, or one written in capitals.
 TCheckReason ReasonForUnsupported(std::string_view Url);

@@ -52,8 +52,18 @@ enum class TAnswerSignal : int {
     asNotFoundPage = 4, // a 2xx page whose title or main heading says "not found": broken
     asFrontPage = 5,    // a deep link redirected to a site's front page: broken
     asLoginPage = 6,    // redirected to the same site's sign-in page: working
+    asSoftNotFound = 7, // the site answers a nonsense address with the same dead page: broken
+    asPlaceholder = 8,  // what a registrar, host, bare server or resolver shows where a site
+                        // used to be: broken
 };
-inline constexpr int kLastAnswerSignal = static_cast<int>(TAnswerSignal::asLoginPage);
+inline constexpr int kLastAnswerSignal = static_cast<int>(TAnswerSignal::asPlaceholder);
+
+// A hop on the way to the final answer is either a redirection (3xx) or a page that sent the
+// browser on by itself (a Refresh header or <meta http-equiv="refresh">), kept with its own 2xx
+// status.
+inline bool IsSentOnByPage(int HopStatus) {
+    return HopStatus >= 200 && HopStatus <= 299;
+}
 
 // Longest reason phrase kept from a server; longer ones are cut.
 inline constexpr std::size_t kMaxPhraseLength = 200;

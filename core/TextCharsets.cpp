@@ -209,18 +209,84 @@ std::string Utf8FromCharset(std::string_view Bytes, std::string_view Charset) {
     return text.toUtf8().toStdString();
 }
 
-std::string HtmlAsUtf8(std::string_view Bytes, std::string_view HeaderLabel) {
+namespace {
+
+const TBom* BomOf(std::string_view Bytes) {
     for (const TBom& bom : kBoms) {
         if (Bytes.starts_with(bom.Bytes))
-            return Utf8FromCharset(Bytes.substr(bom.Bytes.size()), bom.Charset);
+            return &bom;
     }
+    return nullptr;
+}
+
+// The charset a document's <meta> declares; empty when none the decoder knows.
+std::string MetaCharset(std::string_view Bytes) {
+    std::string charset = CharsetOfLabel(MetaCharsetLabel(Bytes));
+    // A document that reads its own <meta> is ASCII-compatible: one that names UTF-16 there
+    // cannot be, and is read as UTF-8.
+    if (charset.starts_with("UTF-16"))
+        charset = "UTF-8";
+    return charset;
+}
+
+// UTF-16 text of a page holds markup, and so zero bytes, from its start; text with none there is
+// not UTF-16, whatever its header says.
+bool MayBeUtf16(std::string_view Bytes) {
+    return Bytes.substr(0, 1024).find('\0') != std::string_view::npos;
+}
+
+} // namespace
+
+std::string HtmlAsUtf8(std::string_view Bytes, std::string_view HeaderLabel) {
+    if (const TBom* bom = BomOf(Bytes))
+        return Utf8FromCharset(Bytes.substr(bom->Bytes.size()), bom->Charset);
     std::string charset = CharsetOfLabel(HeaderLabel);
-    if (charset.empty()) {
-        charset = CharsetOfLabel(MetaCharsetLabel(Bytes));
-        // A document that reads its own <meta> is ASCII-compatible: one that names UTF-16 there
-        // cannot be, and is read as UTF-8.
-        if (charset.starts_with("UTF-16"))
-            charset = "UTF-8";
+    if (charset.empty())
+        charset = MetaCharset(Bytes);
+    return Utf8FromCharset(Bytes, charset);
+}
+
+bool IsUtf8Start(std::string_view Bytes) {
+    std::size_t at = 0;
+    while (at < Bytes.size()) {
+        const auto lead = static_cast<unsigned char>(Bytes[at]);
+        std::size_t length = 0;
+        unsigned char least = 0x80, most = 0xBF; // the range of the second byte
+        if (lead < 0x80)
+            length = 1;
+        else if (lead >= 0xC2 && lead <= 0xDF)
+            length = 2;
+        else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            least = lead == 0xE0 ? 0xA0 : 0x80;
+            most = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            least = lead == 0xF0 ? 0x90 : 0x80;
+            most = lead == 0xF4 ? 0x8F : 0xBF;
+        } else
+            return false;
+        for (std::size_t i = 1; i < length; ++i) {
+            if (at + i == Bytes.size())
+                return true; // cut short at the very end
+            const auto next = static_cast<unsigned char>(Bytes[at + i]);
+            if (next < (i == 1 ? least : 0x80) || next > (i == 1 ? most : 0xBF))
+                return false;
+        }
+        at += length;
     }
+    return true;
+}
+
+std::string PageAsUtf8(std::string_view Bytes, std::string_view HeaderLabel) {
+    if (const TBom* bom = BomOf(Bytes))
+        return Utf8FromCharset(Bytes.substr(bom->Bytes.size()), bom->Charset);
+    std::string charset = CharsetOfLabel(HeaderLabel);
+    if (charset.starts_with("UTF-16") && !MayBeUtf16(Bytes))
+        charset.clear();
+    if (charset.empty())
+        charset = MetaCharset(Bytes);
+    if ((charset.empty() || charset == "UTF-8") && !IsUtf8Start(Bytes))
+        charset = "windows-1252";
     return Utf8FromCharset(Bytes, charset);
 }

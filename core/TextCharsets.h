@@ -27,3 +27,13 @@ std::string Utf8FromCharset(std::string_view Bytes, std::string_view Charset);
 // A document's bytes as well-formed UTF-8. The charset is the one of its byte-order mark (which
 // is dropped), else the one HeaderLabel names, else the one its <meta> declares, else UTF-8.
 std::string HtmlAsUtf8(std::string_view Bytes, std::string_view HeaderLabel = {});
+
+// A web page's bytes as well-formed UTF-8, as browsers decide its charset: its byte-order mark,
+// else the charset of its Content-Type (HeaderLabel), else its <meta> within the first 1,024
+// bytes. A header that names UTF-16 for bytes that cannot be UTF-16 is passed over. Text with no
+// charset the decoder knows, or whose declared UTF-8 does not hold, is read as windows-1252 unless
+// it is valid UTF-8 (a page cut short may end inside a character).
+std::string PageAsUtf8(std::string_view Bytes, std::string_view HeaderLabel);
+
+// True when Bytes are valid UTF-8, but for a sequence cut short at their very end.
+bool IsUtf8Start(std::string_view Bytes);

@@ -3,6 +3,7 @@
 #include "core/TimeRange.h"
 #include "platform/AsciiText.h"
 
+#include <algorithm>
 #include <ctime>
 
 const char* const IconLegend =
@@ -72,6 +73,8 @@ std::string_view StandardPhrase(int Status) {
 
 namespace {
 
+std::string ShownAddress(std::string_view Address);
+
 std::string StatusWithPhrase(const TCheckReason& Reason) {
     std::string text = std::to_string(Reason.Status);
     const std::string_view phrase =
@@ -99,6 +102,11 @@ std::string SignalText(const TCheckReason& Reason) {
     case TAnswerSignal::asLoginPage:
         return "sent to the site's sign-in page (" + StatusWithPhrase(Reason) +
                "); it opens once signed in";
+    case TAnswerSignal::asSoftNotFound:
+        return "the site answers every missing page with this page (soft 404)";
+    case TAnswerSignal::asPlaceholder:
+        return "placeholder page: the site that was here is gone (" + StatusWithPhrase(Reason) +
+               ")";
     case TAnswerSignal::asNone:
         break;
     }
@@ -168,8 +176,12 @@ std::string KindText(const TCheckReason& Reason) {
 
 std::string ReasonText(const TCheckReason& Reason) {
     std::string text = KindText(Reason);
-    if (const int hops = Reason.Redirects(); hops > 0)
+    const auto& statuses = Reason.RedirectStatuses;
+    const auto pageHops = std::count_if(statuses.begin(), statuses.end(), IsSentOnByPage);
+    if (const auto hops = static_cast<int>(statuses.size() - pageHops); hops > 0)
         text += ", after " + std::to_string(hops) + (hops == 1 ? " redirection" : " redirections");
+    if (pageHops > 0)
+        text += ", sent on by the page itself to " + ShownAddress(Reason.FinalUrl);
     if (Reason.Retried)
         text += " (retried once)";
     if (Reason.FetchedIssuer)

@@ -29,7 +29,8 @@ std::vector<int> Statuses(std::string_view Text, const TRecordReader& Records) {
 
 // The words of a web status's detail field, by signal; the index is the signal's number.
 constexpr std::string_view kSignalWords[] = {
-    "", "refused", "challenge", "parked", "not-found-page", "front-page", "sign-in-page"};
+    "",           "refused",     "challenge",         "parked",     "not-found-page",
+    "front-page", "sign-in-page", "same-for-missing", "placeholder"};
 static_assert(std::size(kSignalWords) == kLastAnswerSignal + 1);
 constexpr std::string_view kFetchedIssuerWord = "fetched-issuer";
 

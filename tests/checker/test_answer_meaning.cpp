@@ -110,8 +110,9 @@ TEST(PageReading, ForeignContentInTablesAndSelects) {
 }
 
 // A page is read in the charset of its byte-order mark, else of the answer's header, else of its
-// <meta>; a charset browsers do not know, or none, means UTF-8; what a charset cannot read is
-// replaced where it stands and the rest still reads.
+// <meta> in its first 1,024 bytes; text that is not UTF-8 with no charset the decoder knows (none,
+// an unknown or overlong label, a UTF-16 claim for bytes that are not) reads as windows-1252;
+// what a charset cannot read is replaced where it stands and the rest still reads.
 TEST(PageReading, DecodedByTheDeclaredCharset) {
     const std::string sjisTitle = "\x83\x79\x81\x5b\x83\x57\x82\xaa\x8c\xa9\x82\xc2\x82\xa9"
                                   "\x82\xe8\x82\xdc\x82\xb9\x82\xf1"; // ページが見つかりません
@@ -120,7 +121,7 @@ TEST(PageReading, DecodedByTheDeclaredCharset) {
     const struct {
         const char* Case;
         std::string Html;
-        const char* ContentType;
+        std::string ContentType;
         const char* Title;
     } cases[] = {
         {"Shift_JIS by header", "<title>" + sjisTitle + "</title>", "text/html; charset=Shift_JIS",
@@ -146,8 +147,19 @@ TEST(PageReading, DecodedByTheDeclaredCharset) {
          "", "é"},
         {"unknown charset means UTF-8", "<title>Caf\xc3\xa9</title>", "text/html; charset=x-foo",
          "Café"},
-        {"a bad byte is replaced alone", "<title>Caf\xc3\xa9 \xff cr\xc3\xa8me</title>", "",
-         "Café \uFFFD crème"},
+        {"not UTF-8 and undeclared means windows-1252", "<title>Caf\xe9 \x93ok\x94</title>", "",
+         "Café “ok”"},
+        {"a lying UTF-8 header means windows-1252", "<title>Caf\xe9</title>",
+         "text/html; charset=utf-8", "Café"},
+        {"an unknown charset means windows-1252", "<title>Caf\xe9</title>",
+         "text/html; charset=x-no-such-charset", "Café"},
+        {"a charset name of 1 KB is none", "<title>Caf\xe9</title>",
+         "text/html; charset=" + std::string(1024, 'a'), "Café"},
+        {"a UTF-16 claim for bytes that are not", "<title>Caf\xc3\xa9</title>",
+         "text/html; charset=utf-16", "Café"},
+        {"meta past the first 1,024 bytes is not read",
+         "<!--" + std::string(1100, ' ') + "--><meta charset=windows-1251><title>\xe9</title>", "",
+         "é"},
         {"a sequence Shift_JIS cannot read", "<title>\x82\xa0\x82\xff!</title>",
          "text/html; charset=Shift_JIS", "あ\uFFFD\uFFFD!"},
     };
@@ -316,6 +328,214 @@ TEST(AnswerMeaning, SignalsOfWholeAnswers) {
     TFinalAnswer pdf = Answer("http://a.example/f.pdf", "http://a.example/f.pdf", 200, 0, notFound);
     pdf.ContentType = "application/pdf";
     EXPECT_EQ(MeaningOfAnswer(pdf), S::asNone);
+}
+
+// A soft 404 in any script and charset: the site answers a nonsense address with the same page
+// as the bookmark, and the page says "not found" in its own words.
+TEST(AnswerMeaning, SoftNotFoundInEveryScriptAndCharset) {
+    const struct {
+        const char* Case;
+        std::string Title;
+        std::string ContentType;
+    } cases[] = {
+        {"Latin", "Página no encontrada", "text/html; charset=utf-8"},
+        {"Cyrillic, windows-1251",
+         "\xd1\xf2\xf0\xe0\xed\xe8\xf6\xe0 \xed\xe5 \xed\xe0\xe9\xe4\xe5\xed\xe0",
+         "text/html; charset=windows-1251"},
+        {"Greek, ISO-8859-7", "\xc7 \xf3\xe5\xeb\xdf\xe4\xe1 \xe4\xe5\xed \xe2\xf1\xdd\xe8\xe7\xea\xe5",
+         "text/html; charset=iso-8859-7"},
+        {"CJK, Shift_JIS",
+         "\x83\x79\x81\x5b\x83\x57\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1",
+         "text/html; charset=Shift_JIS"},
+        {"CJK, EUC-KR",
+         "\xc6\xe4\xc0\xcc\xc1\xf6\xb8\xa6 \xc3\xa3\xc0\xbb \xbc\xf6 \xbe\xf8\xbd\xc0\xb4\xcf\xb4\xd9",
+         "text/html; charset=euc-kr"},
+        {"Arabic", "الصفحة غير موجودة", "text/html; charset=utf-8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        const std::string page = Page(c.Title, "<p>Try the search.</p>");
+        TFinalAnswer answer = Answer("http://a.example/docs/old", "http://a.example/docs/old",
+                                     200, 0, page);
+        answer.ContentType = c.ContentType;
+        EXPECT_EQ(MeaningOfAnswer(answer), S::asNotFoundPage);
+        EXPECT_TRUE(WantsMissingPageAnswer(S::asNotFoundPage, answer.Url));
+        const TMissingPageAnswer same{MissingPageAddress(answer.Url, 7), 200,
+                                      MissingPageAddress(answer.Url, 7),
+                                      ReadPage(page, c.ContentType)};
+        answer.Missing = &same;
+        const TAnswerOutcome outcome = JudgeAnswer(answer);
+        EXPECT_EQ(outcome.Signal, S::asSoftNotFound);
+        EXPECT_FALSE(outcome.Reachable);
+        // A site that answers nonsense with a real 404: the page exists.
+        const TMissingPageAnswer real404{same.Url, 404, same.Url, {}};
+        answer.Missing = &real404;
+        EXPECT_EQ(JudgeAnswer(answer).Signal, S::asNone);
+        EXPECT_TRUE(JudgeAnswer(answer).Reachable);
+    }
+}
+
+// What the comparison changes, and what it leaves: a rule that does not rest on the page's words
+// stands; one page for every path with no dead page's signal says nothing.
+TEST(AnswerMeaning, ComparisonWithTheMissingPage) {
+    const std::string notFound = Page("Page not found");
+    const std::string shell = Page("App", "<div id=root></div>");
+    const std::string url = "http://a.example/x/y";
+    const TMissingPageAnswer real404{"http://a.example/x/mwzz", 404, "http://a.example/x/mwzz", {}};
+    const TMissingPageAnswer sameShell{"http://a.example/x/mwzz", 200, "http://a.example/x/mwzz",
+                                       ReadPage(shell)};
+    const TMissingPageAnswer toFront{"http://a.example/x/mwzz", 200, "http://a.example/",
+                                     ReadPage(Page("Home"))};
+    const TMissingPageAnswer failed{"http://a.example/x/mwzz", 0, "", {}};
+    const struct {
+        const char* Case;
+        std::string FinalUrl;
+        int Redirects;
+        std::string Body;
+        const TMissingPageAnswer* Missing;
+        S Signal;
+    } cases[] = {
+        {"shell for every path", url, 0, shell, &sameShell, S::asNone},
+        {"sent to the front page, nonsense too", "http://a.example/", 1, Page("Home"), &toFront,
+         S::asSoftNotFound},
+        {"sent to the front page, nonsense 404", "http://a.example/", 1, Page("Home"), &real404,
+         S::asFrontPage},
+        {"parked, nonsense 404", url, 0, Page("a.example is for sale"), &real404, S::asParked},
+        {"nonsense failed", url, 0, notFound, &failed, S::asNotFoundPage},
+        {"nonsense another page", url, 0, notFound, &sameShell, S::asNotFoundPage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        TFinalAnswer answer = Answer(url, c.FinalUrl, 200, c.Redirects, c.Body);
+        answer.Missing = c.Missing;
+        EXPECT_EQ(JudgeAnswer(answer).Signal, c.Signal);
+    }
+    // Never asked for a front page alone, nor for a page with nothing to compare.
+    EXPECT_FALSE(WantsMissingPageAnswer(S::asNotFoundPage, "http://a.example/"));
+    EXPECT_FALSE(WantsMissingPageAnswer(S::asNotFoundPage, "http://a.example/index.html"));
+    EXPECT_FALSE(WantsMissingPageAnswer(S::asNone, url));
+    EXPECT_FALSE(WantsMissingPageAnswer(S::asLoginPage, url));
+    EXPECT_TRUE(WantsMissingPageAnswer(S::asPlaceholder, url));
+}
+
+TEST(AnswerMeaning, MissingPageAddressKeepsTheShape) {
+    const std::string a = MissingPageAddress("https://a.example:8443/blog/2019/post.html?x=1#f", 1);
+    EXPECT_TRUE(a.starts_with("https://a.example:8443/blog/2019/mw")) << a;
+    EXPECT_TRUE(a.ends_with(".html")) << a;
+    EXPECT_NE(a, MissingPageAddress("https://a.example:8443/blog/2019/post.html", 2));
+    EXPECT_TRUE(MissingPageAddress("http://a.example/docs", 1).starts_with("http://a.example/mw"));
+    EXPECT_EQ(MissingPageAddress("not an address", 1), "");
+    EXPECT_EQ(SiteKeyOf("HTTP://WWW.Example.ORG/a"), "http://www.example.org:80");
+    EXPECT_EQ(SiteKeyOf("https://u:p@example.org:8443/"), "https://example.org:8443");
+}
+
+TEST(AnswerMeaning, SamePageOnceThePathWordsAreOut) {
+    const TPageFacts echo1 = ReadPage(Page("Oops", "<p>The page /docs/install-guide was not found "
+                                                   "on this server. Request 1234.</p>"));
+    const TPageFacts echo2 = ReadPage(Page("Oops", "<p>The page /docs/mwq81z was not found on "
+                                                   "this server. Request 1234.</p>"));
+    const TPageFacts other = ReadPage(Page("Oops", "<p>Install guide: step one, step two, step "
+                                                   "three.</p>"));
+    const std::string a = "http://s.example/docs/install-guide";
+    const std::string b = "http://s.example/docs/mwq81z";
+    EXPECT_TRUE(IsSamePage(a, a, echo1, b, b, echo2));
+    EXPECT_FALSE(IsSamePage(a, a, other, b, b, echo2));
+    EXPECT_FALSE(IsSamePage(a, a, ReadPage(Page("Other")), b, b, echo2));
+    // The same final address is the same page, whatever it shows.
+    EXPECT_TRUE(IsSamePage(a, "http://s.example/", other, b, "http://s.example/", echo2));
+}
+
+// The words of placeholders, beside live pages that use them too.
+TEST(AnswerMeaning, PlaceholderWords) {
+    const struct {
+        const char* Html;
+        bool Placeholder;
+    } cases[] = {
+        {"<title>This domain has expired</title>", true},
+        {"<title>example.org</title><h1>This domain name has expired</h1>", true},
+        {"<title>Notice</title><h2>The domain is pending deletion</h2>", true},
+        {"<title>Account Suspended</title>", true},
+        {"<title>Error</title><h1>This Account has been suspended.</h1>", true},
+        {"<title>Welcome to nginx!</title>", true},
+        {"<title>Apache2 Ubuntu Default Page: It works</title>", true},
+        {"<title>It works!</title>", true},
+        {"<title>IIS Windows Server</title>", true},
+        {"<title>Search results</title><h1>We can’t find this site</h1>", true},
+        // Live pages that speak of the same things.
+        {"<title>Why your domain has expired and how to renew it</title>", false},
+        {"<title>Renew an expired domain | Registrar help</title>", false},
+        {"<title>How to set up nginx on Debian</title><h1>Welcome</h1>", false},
+        {"<title>It works! Our new office is open</title>", false},
+        {"<title>Suspended animation - a novel</title>", false},
+        {"<title>Account settings</title><h2>Suspended accounts and appeals</h2>", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsPlaceholderPage(ReadPage(c.Html)), c.Placeholder) << c.Html;
+}
+
+TEST(AnswerMeaning, RefreshValues) {
+    const struct {
+        const char* Content;
+        bool Read;
+        double Delay;
+        const char* Target;
+    } cases[] = {
+        {"0; url=/next", true, 0, "/next"},
+        {"5;URL='https://example.org/'", true, 5, "https://example.org/"},
+        {" 2 , url = \"a b\" ", true, 2, "a b"},
+        {"0;/bare", true, 0, "/bare"},
+        {"1.5; url=x", true, 1, "x"},
+        {"99999999999999999999; url=x", true, 1e9, "x"},
+        {"5", false, 0, ""},
+        {"", false, 0, ""},
+        {"soon; url=x", false, 0, ""},
+        {"0; url=", false, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Content);
+        const auto refresh = ReadRefresh(c.Content);
+        ASSERT_EQ(refresh.has_value(), c.Read);
+        if (refresh) {
+            EXPECT_EQ(refresh->Delay, c.Delay);
+            EXPECT_EQ(refresh->Target, c.Target);
+        }
+    }
+    // A target longer than can be kept is none: a cut one would be another address.
+    EXPECT_FALSE(ReadRefresh("0; url=/" + std::string(10 * 1024, 'x'), 4096).has_value());
+    // Only the head's <meta> counts.
+    EXPECT_EQ(ReadPage("<head><meta http-equiv=REFRESH content='0;url=/a'></head>").Refresh,
+              "0;url=/a");
+    EXPECT_EQ(ReadPage("<body><meta http-equiv=refresh content='0;url=/a'></body>").Refresh, "");
+}
+
+// The rules that the signals are built of, each on its own.
+TEST(AnswerMeaning, RuleParts) {
+    const auto page = [](const std::string& Html) { return ReadPage(Html); };
+    EXPECT_TRUE(OffersDomainForSale(page("<title>Buy this domain</title>"), "x.example"));
+    EXPECT_TRUE(OffersDomainForSale(page("<h1>shop.example is for sale</h1>"), "www.shop.example"));
+    EXPECT_TRUE(OffersDomainForSale(
+        page("<script src='https://www.sedoparking.com/frmpark/x.js'></script>"), "x.example"));
+    EXPECT_FALSE(OffersDomainForSale(page("<title>Cars for sale</title>"), "cars.example"));
+    EXPECT_FALSE(OffersDomainForSale(page("<title>10.0.0.1 for sale</title>"), "10.0.0.1"));
+
+    EXPECT_TRUE(IsChallengePage(page("<title>Just a moment...</title>"), false));
+    EXPECT_FALSE(IsChallengePage(page("<title>Just a moment...</title>"), true));
+    EXPECT_TRUE(IsChallengePage(page("<title>Just a moment...</title><form "
+                                     "id=challenge-form></form>"),
+                                true));
+    EXPECT_TRUE(IsChallengePage(page("<div class='g-recaptcha'></div>"), false));
+    EXPECT_FALSE(IsChallengePage(page("<title>Just a moment with us</title>x"), true));
+
+    for (const char* path : {"/login", "/account/SignIn.aspx", "/oauth2/authorize", "/sso"})
+        EXPECT_TRUE(IsSignInPath(path)) << path;
+    for (const char* path : {"/blog/login-tips-article", "/", "/loginx", "/authors"})
+        EXPECT_FALSE(IsSignInPath(path)) << path;
+
+    EXPECT_TRUE(IsSameSite("http://www.a.example/x", "https://a.example/"));
+    EXPECT_TRUE(IsSameSite("http://shop.a.example/", "http://login.a.example/"));
+    EXPECT_FALSE(IsSameSite("http://a.example/", "http://b.example/"));
+    EXPECT_FALSE(IsSameSite("http://10.0.0.1/", "http://10.0.0.2/"));
+    EXPECT_FALSE(IsSameSite("not an address", "http://a.example/"));
 }
 
 } // namespace

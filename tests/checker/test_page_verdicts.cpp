@@ -40,7 +40,9 @@ std::string Page(const std::string& Title, const std::string& Body = "<p>Hello</
            "</body></html>";
 }
 
-// One web server for many host names: each answer is found by the Host header and the path.
+// One web server for many host names: each answer is found by the Host header and the path; a
+// path not served gets the host's answer for "HOST/*" when there is one, else a bare 404. An
+// answer of type "endless" is a page that never ends.
 class TSitesServer {
 public:
     TSitesServer() {
@@ -49,7 +51,9 @@ public:
             host = host.substr(0, host.find(':'));
             std::lock_guard lock(mutex_);
             ++asked_[host + req.path];
-            const auto it = answers_.find(host + req.path);
+            auto it = answers_.find(host + req.path);
+            if (it == answers_.end())
+                it = answers_.find(host + "/*");
             if (it == answers_.end()) {
                 res.status = 404;
                 return;
@@ -61,6 +65,13 @@ public:
             if (!answer.Header.empty()) {
                 const auto colon = answer.Header.find(':');
                 res.set_header(answer.Header.substr(0, colon), answer.Header.substr(colon + 2));
+            }
+            if (answer.Type == "endless") {
+                res.set_chunked_content_provider("text/html", [](size_t, httplib::DataSink& sink) {
+                    static const std::string block = "<p>" + std::string(64 * 1024, 'x');
+                    return sink.write(block.data(), block.size());
+                });
+                return;
             }
             res.set_content(answer.Body, answer.Type);
         });
@@ -78,6 +89,14 @@ public:
     int Asked(const std::string& HostAndPath) {
         std::lock_guard lock(mutex_);
         return asked_[HostAndPath];
+    }
+    // How many requests came for paths that start with Prefix ("HOST/PATH").
+    int AskedStartingWith(const std::string& Prefix) {
+        std::lock_guard lock(mutex_);
+        int count = 0;
+        for (const auto& [path, times] : asked_)
+            count += path.starts_with(Prefix) ? times : 0;
+        return count;
     }
     std::string Url(const std::string& HostAndPath) const {
         const auto slash = HostAndPath.find('/');
@@ -100,7 +119,10 @@ private:
 
 const char* const kHosts[] = {"live.test",           "parked.test",   "parked2.test", "gone.test",
                               "www.hugedomains.com", "shop.test",     "old.test",     "new.test",
-                              "wall.test",           "notfound.test", "aia.test"};
+                              "wall.test",           "notfound.test", "aia.test",
+                              "fine.test",           "soft.test",     "spa.test",
+                              "expired.test",        "front.test",    "sendall.test",
+                              "ref.test",            "slowmiss.test"};
 
 class PageVerdicts : public ::testing::Test {
 protected:
@@ -130,6 +152,8 @@ protected:
         s.Serve("notfound.test/de", {200, Page("Beispiel", "<h1>Seite nicht gefunden</h1>")});
         s.Serve("notfound.test/ja", {200, Page("ページが見つかりません | 例")});
         s.Serve("notfound.test/number", {200, Page("404")});
+        // The site answers nonsense with a page of its own, not with these: their words decide.
+        s.Serve("notfound.test/*", {200, Page("Example", "<h1>Nothing here yet</h1>")});
         // Far down the page: read when within the first 64 KB, not beyond.
         s.Serve("notfound.test/late", {200, "<html><head><!--" + std::string(40000, ' ') +
                                                 "--><title>Page not found</title></head></html>"});
@@ -233,6 +257,180 @@ TEST_F(PageVerdicts, EachOutcomeWithItsReason) {
     EXPECT_EQ(CheckLink("http://nosuch.invalid/", Params()).Image(), imgLinkBroken);
     const std::string closed = "http://127.0.0.1:" + std::to_string(TRawServer::ClosedPort()) + "/";
     EXPECT_EQ(CheckLink(closed, Params()).Image(), imgLinkBroken);
+}
+
+// The site's own answer for an address that surely does not exist decides what a page's words
+// cannot: live pages that look dead stay working, and the page a site gives every missing path
+// is a dead end.
+TEST_F(PageVerdicts, TheSiteAnswerForAMissingPageDecides) {
+    TSitesServer& s = *sites_;
+    const auto moved = [&](int Status, const std::string& To) {
+        return TAnswer(Status, "", s.Url(To));
+    };
+    // A live site that answers nonsense with a real 404: its pages exist, whatever they say.
+    s.Serve("fine.test/tv/not-found-the-series", {200, Page("Not Found", "<h1>Not Found</h1>")});
+    s.Serve("fine.test/help/errors", {200, Page("How to fix a page not found error")});
+    s.Serve("fine.test/servers/nginx", {200, Page("Welcome to nginx!")});
+    s.Serve("fine.test/hosting/suspended", {200, Page("Account suspended | Hosting help")});
+    s.Serve("fine.test/old", moved(301, "fine.test/"));
+    s.Serve("fine.test/", {200, Page("Fine")});
+    // A site that answers every missing path with one "not found" page that repeats the path.
+    s.Serve("soft.test/*", {200, Page("Oops", "<h1>Page not found</h1><p>Nothing at this "
+                                              "address.</p>")});
+    s.Serve("soft.test/articles/live", {200, Page("An article", "<p>Words.</p>")});
+    // A single-page application: one shell for every path.
+    s.Serve("spa.test/*", {200, Page("App", "<div id=root></div><script src=/app.js></script>")});
+    // A dead site's placeholder for every path.
+    s.Serve("expired.test/*", {200, Page("This domain has expired", "<p>Renew it now.</p>")});
+    // A live front page that shows a redirect notice.
+    s.Serve("front.test/", {200, Page("Redirecting...", "<p>You are being redirected to our new "
+                                                        "shop.</p>")});
+    // A site that sends every missing path to its front page.
+    s.Serve("sendall.test/", {200, Page("Home")});
+    s.Serve("sendall.test/*", moved(302, "sendall.test/"));
+
+    const struct {
+        const char* where;
+        int image;
+        const char* text;
+    } cases[] = {
+        {"fine.test/tv/not-found-the-series", imgLinkOk, "200 OK"},
+        {"fine.test/help/errors", imgLinkOk, "200 OK"},
+        {"fine.test/servers/nginx", imgLinkOk, "200 OK"},
+        {"fine.test/hosting/suspended", imgLinkOk, "200 OK"},
+        {"fine.test/gone/away", imgLinkBroken, "404 Not Found"},
+        {"soft.test/articles/gone", imgLinkBroken,
+         "the site answers every missing page with this page (soft 404)"},
+        {"soft.test/articles/live", imgLinkOk, "200 OK"},
+        {"spa.test/users/42", imgLinkOk, "200 OK"},
+        {"spa.test/", imgLinkOk, "200 OK"},
+        {"expired.test/blog/post.html", imgLinkBroken,
+         "the site answers every missing page with this page (soft 404)"},
+        {"expired.test/", imgLinkBroken,
+         "placeholder page: the site that was here is gone (200 OK)"},
+        {"front.test/", imgLinkOk, "200 OK"},
+        {"sendall.test/products/42", imgLinkBroken,
+         "the site answers every missing page with this page (soft 404), after 1 redirection"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        const TLinkVerdict verdict = CheckLink(s.Url(c.where), Params());
+        EXPECT_EQ(verdict.Image(), c.image);
+        EXPECT_EQ(ReasonText(verdict.Reason), c.text);
+    }
+    // A front page alone is never compared: no nonsense was asked for on spa.test's or
+    // expired.test's front page check, nor for live pages with nothing to compare.
+    EXPECT_EQ(s.AskedStartingWith("spa.test/mw"), 0);
+    EXPECT_EQ(s.AskedStartingWith("soft.test/articles/mw"), 1);
+}
+
+// The nonsense request is asked once per site in a run, however many links and threads need it,
+// and never when no page needs it; one that never ends changes nothing and stays within the
+// check's limits.
+TEST_F(PageVerdicts, MissingPageIsAskedOncePerSiteAndRun) {
+    TSitesServer& s = *sites_;
+    constexpr int kHostCount = 50;
+    constexpr int kLinksPerHost = 20;
+    std::vector<std::string> hosts;
+    TProbeParams params = Params();
+    for (int h = 0; h < kHostCount; ++h) {
+        const std::string host = "site" + std::to_string(h) + ".test";
+        hosts.push_back(host);
+        params.Resolve.push_back(s.Entry(host));
+        for (int i = 0; i < kLinksPerHost; ++i)
+            s.Serve(host + "/p/" + std::to_string(i),
+                    {200, Page(i % 5 == 0 ? "Page not found" : "Page " + std::to_string(i))});
+    }
+    const auto runAll = [&](const std::vector<std::string>& Hosts) {
+        params.MissingPages = std::make_shared<TMissingPageAnswers>();
+        std::atomic<int> next{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 6; ++t)
+            threads.emplace_back([&] {
+                for (int n; (n = next++) < static_cast<int>(Hosts.size()) * kLinksPerHost;)
+                    (void)CheckLink(
+                        s.Url(Hosts[n / kLinksPerHost] + "/p/" + std::to_string(n % kLinksPerHost)),
+                        params);
+            });
+        for (auto& thread : threads)
+            thread.join();
+        return params.MissingPages->Asked();
+    };
+    // 1,000 links on 50 sites, a "not found" title on one page in five: one request per site.
+    EXPECT_EQ(runAll(hosts), kHostCount);
+    int sent = 0;
+    for (const std::string& host : hosts)
+        sent += s.AskedStartingWith(host + "/p/mw");
+    EXPECT_EQ(sent, kHostCount);
+
+    // A missing page that never ends: read up to its cap and time, and the words decide.
+    s.Serve("slowmiss.test/*", {200, "", "", "", "endless"});
+    s.Serve("slowmiss.test/a/b", {200, Page("Page not found")});
+    TProbeParams quick = Params();
+    quick.BodyTimeout = 1s;
+    const auto start = std::chrono::steady_clock::now();
+    const TLinkVerdict verdict = CheckLink(s.Url("slowmiss.test/a/b"), quick);
+    EXPECT_EQ(verdict.Image(), imgLinkBroken);
+    EXPECT_EQ(ReasonText(verdict.Reason), "the page says it was not found (200 OK)");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, quick.TotalTimeout);
+}
+
+// Pages that send the browser on by themselves are followed as redirections; what a browser
+// would not follow, or a check must not, is not.
+TEST_F(PageVerdicts, PagesThatSendTheBrowserOn) {
+    TSitesServer& s = *sites_;
+    const auto refreshing = [](const std::string& Content) {
+        return TAnswer(200, "<html><head><meta http-equiv=\"Refresh\" content=\"" + Content +
+                                "\"><title>Moved</title></head><body>Moved</body></html>");
+    };
+    s.Serve("ref.test/", {200, Page("Ref home")});
+    s.Serve("ref.test/target", {200, Page("Target")});
+    s.Serve("ref.test/meta", refreshing("0; url=/target"));
+    s.Serve("ref.test/quoted", refreshing("3;URL='target'"));
+    s.Serve("ref.test/header", {200, Page("Moved"), "", "Refresh: 1; url=" + s.Url("ref.test/dead")});
+    s.Serve("ref.test/later", refreshing("30; url=/target"));
+    s.Serve("ref.test/script", refreshing("0; url=javascript:alert(1)"));
+    s.Serve("ref.test/data", refreshing("0; url=data:text/html,hello"));
+    s.Serve("ref.test/file", refreshing("0; url=file:///etc/passwd"));
+    s.Serve("ref.test/loop-a", refreshing("0; url=/loop-b"));
+    s.Serve("ref.test/loop-b", refreshing("0; url=/loop-a"));
+    s.Serve("ref.test/huge",
+            {200, Page("Moved"), "", "Refresh: 0; url=/" + std::string(10 * 1024, 'x')});
+    s.Serve("ref.test/in-body", {200, Page("Body", "<meta http-equiv=refresh content=0;url=/dead>")});
+    s.Serve("ref.test/deep/gone", refreshing("0; url=/"));
+    s.Serve("ref.test/self", refreshing("5"));
+    const std::string target = s.Url("ref.test/target");
+    const struct {
+        const char* where;
+        int image;
+        std::string text;
+    } cases[] = {
+        {"ref.test/meta", imgLinkOk, "200 OK, sent on by the page itself to " + target},
+        {"ref.test/quoted", imgLinkOk, "200 OK, sent on by the page itself to " + target},
+        {"ref.test/header", imgLinkBroken,
+         "404 Not Found, sent on by the page itself to " + s.Url("ref.test/dead")},
+        {"ref.test/later", imgLinkOk, "200 OK"},
+        {"ref.test/script", imgLinkOk, "200 OK"},
+        {"ref.test/data", imgLinkOk, "200 OK"},
+        {"ref.test/file", imgLinkOk, "200 OK"},
+        {"ref.test/huge", imgLinkOk, "200 OK"},
+        {"ref.test/in-body", imgLinkOk, "200 OK"},
+        {"ref.test/deep/gone", imgLinkBroken,
+         "sent to the site's front page: the page itself is gone, sent on by the page itself "
+         "to " + s.Url("ref.test/")},
+        {"ref.test/self", imgLinkOk, "200 OK"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        const TLinkVerdict verdict = CheckLink(s.Url(c.where), Params());
+        EXPECT_EQ(verdict.Image(), c.image);
+        EXPECT_EQ(ReasonText(verdict.Reason), c.text);
+    }
+    // A loop ends at the redirection limit, as one of redirections does.
+    const TLinkVerdict loop = CheckLink(s.Url("ref.test/loop-a"), Params());
+    EXPECT_EQ(loop.Image(), imgLinkBroken);
+    EXPECT_EQ(loop.Reason.Kind, TReasonKind::rkTooManyRedirects);
+    EXPECT_LE(s.Asked("ref.test/loop-a") + s.Asked("ref.test/loop-b"), kMaxRedirects + 2);
 }
 
 // A server that sends its header at once and then its page one byte a second.
