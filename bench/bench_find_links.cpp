@@ -50,7 +50,12 @@ void FindInListedTree(benchmark::State& State, const char* Words) {
 void BM_FindLinksReadingEveryAddress(benchmark::State& State) {
     FindInListedTree(State, "SITE99999.example");
 }
-BENCHMARK(BM_FindLinksReadingEveryAddress)->Arg(100000)->Unit(benchmark::kMillisecond);
+// The addresses are read on several threads: the CPU time counted is the whole process's.
+BENCHMARK(BM_FindLinksReadingEveryAddress)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 void BM_FindLinksByNames(benchmark::State& State) {
     FindInListedTree(State, "LINK");
@@ -77,7 +82,11 @@ void BM_FindLinksListingFirst(benchmark::State& State) {
     }
     State.counters["found"] = static_cast<double>(found);
 }
-BENCHMARK(BM_FindLinksListingFirst)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FindLinksListingFirst)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Iterations(3);
 
 } // namespace
 

@@ -4,7 +4,6 @@
 // compared without regard to case, across the whole Favorites tree, also below folders that have
 // not been listed yet.
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,9 +18,10 @@ public:
     explicit TFindWords(std::string_view Typed);
 
     bool Empty() const { return FWords.empty(); }
-    // True when each word is held by Name or by the address; Address is asked, once, only when
-    // the name alone does not hold them all, so that a name that matches costs no file read.
-    bool HeldBy(std::string_view Name, const std::function<std::string()>& Address) const;
+    // True when each word is held by Name or by Address (a text without words holds none).
+    bool HeldBy(std::string_view Name, std::string_view Address) const;
+    // True when Name alone holds them all: the address need not be read.
+    bool HeldByName(std::string_view Name) const { return HeldBy(Name, {}); }
 
 private:
     std::vector<std::string> FWords; // folded, UTF-8
@@ -33,7 +33,8 @@ std::string FoldedForFind(std::string_view Text);
 // Every link of the tree whose name or address holds every word of Typed, in document order.
 // The folders not listed yet are listed first, through the store, and left closed; a tree with
 // none is left as it is (its verdicts are not put back, which a check of all links would mind).
-// Nothing for Typed without words.
+// Only the links whose names do not hold the words have their shortcut files read, on a few
+// threads at once for a large tree. Nothing for Typed without words.
 std::vector<TMSTreeNode*> FindLinks(TFavoritesStore& Store, std::string_view Typed);
 
 // The first link after After in document order whose name or address holds every word of

@@ -19,31 +19,27 @@ TEST(FindLinks, WordsHeldByNameOrAddress) {
         const char* name;
         const char* address;
         bool held;
-        bool addressRead; // the address was needed to decide
+        bool byName; // the name alone holds them: no address is read
     } cases[] = {
-        {"news", "Daily News", "http://example.org/", true, false},
-        {"NEWS daily", "Daily News", "http://example.org/", true, false},
-        {"  news \t ", "Daily News", "", true, false}, // blanks around are no words
-        {"news example", "Daily News", "http://EXAMPLE.org/", true, true},
-        {"news weather", "Daily News", "http://example.org/", false, true},
-        {"org/daily", "News", "http://example.org/Daily", true, true},
-        {"ÉTÉ", "Photos d'été", "", true, false},          // folded beyond ASCII
-        {"straße", "STRASSE", "", false, true},             // folding keeps one letter one
-        {"ΣΟΦΊΑ", "σοφία", "", true, false},
-        {"café", "cafe", "http://example.org/caf%C3%A9", false, true},
-        {"", "anything", "anything", false, false},         // no words, no match
+        {"news", "Daily News", "http://example.org/", true, true},
+        {"NEWS daily", "Daily News", "http://example.org/", true, true},
+        {"  news \t ", "Daily News", "", true, true}, // blanks around are no words
+        {"news example", "Daily News", "http://EXAMPLE.org/", true, false},
+        {"news weather", "Daily News", "http://example.org/", false, false},
+        {"org/daily", "News", "http://example.org/Daily", true, false},
+        {"ÉTÉ", "Photos d'été", "", true, true},  // folded beyond ASCII
+        {"straße", "STRASSE", "", false, false},   // folding keeps one letter one
+        {"ΣΟΦΊΑ", "σοφία", "", true, true},
+        {"café", "cafe", "http://example.org/caf%C3%A9", false, false},
+        {"", "anything", "anything", false, false}, // no words, no match
         {"   ", "anything", "anything", false, false},
-        {"\xFF", "bad \xFF byte", "", true, false},         // not UTF-8: the same replacement
+        {"\xFF", "bad \xFF byte", "", true, true}, // not UTF-8: the same replacement
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        bool read = false;
-        const bool held = TFindWords(c.typed).HeldBy(c.name, [&] {
-            read = true;
-            return std::string(c.address);
-        });
-        EXPECT_EQ(held, c.held);
-        EXPECT_EQ(read, c.addressRead);
+        const TFindWords words(c.typed);
+        EXPECT_EQ(words.HeldBy(c.name, c.address), c.held);
+        EXPECT_EQ(words.HeldByName(c.name), c.byName);
     }
 }
 
