@@ -179,6 +179,7 @@ void TMainWindow::NameControls() {
         {UrlEditField, "New address"},
         {HelpPanel, "Help"},
         {HelpCaption, "Move the help panel"},
+        {HelpScroll, "Help text, scrolling"},
         {HelpText, "Help text"},
     };
     for (const auto& [widget, name] : names)
