@@ -13,7 +13,8 @@
 // the help panel and the address editor in MainWindowPanels.cpp; rename, delete, moving and the
 // address commands in MainWindowTidy.cpp; the check commands in MainWindowChecks.cpp; acting on
 // what the checks found (moved addresses, duplicates, the report) in MainWindowFindings.cpp; the
-// re-checks, "Don't check" and archived copies in MainWindowRechecks.cpp. Every
+// re-checks, "Don't check", checking one folder and archived copies in MainWindowRechecks.cpp;
+// finding links by words in MainWindowFind.cpp. Every
 // handler is entered through the general error display (ErrorDisplay.h), so an error ends the
 // handler, is shown, and the program goes on.
 //
@@ -43,6 +44,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QScrollArea;
 class QStatusBar;
 class QToolButton;
 class THelpLabel;
@@ -206,6 +208,9 @@ private:
     void CheckStaleLinks();
     // "Check broken links again": the links whose last verdict is broken or blocked.
     void CheckBrokenLinksAgain();
+    // "Check links in folder": the links below the selected folders (and the selected links),
+    // checked as a check of selected links is, with its progress, totals and end.
+    void CheckSelectedFolders();
     // "Don't check": the selected links and folders are excluded, or taken back when all are.
     void ToggleDontCheck();
     // "Open archived copy": the web archive's copy of the selected broken or blocked link.
@@ -214,6 +219,14 @@ private:
     void ChangeStaleAge();
     // The mark of "Don't check" and whether an archived copy can be opened, for the selection.
     void ShowRecheckEntries();
+
+    // ---- Finding links by words (MainWindowFind.cpp) ----
+    // "Find..." (Ctrl+F): asks for words and selects every link of the whole tree whose name or
+    // address holds them, opening the folders they are in; the caret on the first.
+    void FindLinksByWords();
+    // F3: the caret goes to the next link that holds the words last asked for, the selection
+    // staying as it is; with no words asked for yet, "Find..." itself.
+    void GoToNextFoundLink();
 
     // ---- Bringing bookmarks in and out (MainWindowBookmarks.cpp) ----
     // The submenu "Browser b&ookmarks ..." at the end of Menu, with its two entries wired.
@@ -245,6 +258,7 @@ private:
     QToolButton* UrlEditCancelButton = nullptr;
     QFrame* HelpPanel = nullptr;
     QLabel* HelpCaption = nullptr;
+    QScrollArea* HelpScroll = nullptr; // holds HelpText
     THelpLabel* HelpText = nullptr;
     QToolButton* HelpCloseButton = nullptr; // "close"
 
@@ -265,12 +279,14 @@ private:
     QAction* SelectBrokenAction = nullptr;
     QAction* SelectDuplicatesAction = nullptr;
     QAction* ApplyMovedAction = nullptr;
+    QAction* FindAction = nullptr;
     QAction* SaveReportAction = nullptr;
     QAction* HelpAction = nullptr;
     QAction* AboutAction = nullptr;
     QAction* ExitAction = nullptr;
     QAction* CheckStaleAction = nullptr;
     QAction* CheckBrokenAgainAction = nullptr;
+    QAction* CheckFolderAction = nullptr;
     QAction* DontCheckAction = nullptr;
     QAction* StaleAgeAction = nullptr;
     QAction* OpenArchivedAction = nullptr;
@@ -283,6 +299,8 @@ private:
     std::function<std::string()> FChooseReportFile;
     std::function<std::string()> FChooseImportFile;
     std::function<TExportChoice(const std::string&)> FChooseExportFile;
+    // The words "Find..." was last given, for F3 and as the next search's starting text.
+    std::string FFindWords;
     // What "Select duplicates" found last, for the tooltips.
     TDuplicateNotes FDuplicateNotes;
     std::unique_ptr<TFavoritesStore> FStore;

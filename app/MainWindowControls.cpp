@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -147,14 +148,21 @@ void TMainWindow::CreateHelpPanel() {
     HelpPanel->setGeometry(0, 208, 417, 137);
     HelpCaption = CaptionStrip(HelpPanel);
     HelpCaption->setGeometry(2, 2, 13, 132);
-    HelpText = new THelpLabel("HelpText", HelpPanel);
-    HelpText->setGeometry(20, 8, 390, 121);
+    // The text is longer than the panel is tall: it scrolls above the "close" button, in a size
+    // that stays readable rather than shrinking to fit.
+    HelpScroll = new QScrollArea(HelpPanel);
+    HelpScroll->setGeometry(20, 8, 390, 98);
+    HelpScroll->setFrameStyle(QFrame::NoFrame);
+    HelpScroll->setWidgetResizable(true);
+    HelpScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    HelpText = new THelpLabel("HelpText");
     HelpText->setWordWrap(true);
     HelpText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     HelpText->setAutoFillBackground(true);
     QPalette helpPalette = HelpText->palette();
     helpPalette.setColor(QPalette::Window, helpPalette.color(QPalette::Button));
     HelpText->setPalette(helpPalette);
+    HelpScroll->setWidget(HelpText);
     HelpCloseButton = FlatButton(HelpPanel, "close", {356, 108, 49, 17});
 }
 
@@ -171,6 +179,7 @@ void TMainWindow::NameControls() {
         {UrlEditField, "New address"},
         {HelpPanel, "Help"},
         {HelpCaption, "Move the help panel"},
+        {HelpScroll, "Help text, scrolling"},
         {HelpText, "Help text"},
     };
     for (const auto& [widget, name] : names)
@@ -201,6 +210,7 @@ void TMainWindow::CreateContextMenu() {
     StopChecksAction = ContextMenu->addAction("&Stop checking");
     SelectBrokenAction = ContextMenu->addAction("Select broken &links");
     SelectDuplicatesAction = ContextMenu->addAction("Select &duplicates");
+    FindAction = ContextMenu->addAction("&Find...");
     ApplyMovedAction = ContextMenu->addAction("Apply &moved addresses");
     SaveReportAction = ContextMenu->addAction("Save report...");
     ContextMenu->addSeparator();
@@ -212,6 +222,7 @@ void TMainWindow::CreateContextMenu() {
     QMenu* again = ContextMenu->addMenu("Check a&gain ...");
     CheckStaleAction = again->addAction("Check &stale links");
     CheckBrokenAgainAction = again->addAction("Check &broken links again");
+    CheckFolderAction = again->addAction("Check links in &folder");
     DontCheckAction = again->addAction("&Don't check");
     again->addSeparator();
     StaleAgeAction = again->addAction("Stale link a&ge...");
@@ -221,6 +232,11 @@ void TMainWindow::CreateContextMenu() {
     CheckLinksAction->setCheckable(true);
     CheckAllAction->setCheckable(true);
     Tree->SetPopupMenu(ContextMenu);
+    // Ctrl+F works anywhere in the window, the menu closed; F3 goes on from there.
+    FindAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    addAction(FindAction);
+    auto* findNextKey = new QShortcut(QKeySequence(Qt::Key_F3), this);
+    connect(findNextKey, &QShortcut::activated, this, Handler(&TMainWindow::GoToNextFoundLink));
 }
 
 void TMainWindow::CreateWindowMenu() {
@@ -294,6 +310,7 @@ void TMainWindow::ConnectContextMenu() {
         {StopChecksAction, &TMainWindow::StopChecks},
         {SelectBrokenAction, &TMainWindow::SelectBrokenLinks},
         {SelectDuplicatesAction, &TMainWindow::SelectDuplicateLinks},
+        {FindAction, &TMainWindow::FindLinksByWords},
         {ApplyMovedAction, &TMainWindow::ApplyMovedToSelection},
         {SaveReportAction, &TMainWindow::SaveReport},
         {HelpAction, &TMainWindow::ShowHelp},
@@ -301,6 +318,7 @@ void TMainWindow::ConnectContextMenu() {
         {ExitAction, &TMainWindow::ExitProgram},
         {CheckStaleAction, &TMainWindow::CheckStaleLinks},
         {CheckBrokenAgainAction, &TMainWindow::CheckBrokenLinksAgain},
+        {CheckFolderAction, &TMainWindow::CheckSelectedFolders},
         {DontCheckAction, &TMainWindow::ToggleDontCheck},
         {StaleAgeAction, &TMainWindow::ChangeStaleAge},
         {OpenArchivedAction, &TMainWindow::OpenSelectedArchivedCopy},

@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 void TMainWindow::ParkFocus(QWidget* Panel) {
     const bool hadFocus = Panel->isAncestorOf(QApplication::focusWidget());
@@ -28,8 +30,9 @@ int TMainWindow::ParkedLeft() const {
 }
 
 void TMainWindow::ShowHelp() {
-    // Built anew each time, so it is always the same nine lines.
+    // Built anew each time, so it is always the same text, read from its top.
     HelpText->setText(HelpPanelText());
+    HelpScroll->verticalScrollBar()->setValue(0);
     QPalette palette = HelpText->palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Base));
     HelpText->setPalette(palette);

@@ -8,6 +8,7 @@
 #include "treeview/MSTreeView.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QGuiApplication>
 #include <QLabel>
@@ -86,6 +87,14 @@ inline QMenu* WindowMenuOf(const QWidget& Window) {
         if (!menu->actions().isEmpty() && menu->actions().front()->text() == "&Restore")
             return menu;
     return detail::Found<QMenu>(nullptr, "window menu");
+}
+
+// The scroll area that shows Control, as the user sees it scroll; it must have one.
+inline QAbstractScrollArea* ScrollAreaAround(const QWidget* Control) {
+    for (QWidget* up = Control->parentWidget(); up; up = up->parentWidget())
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(up))
+            return area;
+    return detail::Found<QAbstractScrollArea>(nullptr, "scroll area around a control");
 }
 
 // Where a floating panel of the window waits out of sight: the screen width plus the window

@@ -9,12 +9,14 @@
 #include "tests/app/FavoritesFixture.h"
 #include "tests/app/ModalWatcher.h"
 #include "tests/app/WindowParts.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/TreeNodes.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <filesystem>
@@ -276,7 +278,7 @@ TEST_F(MainWindow, ResizingKeepsTheToolbarAndTheHiddenButtonsInPlace) {
     EXPECT_TRUE(fs::is_regular_file(DataFile(SnapshotFileName)));
 }
 
-TEST_F(MainWindow, TheHelpPanelShowsTheNineLinesAndMovesByItsStrip) {
+TEST_F(MainWindow, TheHelpPanelBeginsWithTheNineLinesAndMovesByItsStrip) {
     auto form = Show();
     form->resize(800, 600);
     const std::string expected =
@@ -294,7 +296,7 @@ TEST_F(MainWindow, TheHelpPanelShowsTheNineLinesAndMovesByItsStrip) {
     EXPECT_GE(panel->x(), form->width()); // parked
     EntryOf(*form, "&Help ...")->trigger();
     EntryOf(*form, "&Help ...")->trigger();
-    EXPECT_EQ(NamedIn<THelpLabel>(*form, "Help text")->text().toStdString(), expected);
+    EXPECT_EQ(NamedIn<THelpLabel>(*form, "Help text")->text().toStdString().rfind(expected, 0), 0u);
     EXPECT_EQ(panel->pos(), QPoint(16, 208));
 
     // Only the left button moves it.
@@ -311,7 +313,37 @@ TEST_F(MainWindow, TheHelpPanelShowsTheNineLinesAndMovesByItsStrip) {
 
     ButtonOf(*form, "close")->click();
     EXPECT_EQ(panel->pos(), QPoint(ParkedLeftOf(*form), 228));
-    EXPECT_EQ(NamedIn<THelpLabel>(*form, "Help text")->text().toStdString(), expected);
+    EXPECT_EQ(NamedIn<THelpLabel>(*form, "Help text")->text().toStdString().rfind(expected, 0), 0u);
+}
+
+// After its nine lines the help text names every entry of the menu, submenus too, by its caption
+// (without the mark of its letter), and scrolls within the panel at a readable size.
+TEST_F(MainWindow, HelpNamesEveryEntryOfTheMenu) {
+    auto form = Show();
+    EntryOf(*form, "&Help ...")->trigger();
+    auto* help = NamedIn<THelpLabel>(*form, "Help text");
+    const QString text = help->text();
+    std::vector<const QMenu*> menus{ContextMenuOf(*form)};
+    int named = 0;
+    for (std::size_t i = 0; i < menus.size(); ++i)
+        for (const QAction* action : menus[i]->actions()) {
+            if (action->isSeparator())
+                continue;
+            if (action->menu())
+                menus.push_back(action->menu());
+            const QString caption = '"' + QString(action->text()).remove('&') + '"';
+            EXPECT_TRUE(text.contains(caption)) << caption.toStdString();
+            ++named;
+        }
+    EXPECT_GE(named, 25);
+
+    EXPECT_GE(THelpLabel::PixelSize, 12);
+    QWidget* panel = NamedIn<QFrame>(*form, "Help");
+    EXPECT_EQ(panel->size(), QSize(417, 137));
+    QAbstractScrollArea* scroll = ScrollAreaAround(help);
+    EXPECT_TRUE(PumpUntil([&] { return help->height() > scroll->viewport()->height(); }));
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_LE(help->width(), scroll->viewport()->width()); // wrapped, never scrolled sideways
 }
 
 } // namespace

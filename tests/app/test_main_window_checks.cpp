@@ -675,7 +675,8 @@ TEST_F(MainWindowChecks, MenuEntriesKeepTheirOrderAndUniqueAccelerators) {
     }
     EXPECT_EQ(captions.join('|').toStdString(),
               "&Item ...|&Check link(s)|&Browse url|Ex&pand ...|Chec&k all links|&Stop checking|"
-              "Select broken &links|Select &duplicates|Apply &moved addresses|Save report...|"
+              "Select broken &links|Select &duplicates|&Find...|Apply &moved addresses|"
+              "Save report...|"
               "&Help ...|&About ...|E&xit|Browser b&ookmarks ...|Check a&gain ...|"
               "Open a&rchived copy");
     for (const QChar letter : letters)
@@ -685,7 +686,8 @@ TEST_F(MainWindowChecks, MenuEntriesKeepTheirOrderAndUniqueAccelerators) {
         if (!action->isSeparator())
             again << action->text();
     EXPECT_EQ(again.join('|').toStdString(), "Check &stale links|Check &broken links again|"
-                                             "&Don't check|Stale link a&ge...");
+                                             "Check links in &folder|&Don't check|"
+                                             "Stale link a&ge...");
 }
 
 // The pointer resting on a link, and the status bar once it is picked, tell since when its
@@ -911,6 +913,63 @@ TEST_F(MainWindowChecks, AStaleAgeOutOfRangeIsRefused) {
     EXPECT_TRUE(Boxes.Seen.empty());
     EXPECT_EQ(LoadStaleDays(settings).Days, 30);
     fs::remove(settings);
+}
+
+// "Check links in folder" checks every link below the selected folder, also in folders never
+// opened, and no other; with the progress, the totals and the end of any run. A folder with no
+// link says so, and while a run goes on the entry waits as the other re-checks do.
+TEST_F(MainWindowChecks, CheckLinksInFolderChecksOnlyWhatLiesBelowIt) {
+    Link("Sites/ok.url", Web->Url("/status/200/inside"));
+    Link("Sites/Deep/gone.url", Web->Url("/status/404/inside"));
+    Link("Sites/Deep/mail.url", "mailto:someone@example.org");
+    Link("Other/out.url", Web->Url("/status/200/outside"));
+    Link("Slow/held.url", Web->Url("/held/folder"));
+    Link("top.url", Web->Url("/status/200/top"));
+    fs::create_directories(Favorites + "/Empty/Nothing");
+    Show();
+    QAction* entry = EntryOf(*Form, "Check links in &folder");
+
+    // Offered when the selection holds a folder.
+    Click(Child(Root(), "top"));
+    emit ContextMenuOf(*Form)->aboutToShow();
+    EXPECT_FALSE(entry->isEnabled());
+    TMSTreeNode* sites = Child(Root(), "Sites");
+    Click(sites);
+    emit ContextMenuOf(*Form)->aboutToShow();
+    ASSERT_TRUE(entry->isEnabled());
+
+    entry->trigger();
+    ASSERT_TRUE(RunOver());
+    EXPECT_EQ(Boxes.Seen, std::vector<std::string>{AllChecked});
+    EXPECT_EQ(Form->statusBar()->currentMessage().toStdString(),
+              "1 working \u00B7 1 broken \u00B7 0 blocked \u00B7 1 not checkable");
+    EXPECT_EQ(Web->Served("/status/200/inside"), 1);
+    EXPECT_EQ(Web->Served("/status/404/inside"), 1);
+    EXPECT_EQ(Web->Served("/status/200/outside"), 0);
+    EXPECT_EQ(Web->Served("/status/200/top"), 0);
+    EXPECT_FALSE(sites->Expanded()); // listed, not opened
+    TMSTreeNode* deep = Child(sites, "Deep");
+    ASSERT_NE(deep, nullptr);
+    EXPECT_EQ(Child(deep, "gone")->ImageIndex(), imgLinkBroken);
+    EXPECT_EQ(Child(deep, "mail")->ImageIndex(), imgLinkUnsupported);
+    EXPECT_FALSE(Form->Store().CheckResults().LookUp("\\Other\\out.url"));
+
+    Boxes.Seen.clear();
+    Click(Child(Root(), "Empty"));
+    entry->trigger();
+    EXPECT_EQ(Boxes.Seen,
+              std::vector<std::string>{"Mosswick|0|There are no links in this folder.|OK"});
+
+    Boxes.Seen.clear();
+    Click(Child(Root(), "Slow"));
+    entry->trigger();
+    ASSERT_TRUE(PumpUntil([this] { return Dispatcher().ActiveChecks() == 1; }));
+    Click(Child(Root(), "Other"));
+    entry->trigger();
+    EXPECT_EQ(Boxes.Seen, std::vector<std::string>{StillChecking});
+    Web->Release();
+    ASSERT_TRUE(RunOver());
+    EXPECT_EQ(Web->Served("/status/200/outside"), 0);
 }
 
 } // namespace
