@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
-
 #include <cerrno>
 #include <cstdlib>
 #include <pwd.h>

@@ -180,8 +180,8 @@ TEST(NetscapeFile, LooseMarkup) {
 // A file that ends inside markup (a tag, an attribute value, an unquoted address, a comment) was
 // cut short and is refused; one that ends in text is whole, however many of its lists stand open.
 TEST(NetscapeFile, OnlyAFileThatEndsInsideMarkupIsCutShort) {
-    const std::string body = std::string(FileHead) +
-                             "<DT><H3>F</H3>\n<DL><p>\n<DT><A HREF=\"http://a/?x>y\">A</A>\n";
+    const std::string body =
+        std::string(FileHead) + "<DT><H3>F</H3>\n<DL><p>\n<DT><A HREF=\"http://a/?x>y\">A</A>\n";
     const std::string whole = "+ F @0\n  - A <http://a/?x>y> @0\n";
     const std::string withB = whole + "  - B <http://b/> @0\n";
     const struct {
