@@ -126,7 +126,10 @@ void TMainWindow::showEvent(QShowEvent* Event) {
 }
 
 void TMainWindow::LoadAtStart() {
-    FStore->SetFavoritesPath(FindFavoritesPath(FFavoritesChoice));
+    const TFavoritesFolder favorites = FindFavoritesFolder(FFavoritesChoice);
+    FStore->SetFavoritesPath(favorites.Path);
+    if (favorites.OwnDataFiles)
+        FStore->SetDataFolder(OwnDataFolderOf(favorites.Path));
     if (FStore->FavoritesPath().empty()) {
         FEnding = true;
         QMessageBox box(QMessageBox::Critical, "Error", "Could not find 'Favorites' path...",

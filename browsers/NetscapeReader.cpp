@@ -179,17 +179,15 @@ bool IsTagEnd(char C) {
     return C == '>' || C == '/' || C == ' ' || C == '\t' || C == '\n' || C == '\r' || C == '\f';
 }
 
-// How the lists of Text nest, judged by their "<dl" and "</dl" tags: how deep they go, and
-// whether the outermost one is closed again. The depth is a guard ahead of the parser, so that a
-// file nested far deeper than any import takes is refused before the parser spends time on it.
-// A complete file closes its outermost list; a file cut short ends inside it.
-struct TListNesting {
-    int Deepest = 0;
-    bool OutermostClosed = false;
-};
+bool IsAsciiLetter(char C) {
+    return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z');
+}
 
-TListNesting ListNesting(std::string_view Text) {
-    TListNesting nesting;
+// How deep the lists of Text nest, judged by their "<dl" and "</dl" tags: a guard ahead of the
+// parser, so that a file nested far deeper than any import takes is refused before the parser
+// spends time on it.
+int DeepestListNesting(std::string_view Text) {
+    int deepest = 0;
     int depth = 0;
     for (std::size_t at = Text.find('<'); at != std::string_view::npos;
          at = Text.find('<', at + 1)) {
@@ -197,14 +195,59 @@ TListNesting ListNesting(std::string_view Text) {
         const std::size_t name = at + 1 + (closing ? 1 : 0);
         if (name + 2 < Text.size() && (Text[name] | 0x20) == 'd' &&
             (Text[name + 1] | 0x20) == 'l' && IsTagEnd(Text[name + 2])) {
-            if (!closing)
-                ++depth;
-            else if (depth > 0 && --depth == 0)
-                nesting.OutermostClosed = true;
-            nesting.Deepest = std::max(nesting.Deepest, depth);
+            depth = closing ? std::max(0, depth - 1) : depth + 1;
+            deepest = std::max(deepest, depth);
         }
     }
-    return nesting;
+    return deepest;
+}
+
+// True when Text ends inside markup, as an HTML reader tells markup from text: inside a tag (an
+// unquoted address in it included), a quoted attribute value, or a comment. Such a file was cut
+// short: what it held past the cut is lost. A file that ends in text is whole, however many of
+// its lists stand open: several exporters leave off the closing </DL>s, and browsers read such
+// files whole.
+bool EndsInsideMarkup(std::string_view Text) {
+    std::size_t at = 0;
+    while ((at = Text.find('<', at)) != std::string_view::npos) {
+        const std::string_view rest = Text.substr(at + 1);
+        if (rest.starts_with("!--")) { // a comment, to its "-->" ("<!-->" is one whole)
+            const std::size_t end = Text.find("-->", at + 2);
+            if (end == std::string_view::npos)
+                return true;
+            at = end + 3;
+            continue;
+        }
+        const bool opensMarkup =
+            !rest.empty() && (IsAsciiLetter(rest[0]) || rest[0] == '!' || rest[0] == '?' ||
+                              (rest[0] == '/' && rest.size() > 1 && IsAsciiLetter(rest[1])));
+        if (rest.empty() || (rest[0] == '/' && rest.size() == 1))
+            return true; // a "<" or "</" that the cut left without its name
+        if (!opensMarkup) {
+            ++at; // a "<" in the text
+            continue;
+        }
+        // To the tag's ">", past quoted attribute values, which may hold one.
+        std::size_t in = at + 1;
+        for (;;) {
+            in = Text.find_first_of(">=", in);
+            if (in == std::string_view::npos)
+                return true;
+            if (Text[in] == '>')
+                break;
+            in = Text.find_first_not_of(" \t\n\r\f", in + 1);
+            if (in == std::string_view::npos)
+                return true;
+            if (Text[in] == '"' || Text[in] == '\'') {
+                in = Text.find(Text[in], in + 1);
+                if (in == std::string_view::npos)
+                    return true;
+                ++in;
+            }
+        }
+        at = in + 1;
+    }
+    return false;
 }
 
 } // namespace
@@ -224,8 +267,7 @@ TBookmarkTree ReadNetscapeFile(std::string_view Bytes, const TBookmarkProgress& 
     const std::string text = HtmlAsUtf8(Bytes);
     // The outermost list is the file's own; a few more may stand open around loose markup.
     constexpr int Slack = 8;
-    const TListNesting nesting = ListNesting(text);
-    if (nesting.Deepest > MaxFolderDepth + 1 + Slack)
+    if (DeepestListNesting(text) > MaxFolderDepth + 1 + Slack)
         throw EBookmarkError(TooDeepMessage());
     if (text.size() > MemoryBudget)
         throw EBookmarkError(TooLargeMessage(MemoryBudget));
@@ -246,7 +288,7 @@ TBookmarkTree ReadNetscapeFile(std::string_view Bytes, const TBookmarkProgress& 
     if (::strcasecmp(reader.DoctypeName.c_str(), "netscape-bookmark-file-1") != 0 &&
         !reader.FoundBookmarks())
         throw EBookmarkError("This is not a bookmark file.");
-    if (nesting.Deepest > 0 && !nesting.OutermostClosed)
+    if (EndsInsideMarkup(text))
         throw EBookmarkError("The bookmark file ends early; it may have been cut short.");
     return std::move(reader.Tree);
 }

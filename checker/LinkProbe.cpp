@@ -7,6 +7,7 @@
 #include "core/HtmlReading.h"
 #include "core/LinkImage.h"
 #include "core/ProgramInfo.h"
+#include "favorites/BrowserAddress.h"
 #include "platform/AsciiText.h"
 #include "platform/DiskPath.h"
 
@@ -370,10 +371,12 @@ std::string CrawlerUserAgent(std::string_view AgentName) {
 }
 
 TLinkKind ClassifyUrl(std::string_view Url) {
-    if (Url.find("file:///") != std::string_view::npos)
+    // A scheme's letter case means nothing: "HTTP://" is "http://".
+    const std::string lowered = AsciiLowered(Url);
+    if (lowered.find("file:///") != std::string::npos)
         return TLinkKind::lkFile;
     for (std::string_view scheme : {"ftp://", "http://", "https://"})
-        if (Url.find(scheme) != std::string_view::npos)
+        if (lowered.find(scheme) != std::string::npos)
             return TLinkKind::lkInternet;
     return TLinkKind::lkUnsupported;
 }
@@ -723,7 +726,9 @@ TLinkVerdict CheckLink(const std::string& Url, const TProbeParams& Params) {
         break;
     }
     case TLinkKind::lkInternet: {
-        TProbeOutcome outcome = ProbeInternet(Url, Params);
+        // Asked for in the form a server sends back, so that "HTTP://" in a bookmark is not
+        // taken for a redirection to "http://"; the bookmark itself keeps its letters.
+        TProbeOutcome outcome = ProbeInternet(WithLowerCaseScheme(Url), Params);
         verdict.Reachable = outcome.Reachable;
         verdict.Blocked = outcome.Blocked;
         verdict.Reason = std::move(outcome.Reason);
@@ -731,7 +736,7 @@ TLinkVerdict CheckLink(const std::string& Url, const TProbeParams& Params) {
     }
     case TLinkKind::lkUnsupported:
         verdict.Unsupported = true;
-        verdict.Reason = ReasonForUnsupported(Url);
+        verdict.Reason = ReasonForUnsupported();
         break;
     }
     verdict.Reason.CheckedAt = static_cast<std::int64_t>(std::time(nullptr));

@@ -30,8 +30,8 @@ std::string ExecutableFileName();
 
 enum class TLinkKind { lkFile, lkInternet, lkUnsupported };
 
-// Kind of an address, by case-sensitive substring search anywhere in it: "file:///" first,
-// then "ftp://", "http://" or "https://"; anything else is not tested.
+// Kind of an address, by a search anywhere in it that takes no heed of ASCII letter case:
+// "file:///" first, then "ftp://", "http://" or "https://"; anything else is not tested.
 TLinkKind ClassifyUrl(std::string_view Url);
 
 // The local path a file address names: the address with its percent escapes decoded (nothing
@@ -127,5 +127,6 @@ struct TLinkVerdict {
     int Image() const;   // imgLinkUnsupported, imgLinkOk, imgLinkBlocked or imgLinkBroken
 };
 
-// The whole test of one address: classification, then the file or the Internet test.
+// The whole test of one address: classification, then the file or the Internet test (of the
+// address with its scheme in lower case).
 TLinkVerdict CheckLink(const std::string& Url, const TProbeParams& Params);

@@ -1,7 +1,6 @@
 #include "checker/ProbeReason.h"
 
 #include "favorites/BrowserAddress.h"
-#include "platform/AsciiText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -112,18 +111,9 @@ TCheckReason ReasonForTransfer(const TTransferFacts& Facts, const std::string& U
     return reason;
 }
 
-TCheckReason ReasonForUnsupported(std::string_view Url) {
+TCheckReason ReasonForUnsupported() {
     TCheckReason reason;
     reason.Kind = TReasonKind::rkNoScheme;
-    const std::string upper = AsciiUppered(Url);
-    for (std::string_view scheme : {"FILE:///", "FTP://", "HTTP://", "HTTPS://"}) {
-        const auto at = upper.find(scheme);
-        if (at != std::string::npos) {
-            reason.Kind = TReasonKind::rkSchemeInCapitals;
-            reason.Detail = SafeServerText(Url.substr(at, scheme.size()), 16);
-            break;
-        }
-    }
     return reason;
 }
 

@@ -54,8 +54,8 @@ inline constexpr std::size_t kMaxRetryAfterLength = 64;
 TCheckReason ReasonForTransfer(const TTransferFacts& Facts, const std::string& Url,
                                TAnswerSignal Signal = TAnswerSignal::asNone);
 
-// Why an address is not checked: no scheme of the four in it, or one written in capitals.
-TCheckReason ReasonForUnsupported(std::string_view Url);
+// Why an address is not checked: no scheme of the four in it, in any letter case.
+TCheckReason ReasonForUnsupported();
 
 // Answers worth one more try: a busy or unreachable upstream (429, 502, 503, 504) or a
 // connection reset by the server.

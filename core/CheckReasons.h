@@ -34,7 +34,8 @@ enum class TReasonKind : int {
     rkFileMissing = 15,      // no such local file
     rkFileIsFolder = 16,     // the local path names a folder
     rkNoScheme = 17,         // not checkable: none of the four schemes in the address
-    rkSchemeInCapitals = 18, // not checkable: a scheme written in capitals (Detail: as written)
+    rkSchemeInCapitals = 18, // not checked by an earlier version, which took a scheme in
+                             // capitals for none (Detail: as written); read, never given now
     rkBadAddress = 19,       // a scheme is named, but the address cannot be opened as one
     rkOtherFailure = 20,     // anything else (Detail: the network library's text)
     rkAddressCut = 21,       // not checkable: the shortcut file holds a longer address than it

@@ -159,9 +159,9 @@ std::string KindText(const TCheckReason& Reason) {
     case TReasonKind::rkNoScheme:
         return "not checkable: the address has no file:///, ftp://, http:// or https://";
     case TReasonKind::rkSchemeInCapitals:
-        return "not checkable: " + Reason.Detail +
-               " is written in capitals; only lower-case file:///, ftp://, http:// and https:// "
-               "are checked";
+        // Kept only from an earlier version, which took a scheme's letter case to matter.
+        return "not checked: " + Reason.Detail +
+               " was written in capitals, which an earlier version passed over; check it again";
     case TReasonKind::rkBadAddress:
         return "not a web or FTP address that can be opened";
     case TReasonKind::rkOtherFailure:

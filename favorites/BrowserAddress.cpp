@@ -47,6 +47,11 @@ std::string LeadingScheme(std::string_view Address) {
     return IsAsciiLetter(scheme.front()) ? scheme : std::string();
 }
 
+std::string WithLowerCaseScheme(std::string_view Address) {
+    const std::string scheme = LeadingScheme(Address);
+    return scheme + std::string(Address.substr(scheme.size()));
+}
+
 std::optional<TAddressRefusal> AddressRefusal(std::string_view Address) {
     if (Address.empty())
         return TAddressRefusal::Empty;

@@ -18,6 +18,11 @@ std::string AddressAsBrowsersRead(std::string_view Address);
 // not start with one.
 std::string LeadingScheme(std::string_view Address);
 
+// Address with the scheme it starts with in lower case ("HTTP://Example.org/" gives
+// "http://Example.org/"), the rest as it is; Address itself when it starts with none. A scheme's
+// letter case means nothing (RFC 3986), so an address is checked in this form.
+std::string WithLowerCaseScheme(std::string_view Address);
+
 // Why an address (as browsers read it) is kept out of a shortcut file.
 enum class TAddressRefusal {
     JavaScript,       // "javascript:", a bookmarklet: a program, not a page

@@ -8,11 +8,13 @@
 #include "datafiles/CsvTable.h"
 #include "favorites/FavoritesStore.h"
 #include "favorites/NodePaths.h"
+#include "favorites/SelectionLinks.h"
 #include "favorites/VerdictTexts.h"
 #include "platform/AtomicFile.h"
 #include "platform/DiskPath.h"
 
 #include <ctime>
+#include <map>
 #include <vector>
 
 std::string ReportTimeText(std::int64_t SecondsSince1970) {
@@ -48,22 +50,45 @@ TCsvRecord LinkRecord(const TFavoritesStore& Store, const std::string& ItemPath,
 
 } // namespace
 
-std::string CheckReportText(const TFavoritesStore& Store) {
+namespace {
+
+// The links of the tree that the user chose not to have checked, every folder they may lie in
+// listed first. Nothing to list when nothing is excluded.
+std::vector<TMSTreeNode*> ExcludedLinks(TFavoritesStore& Store) {
+    if (Store.Exclusions().Count() == 0 || !Store.RootNode())
+        return {};
+    std::vector<TMSTreeNode*> excluded;
+    for (TMSTreeNode* link : LinksOfSelection(Store, {Store.RootNode()}))
+        if (Store.Exclusions().Covers(Store.ItemPath(link)))
+            excluded.push_back(link);
+    return excluded;
+}
+
+} // namespace
+
+std::string CheckReportText(TFavoritesStore& Store) {
+    // Keyed by item path, in the order the data files keep them.
+    std::map<std::string, TCsvRecord, TCheckKeyLess> rows;
+    const auto add = [&](const std::string& ItemPath, int Image) {
+        const std::string file = Store.FavoritesPath() + ItemPath;
+        // A verdict outlives its file until the close drops it; a report names only what is there.
+        if (!rows.contains(ItemPath) && FileExists(DiskPath(file)))
+            rows.emplace(ItemPath, LinkRecord(Store, ItemPath, Image, ReadURLFile(file)));
+    };
+    for (const auto& [itemPath, image] : Store.CheckResults())
+        if (IsVerdictImage(image) && image != imgLinkUnchecked)
+            add(itemPath, image);
+    for (const TMSTreeNode* link : ExcludedLinks(Store))
+        add(Store.ItemPath(link), imgLinkUnsupported);
+
     std::vector<TCsvRecord> records = {{"Item path", "Address", "Verdict", "Reason",
                                         "Final address", "Checked", "Verdict since",
                                         "Checks in a row", "Last worked"}};
-    for (const auto& [itemPath, image] : Store.CheckResults()) {
-        if (!IsVerdictImage(image) || image == imgLinkUnchecked)
-            continue;
-        const std::string file = Store.FavoritesPath() + itemPath;
-        // A verdict outlives its file until the close drops it; a report names only what is there.
-        if (!FileExists(DiskPath(file)))
-            continue;
-        records.push_back(LinkRecord(Store, itemPath, image, ReadURLFile(file)));
-    }
+    for (auto& [itemPath, record] : rows)
+        records.push_back(std::move(record));
     return CsvText(records);
 }
 
-void SaveCheckReport(const TFavoritesStore& Store, const std::string& FileName) {
+void SaveCheckReport(TFavoritesStore& Store, const std::string& FileName) {
     WriteFileAtomically(FileName, CheckReportText(Store));
 }

@@ -1,5 +1,6 @@
 #include "favorites/FavoritesLocation.h"
 
+#include "platform/DiskPath.h"
 #include "platform/Registry.h"
 
 namespace {
@@ -12,6 +13,14 @@ bool IsString(const TRegValue& Value) {
 
 std::string ValueText(const TRegValue& Value) {
     return Value.Data.substr(0, Value.Data.find('\0'));
+}
+
+// The "Favorites" value as ReadShellFolder gives it, read without adding the key: a run on a
+// folder named on the command line leaves the registry file as it is.
+std::string StoredFavoritesPath() {
+    const auto key = TRegistryFile().OpenKey(ShellFoldersKey);
+    const auto value = key ? key->QueryValue(FavoritesValue) : std::nullopt;
+    return value && IsString(*value) ? ValueText(*value) : std::string();
 }
 
 } // namespace
@@ -48,4 +57,13 @@ std::string FindFavoritesPath(const TFavoritesChoice& Choice) {
     if (!chosen.empty())
         (void)registry.SetString(ShellFoldersKey, FavoritesValue, chosen);
     return chosen;
+}
+
+TFavoritesFolder FindFavoritesFolder(const TFavoritesChoice& Choice) {
+    if (Choice.CommandLineFolder.empty())
+        return {FindFavoritesPath(Choice), false};
+    const std::string usual = StoredFavoritesPath();
+    if (!usual.empty() && RealDiskPath(usual) == RealDiskPath(Choice.CommandLineFolder))
+        return {usual, false};
+    return {Choice.CommandLineFolder, true};
 }

@@ -24,6 +24,21 @@ struct TFavoritesChoice {
     std::function<std::string()> ChooseFolder;
 };
 
+// The run's Favorites folder and whose data files it keeps.
+struct TFavoritesFolder {
+    // Empty when there is none (see FindFavoritesPath).
+    std::string Path;
+    // A folder named on the command line that is not the usual one (the folder the registry
+    // file names): its run keeps data files of its own (OwnDataFolderOf), so that neither
+    // folder's tree, verdicts or exclusions are ever read or written as the other's.
+    bool OwnDataFiles = false;
+};
+
+// The run's Favorites folder. A folder named on the command line that is the usual one under
+// another name (a link to it, a trailing slash, "..") is taken as the registry file names it:
+// the run is a plain one, with the usual data files. Otherwise as FindFavoritesPath.
+TFavoritesFolder FindFavoritesFolder(const TFavoritesChoice& Choice);
+
 // The run's Favorites folder. When the registry has no "Favorites" value (none, or an empty
 // string) the user is asked for one, and the folder chosen is stored as the value. Empty, as
 // ReadShellFolder, when there is none: the chooser was cancelled, the value is of another type,

@@ -139,6 +139,9 @@ public:
     TMSTreeNode* ListNewTopEntry(const std::string& Name);
 
     // ---- The data files ----
+    // Moves the data files to Folder, before the start reads any of them: a run on a folder
+    // other than the usual one keeps files of its own.
+    void SetDataFolder(std::string Folder) { FDataFolder = std::move(Folder); }
     // Where File is kept.
     std::string DataFilePath(TDataFile File) const;
     // Runs one step of the start or the close; the window shows what a step throws and goes on.

@@ -1,7 +1,9 @@
 #include "platform/DiskPath.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sys/stat.h>
 
 std::string DiskPath(std::string_view FullPath) {
@@ -13,6 +15,13 @@ std::string DiskPath(std::string_view FullPath) {
 bool FileExists(const std::string& Path) {
     struct stat info {};
     return !Path.empty() && ::stat(Path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string RealDiskPath(std::string_view FullPath) {
+    const std::string path = DiskPath(FullPath);
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
+                                                           &std::free);
+    return real ? std::string(real.get()) : path;
 }
 
 std::string SysErrorMessage(int ErrorCode) {

@@ -12,5 +12,10 @@ std::string DiskPath(std::string_view FullPath);
 // nothing at all. Path is a disk path (see DiskPath).
 bool FileExists(const std::string& Path);
 
+// FullPath (see DiskPath) with its links, "." and ".." resolved: the one name of a folder that
+// many names may lead to. FullPath as DiskPath gives it when it cannot be resolved (a missing
+// folder has no other name to find).
+std::string RealDiskPath(std::string_view FullPath);
+
 // The text the system gives for an error number, for the tail of the file error messages.
 std::string SysErrorMessage(int ErrorCode);

@@ -1,5 +1,9 @@
 #include "platform/ExeFolder.h"
 
+#include "platform/DiskPath.h"
+
+#include <QByteArray>
+#include <QCryptographicHash>
 #include <cerrno>
 #include <cstdlib>
 #include <pwd.h>
@@ -75,6 +79,19 @@ std::string DataFolderFor(const std::string& Folder) {
     if (!state.empty())
         MakePrivateFolders(state);
     return state;
+}
+
+std::string OwnDataFolderOf(const std::string& Folder) {
+    const std::string real = RealDiskPath(Folder);
+    const QByteArray hash =
+        QCryptographicHash::hash(QByteArray(real.data(), static_cast<qsizetype>(real.size())),
+                                 QCryptographicHash::Sha256)
+            .toHex();
+    const std::string state = UserStateFolder();
+    const std::string own =
+        (state.empty() ? std::string() : state + "/") + "folders/" + hash.toStdString();
+    MakePrivateFolders(own);
+    return own;
 }
 
 std::string DataFolder() {

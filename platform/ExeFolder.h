@@ -21,5 +21,12 @@ std::string UserStateFolder();
 // runs the program from /usr/bin must not write into /usr/bin.
 std::string DataFolderFor(const std::string& Folder);
 
+// Where the data files of a run on Folder go when Folder is not the usual Favorites folder: a
+// folder of their own, "folders/<hash>" in UserStateFolder(), named by the SHA-256 of Folder's
+// real path (RealDiskPath) in hex, so that every name leading to one folder finds its files and no
+// two folders share them. Made with mode 0700, its missing parents too; relative to the working
+// folder when there is no home to find the state folder in.
+std::string OwnDataFolderOf(const std::string& Folder);
+
 // DataFolderFor(ExeFolder()).
 std::string DataFolder();

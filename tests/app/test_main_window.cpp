@@ -234,6 +234,63 @@ TEST_F(MainWindow, TheCloseWritesBothDataFiles) {
               "\x01" + Int(1) + Text6("\\a.url") + Int(1) + "\x00"s);
 }
 
+TEST_F(MainWindow, AFolderGivenAtStartShowsItsTreeAndKeepsDataFilesOfItsOwn) {
+    File("usual.url", Shortcut("http://example.org/usual"));
+    const std::string other = Disk.createDir("Other");
+    Disk.createFile("Other/elsewhere.url", Shortcut("http://example.org/elsewhere"));
+    fs::create_directory_symlink(other, Disk.pathOf("Other by another name"));
+    fs::create_directory_symlink(Favorites, Disk.pathOf("Favorites by another name"));
+    const auto showOn = [&](const std::string& Folder) {
+        auto form = std::make_unique<TMainWindow>(nullptr, Data);
+        form->SetFavoritesChoice({Folder, {}});
+        form->show();
+        return form;
+    };
+    const auto topTexts = [](const TMainWindow& Form) {
+        std::vector<std::string> texts{Form.Store().RootNode()->Text()};
+        for (TMSTreeNode* child = Form.Store().RootNode()->GetFirstChild(); child;
+             child = child->GetNextSibling())
+            texts.push_back(child->Text());
+        return texts;
+    };
+
+    auto usual = Show();
+    usual->Store().CheckResults().Record("\\usual.url", 1);
+    usual->close();
+    const std::string usualSnapshot = readBytes(DataFile(SnapshotFileName));
+    const std::string usualStatus = readBytes(DataFile(StatusFileName));
+
+    // The run on the other folder shows that folder, not the usual snapshot; what it learns and
+    // lists goes into files of its own.
+    auto given = showOn(other);
+    EXPECT_EQ(topTexts(*given), (std::vector<std::string>{other, "elsewhere"}));
+    EXPECT_EQ(given->Store().CheckResults().Count(), 0);
+    given->Store().CheckResults().Record("\\elsewhere.url", 2);
+    Disk.createFile("Other/more.url");
+    ButtonOf(*given, "refresh")->click();
+    given->close();
+    EXPECT_EQ(readBytes(DataFile(SnapshotFileName)), usualSnapshot);
+    EXPECT_EQ(readBytes(DataFile(StatusFileName)), usualStatus);
+
+    auto plain = Show();
+    EXPECT_EQ(topTexts(*plain), (std::vector<std::string>{Favorites, "usual"}));
+    EXPECT_EQ(plain->Store().CheckResults().LookUp("\\usual.url"), 1);
+    EXPECT_EQ(plain->Store().CheckResults().LookUp("\\elsewhere.url"), std::nullopt);
+    plain->close();
+
+    // Under any name, the other folder finds its own files again, and the usual folder is a plain
+    // run under the name the registry gives it.
+    auto again = showOn(Disk.pathOf("Other by another name"));
+    EXPECT_EQ(topTexts(*again), (std::vector<std::string>{other, "elsewhere", "more"}));
+    EXPECT_EQ(again->Store().CheckResults().LookUp("\\elsewhere.url"), 2);
+    again->close();
+    auto usualAgain = showOn(Disk.pathOf("Favorites by another name") + "/");
+    EXPECT_EQ(topTexts(*usualAgain), (std::vector<std::string>{Favorites, "usual"}));
+    EXPECT_EQ(usualAgain->Store().CheckResults().LookUp("\\usual.url"), 1);
+    usualAgain->close();
+    EXPECT_TRUE(Boxes.Seen.empty());
+}
+
 TEST_F(MainWindow, ADataFileThatCannotBeWrittenAtCloseDoesNotKeepTheOtherOrTheWindow) {
     for (const char* blocked : {SnapshotFileName, StatusFileName}) {
         SCOPED_TRACE(blocked);

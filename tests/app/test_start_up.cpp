@@ -7,6 +7,7 @@
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TempFolder.h"
 
+#include <QCryptographicHash>
 #include <QProcess>
 #include <chrono>
 #include <cstdlib>
@@ -179,8 +180,17 @@ TEST_F(StartUp, AFolderOnTheCommandLineServesOneRunAndTouchesNoRegistry) {
     CloseAndExpectExitZero(*program);
     EXPECT_EQ(Log("program.log").find("window|Bookmarks"), 0u) << Log("program.log");
     EXPECT_FALSE(fs::exists(registry_));
+    // Not the usual folder (there is none): its data files are its own, named by its real path.
+    EXPECT_FALSE(fs::exists(folder_.pathOf("bin/mosswick_sv.txt")));
+    const std::string real = fs::canonical(folder_.pathOf("Given")).string();
+    const std::string own =
+        std::string(std::getenv("XDG_STATE_HOME")) + "/mosswick/folders/" +
+        QCryptographicHash::hash(QByteArray::fromStdString(real), QCryptographicHash::Sha256)
+            .toHex()
+            .toStdString();
+    EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, fs::perms::owner_all);
     // Made absolute against the working folder, without the trailing slash.
-    const std::string snapshot = readBytes(folder_.pathOf("bin/mosswick_sv.txt"));
+    const std::string snapshot = readBytes(own + "/mosswick_sv.txt");
     EXPECT_NE(snapshot.find(folder_.pathOf("Given")), std::string::npos);
     EXPECT_EQ(snapshot.find(folder_.pathOf("Given/")), std::string::npos);
 }

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <stop_token>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -176,6 +177,52 @@ TEST(NetscapeFile, LooseMarkup) {
         EXPECT_EQ(Outline(ReadNetscapeFile(sample.Bytes)), sample.Outline) << sample.Bytes;
 }
 
+// A file that ends inside markup (a tag, an attribute value, an unquoted address, a comment) was
+// cut short and is refused; one that ends in text is whole, however many of its lists stand open.
+TEST(NetscapeFile, OnlyAFileThatEndsInsideMarkupIsCutShort) {
+    const std::string body =
+        std::string(FileHead) + "<DT><H3>F</H3>\n<DL><p>\n<DT><A HREF=\"http://a/?x>y\">A</A>\n";
+    const std::string whole = "+ F @0\n  - A <http://a/?x>y> @0\n";
+    const std::string withB = whole + "  - B <http://b/> @0\n";
+    const struct {
+        std::string Tail;
+        std::optional<std::string> Outline; // nothing: cut short
+    } cases[] = {
+        {"</DL><p>\n</DL><p>\n", whole},
+        {"</DL><p>\n", whole},
+        {"", whole},
+        {"\n\n  ", whole},
+        {"<DT><A HREF=\"http://b/\">B</A>", withB},
+        {"<!-- a whole comment -->\n", whole},
+        {"<!-->", whole},
+        {"<DT><A HREF=\"http://b/\">1 < 2</A>\n", whole + "  - 1 < 2 <http://b/> @0\n"},
+        {"<DT><A HREF=\"http://b/\">B", withB}, // the last link's text, not its address
+        {"<DT><A HREF=\"http://b/?q>", std::nullopt},
+        {"<DT><A HREF='http://b/", std::nullopt},
+        {"<DT><A HREF=http://b/", std::nullopt},
+        {"<DT><A HREF=\"http://b/\" ADD_DATE=\"1\"", std::nullopt},
+        {"<DT><A HREF=", std::nullopt},
+        {"</DL", std::nullopt},
+        {"</", std::nullopt},
+        {"<", std::nullopt},
+        {"<!-- a comment the cut left open", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Tail);
+        if (c.Outline) {
+            EXPECT_EQ(Outline(ReadNetscapeFile(body + c.Tail)), *c.Outline);
+            continue;
+        }
+        try {
+            (void)ReadNetscapeFile(body + c.Tail);
+            ADD_FAILURE() << "read as whole";
+        } catch (const EBookmarkError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "The bookmark file ends early; it may have been cut short.");
+        }
+    }
+}
+
 // A file is read in the charset its <META> line declares (UTF-8 when it declares none or one no
 // browser knows); a sequence that charset cannot read becomes U+FFFD where it stands, and the
 // rest of the file is read as declared, never as Latin-1.
@@ -317,7 +364,8 @@ TEST(BookmarkSource, BadInputEndsInOneClearMessage) {
                      20),
          "This is not a bookmark file."},
         {"", "This is not a bookmark file."},
-        {firefox.substr(0, firefox.size() / 2), "The bookmark file ends early"},
+        {firefox.substr(0, firefox.find("HREF=\"", firefox.size() / 2) + 10),
+         "The bookmark file ends early"},
         {NestedFile(20000), "The bookmarks are nested more than 100 folders deep"},
         {json.substr(0, json.size() / 2), "This is not a Chromium bookmark file: "},
         {deepJson, "This Chromium bookmark file nests its folders too deep to be read."},

@@ -235,6 +235,29 @@ TEST_F(CheckDispatcherTest, OnlyItemsWithAnAddressAreChecked) {
     EXPECT_EQ(ended.count(), 1);
 }
 
+// A scheme's letter case means nothing: links written "HTTP://" and "Http://" are checked as
+// "http://", without taking the lower case for a redirection, and their shortcuts keep their
+// letters.
+TEST_F(CheckDispatcherTest, ASchemeInCapitalsIsChecked) {
+    const std::string rest = server_->Url("/status/200").substr(4); // after "http"
+    Shortcut("Upper", "HTTP" + rest);
+    Shortcut("Mixed", "Http" + rest);
+    List();
+    const std::vector<TMSTreeNode*> links = {Node("Upper"), Node("Mixed")};
+    dispatcher_->CheckSelected(links);
+    ASSERT_TRUE(AllEnded());
+    EXPECT_EQ(Images(links), (std::vector<int>{imgLinkOk, imgLinkOk}));
+    for (const char* key : {"\\Upper.url", "\\Mixed.url"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(store_.CheckResults().LookUp(key), imgLinkOk);
+        const TCheckReason* reason = store_.CheckReasons().LookUp(key);
+        ASSERT_NE(reason, nullptr);
+        EXPECT_EQ(reason->Kind, TReasonKind::rkWebStatus);
+        EXPECT_EQ(reason->FinalUrl, "");
+    }
+    EXPECT_EQ(disk_.readFile("Upper.url"), "[InternetShortcut]\r\nURL=HTTP" + rest + "\r\n");
+}
+
 // A link whose name holds a backslash (a snapshot brings one in) has no item path of its own:
 // "\\back\\slash.url" is also the path of "slash" in the folder "back". It ends as not
 // checkable with its reason, reads no other file's address, and its verdict goes to no key, so

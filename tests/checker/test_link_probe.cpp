@@ -303,6 +303,8 @@ TEST(LinkProbe, FtpPathsThatExistAreWorking) {
         EXPECT_EQ(outcome.Reachable, c.reachable) << outcome.Detail;
         EXPECT_EQ(outcome.Reason.Kind, c.kind) << outcome.Detail;
     }
+    // A scheme in capitals is checked as its lower-case form.
+    EXPECT_EQ(CheckLink("FTP" + ftp.Url("/pub/readme.txt").substr(3), params).Image(), imgLinkOk);
 }
 
 TEST(LinkProbe, ClassifiesBySubstring) {
@@ -316,8 +318,11 @@ TEST(LinkProbe, ClassifiesBySubstring) {
         {"see http://a/", TLinkKind::lkInternet},
         {"file:///tmp/a", TLinkKind::lkFile},
         {"http://a/?next=file:///tmp/a", TLinkKind::lkFile},
-        {"HTTP://A/", TLinkKind::lkUnsupported},
-        {"File:///tmp/a", TLinkKind::lkUnsupported},
+        {"HTTP://A/", TLinkKind::lkInternet}, // a scheme's letter case means nothing
+        {"Https://a/", TLinkKind::lkInternet},
+        {"FTP://a/", TLinkKind::lkInternet},
+        {"File:///tmp/a", TLinkKind::lkFile},
+        {"Http:/a/", TLinkKind::lkUnsupported},
         {"mailto:someone@example.org", TLinkKind::lkUnsupported},
         {"bookmark", TLinkKind::lkUnsupported},
         {"", TLinkKind::lkUnsupported},
@@ -359,8 +364,8 @@ TEST(LinkProbe, FileTestsAndUnsupportedAddresses) {
         {base + "/missing.html", imgLinkBroken, K::rkFileMissing, ""},
         {base + "/page%20one.html%00", imgLinkBroken, K::rkFileMissing, ""},
         {"mailto:someone@example.org", imgLinkUnsupported, K::rkNoScheme, ""},
-        {"HTTP://127.0.0.1/", imgLinkUnsupported, K::rkSchemeInCapitals, "HTTP://"},
-        {"see Https://example.org/", imgLinkUnsupported, K::rkSchemeInCapitals, "Https://"},
+        {"FILE://" + root.path() + "/page%20one.html", imgLinkOk, K::rkFileFound, ""},
+        {"mailto:HTTP//example.org/", imgLinkUnsupported, K::rkNoScheme, ""},
         {"bookmark", imgLinkUnsupported, K::rkNoScheme, ""},
     };
     for (const auto& c : cases) {

@@ -58,8 +58,8 @@ TEST(CheckReasons, EachKindInPlainWords) {
         {Reason(K::rkNoScheme),
          "not checkable: the address has no file:///, ftp://, http:// or https://"},
         {Reason(K::rkSchemeInCapitals, 0, {}, "HTTP://"),
-         "not checkable: HTTP:// is written in capitals; only lower-case file:///, ftp://, "
-         "http:// and https:// are checked"},
+         "not checked: HTTP:// was written in capitals, which an earlier version passed over; "
+         "check it again"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ReasonText(c.reason), c.text);

@@ -1,6 +1,7 @@
 // The report of a run, byte for byte, over a small Favorites folder: quoting, formulas made
-// harmless, fields a check did not give left empty, the history's columns, an excluded link as
-// the tree shows it, and verdicts of files that are gone left out.
+// harmless, fields a check did not give left empty, the history's columns, excluded links as
+// the tree shows them (those never checked too, in folders never opened), and verdicts of files
+// that are gone and links never checked left out.
 #include "core/LinkImage.h"
 #include "favorites/CheckReport.h"
 #include "favorites/FavoritesStore.h"
@@ -27,6 +28,8 @@ TEST(CheckReport, ExactBytesForASmallTree) {
     shortcut("Caf\xC3\xA9.url", "https://caf\xC3\xA9.example.org/");
     shortcut("Unchecked.url", "http://example.org/later");
     shortcut("Intranet/Wiki.url", "http://wiki.intranet/");
+    shortcut("Intranet/Deeper/Portal.url", "http://portal.intranet/"); // never checked
+    shortcut("Private.url", "http://private.example.org/");            // never checked
     shortcut("Caf\xE9 Latin-1.url", "http://example.org/caf\xE9");
     TMSTreeNodes items;
     TFavoritesStore store(items);
@@ -61,6 +64,8 @@ TEST(CheckReport, ExactBytesForASmallTree) {
                            {TLinkOutcome::loWorking, 1699000000, 3, 1700000000, 1700000000});
     store.CheckResults().Record("\\Intranet\\Wiki.url", imgLinkBroken);
     store.Exclusions().Add("\\Intranet");
+    store.Exclusions().Add("\\Private.url");
+    store.Refresh(); // the top level only: the excluded folder is listed for the report
 
     const std::string expected =
         "Item path,Address,Verdict,Reason,Final address,Checked,Verdict since,Checks in a row,"
@@ -69,11 +74,15 @@ TEST(CheckReport, ExactBytesForASmallTree) {
         "E9 Latin-1.url,http://example.org/caf\xEF\xBF\xBD"
         "E9,Working,,,,,,\r\n"
         "\\Caf\xC3\xA9.url,https://caf\xC3\xA9.example.org/,Broken,,,,,,\r\n"
+        "\\Intranet\\Deeper\\Portal.url,http://portal.intranet/,Not checkable,\"not checked, by "
+        "your choice\",,,,,\r\n"
         "\\Intranet\\Wiki.url,http://wiki.intranet/,Not checkable,\"not checked, by your "
         "choice\",,,,,\r\n"
         "\\News\\Daily.url,http://news.example.org/,Working,\"200 OK, after 1 redirection\","
         "https://news.example.org/,2023-11-14T22:13:20Z,2023-11-03T08:26:40Z,3,"
         "2023-11-14T22:13:20Z\r\n"
+        "\\Private.url,http://private.example.org/,Not checkable,\"not checked, by your "
+        "choice\",,,,,\r\n"
         "\"\\Say \"\"hi\"\", world.url\",\"http://example.org/a,b\",Broken,404 Not Found,,"
         "2023-11-14T22:14:21Z,,,\r\n"
         "\\Sum.url,\"'=HYPERLINK(\"\"http://evil.example/\"\")\",Not checkable,"

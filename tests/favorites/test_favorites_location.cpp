@@ -146,8 +146,40 @@ TEST_F(FavoritesLocation, AFolderFromTheCommandLineLeavesTheRegistryAlone) {
                                       return std::string("/chosen");
                                   }};
     EXPECT_EQ(FindFavoritesPath(choice), "/given/Favorites");
+    const TFavoritesFolder found = FindFavoritesFolder(choice);
+    EXPECT_EQ(found.Path, "/given/Favorites");
+    EXPECT_TRUE(found.OwnDataFiles);
     EXPECT_FALSE(asked);
     EXPECT_FALSE(fs::exists(path_));
+}
+
+// A folder given at start is the usual one when it is the same folder on disk, whatever its
+// name; only then does its run keep the usual data files.
+TEST_F(FavoritesLocation, AFolderFromTheCommandLineIsTheUsualOneOnlyByItsRealPath) {
+    mosswick::test::TempFolder disk;
+    const std::string usual = disk.createDir("Favorites");
+    const std::string other = disk.createDir("Other");
+    fs::create_directory_symlink(usual, disk.pathOf("link"));
+    const std::string stored = kKeyLine + "\n\"Favorites\"=\"" + usual + "\"\n";
+    WriteRegistry(stored);
+    const struct {
+        std::string given;
+        std::string path;
+        bool own;
+    } cases[] = {
+        {"", usual, false},
+        {usual, usual, false},
+        {disk.pathOf("link"), usual, false},
+        {disk.pathOf("Other/../Favorites"), usual, false},
+        {other, other, true},
+        {disk.pathOf("missing"), disk.pathOf("missing"), true},
+    };
+    for (const auto& c : cases) {
+        const TFavoritesFolder found = FindFavoritesFolder({c.given, {}});
+        EXPECT_EQ(found.Path, c.path) << c.given;
+        EXPECT_EQ(found.OwnDataFiles, c.own) << c.given;
+    }
+    EXPECT_EQ(readBytes(path_), stored);
 }
 
 } // namespace

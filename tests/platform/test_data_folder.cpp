@@ -80,4 +80,20 @@ TEST_F(DataFolderTest, OtherCopiesUseThePrivateStateFolder) {
     EXPECT_EQ(UserStateFolder(), home_ + "/.local/state/mosswick");
 }
 
+// A folder other than the usual one keeps its files in a private folder of its own, one for all
+// of its names and none shared with another folder.
+TEST_F(DataFolderTest, AGivenFolderHasItsOwnFolderPerRealPath) {
+    const std::string one = folder_.createDir("one");
+    const std::string two = folder_.createDir("two");
+    fs::create_directory_symlink(one, folder_.pathOf("link"));
+    const std::string own = OwnDataFolderOf(one);
+    EXPECT_EQ(own.rfind(home_ + "/.local/state/mosswick/folders/", 0), 0u) << own;
+    EXPECT_EQ(own.size() - own.rfind('/') - 1, 64u) << own; // SHA-256 in hex
+    EXPECT_EQ(Mode(own), 0700u);
+    EXPECT_EQ(Mode(home_ + "/.local/state/mosswick/folders"), 0700u);
+    EXPECT_EQ(OwnDataFolderOf(folder_.pathOf("link")), own);
+    EXPECT_EQ(OwnDataFolderOf(folder_.pathOf("two/../one/")), own);
+    EXPECT_NE(OwnDataFolderOf(two), own);
+}
+
 } // namespace
