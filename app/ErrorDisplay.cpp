@@ -29,8 +29,8 @@ void ShowCurrentException() noexcept {
     }
 }
 
-void ShowMessage(const std::string& Text) {
-    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle, QString(), QMessageBox::Ok);
+void ShowMessage(const std::string& Text, QMessageBox::Icon Icon) {
+    QMessageBox box(Icon, ApplicationTitle, QString(), QMessageBox::Ok);
     SetPlainText(box, QString::fromStdString(Text));
     box.exec();
 }

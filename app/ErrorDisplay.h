@@ -6,6 +6,7 @@
 // titled "Mosswick" with an error icon and an OK button, and the program goes on. No exception
 // ever travels into the event loop.
 
+#include <QMessageBox>
 #include <QString>
 #include <string>
 #include <utility>
@@ -29,5 +30,6 @@ template <class THandler> void RunHandler(THandler&& Handler) noexcept {
     }
 }
 
-// A plain message: a box titled "Mosswick" with the text and an OK button; waits for the user.
-void ShowMessage(const std::string& Text);
+// A plain message: a box titled "Mosswick" with the text, shown as plain text, Icon (none unless
+// given) and an OK button; waits for the user.
+void ShowMessage(const std::string& Text, QMessageBox::Icon Icon = QMessageBox::NoIcon);
