@@ -1,7 +1,10 @@
 // What the user reads when an import is done.
 #include "browsers/FavoritesImport.h"
 
+#include <iterator>
 #include <numeric>
+#include <string>
+#include <string_view>
 
 namespace {
 
