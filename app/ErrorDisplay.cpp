@@ -29,14 +29,8 @@ void ShowCurrentException() noexcept {
     }
 }
 
-void ShowMessage(const std::string& Text) {
-    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle, QString(), QMessageBox::Ok);
+void ShowMessage(const std::string& Text, QMessageBox::Icon Icon, QWidget* Owner) {
+    QMessageBox box(Icon, ApplicationTitle, QString(), QMessageBox::Ok, Owner);
     SetPlainText(box, QString::fromStdString(Text));
-    box.exec();
-}
-
-void ShowPlainText(QWidget* Owner, QMessageBox::Icon Icon, const std::string& Text) {
-    QMessageBox box(Icon, ApplicationTitle, QString::fromStdString(Text), QMessageBox::Ok, Owner);
-    box.setTextFormat(Qt::PlainText);
     box.exec();
 }

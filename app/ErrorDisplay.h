@@ -30,9 +30,8 @@ template <class THandler> void RunHandler(THandler&& Handler) noexcept {
     }
 }
 
-// A plain message: a box titled "Mosswick" with the text and an OK button; waits for the user.
-void ShowMessage(const std::string& Text);
-
-// A box titled "Mosswick" over Owner with Icon, Text and an OK button. Text from outside (file
-// names, what a file held) is shown as it is, never as markup.
-void ShowPlainText(QWidget* Owner, QMessageBox::Icon Icon, const std::string& Text);
+// A plain message: a box titled "Mosswick" over Owner (the active window when none is given)
+// with the text, shown as plain text, never as markup (it may hold file names or what a file
+// held), Icon (none unless given) and an OK button; waits for the user.
+void ShowMessage(const std::string& Text, QMessageBox::Icon Icon = QMessageBox::NoIcon,
+                 QWidget* Owner = nullptr);

@@ -33,10 +33,10 @@ std::string MakeFromBookmarks(QWidget* Owner, const TBrowserProfile& Profile,
     } catch (const EBookmarkCancelled&) {
         return {};
     } catch (const EBookmarkError& error) {
-        ShowPlainText(Owner, QMessageBox::Warning, error.what());
+        ShowMessage(error.what(), QMessageBox::Warning, Owner);
         return {};
     }
-    ShowPlainText(Owner, QMessageBox::Information, ImportSummary(made.Import));
+    ShowMessage(ImportSummary(made.Import), QMessageBox::Information, Owner);
     return made.FavoritesFolder;
 }
 

@@ -6,17 +6,17 @@
 #include "app/MainWindow.h"
 #include "app/ProgressRun.h"
 #include "app/StartUp.h"
+#include "app/WaitCursor.h"
 #include "browsers/BrowserProfiles.h"
 #include "browsers/FavoritesImport.h"
+#include "checker/CheckDispatcher.h"
 #include "platform/DiskPath.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
-#include <QMessageBox>
 #include <QStandardPaths>
 #include <QUrl>
 #include <ctime>
@@ -24,6 +24,16 @@
 namespace {
 
 constexpr const char* WorkingOnlyFilter = "Bookmark file, working links only (*.html)";
+
+// Both change the tree: the import adds a folder, the export lists every folder and puts the
+// remembered verdicts back, which a check handing out its links must not see. True when the
+// command is refused.
+bool RefusedWhileChecking(const TCheckDispatcher& Dispatcher) {
+    if (!Dispatcher.CheckAllMarked() && !Dispatcher.CheckLinkMarked())
+        return false;
+    ShowMessage(MsgStillChecking);
+    return true;
+}
 
 std::string ImportFileDialog(QWidget* Owner) {
     QFileDialog dialog(Owner, "Import bookmarks", QDir::homePath());
@@ -81,11 +91,8 @@ void TMainWindow::AddBookmarkMenu(QMenu* Menu) {
 }
 
 void TMainWindow::ImportBookmarksClick() {
-    // The new folder joins the tree at once, which a check handing out its links must not see.
-    if (FCheckDispatcher->CheckAllMarked() || FCheckDispatcher->CheckLinkMarked()) {
-        ::ShowMessage(MsgStillChecking);
+    if (RefusedWhileChecking(*FCheckDispatcher))
         return;
-    }
     if (!FStore->RootNode())
         return; // no Favorites folder: the start did not find one
     const std::string file = FChooseImportFile ? FChooseImportFile() : ImportFileDialog(this);
@@ -102,16 +109,18 @@ void TMainWindow::ImportBookmarksClick() {
     } catch (const EBookmarkCancelled&) {
         return; // nothing was written
     } catch (const EBookmarkError& error) {
-        ShowPlainText(this, QMessageBox::Warning, error.what());
+        ShowMessage(error.what(), QMessageBox::Warning);
         return;
     }
     if (TMSTreeNode* folder = FStore->ListNewTopEntry(result.FolderName))
         SelectLinks({folder});
     CountIntoTitle();
-    ShowPlainText(this, QMessageBox::Information, ImportSummary(result));
+    ShowMessage(ImportSummary(result), QMessageBox::Information);
 }
 
 void TMainWindow::ExportBookmarksClick() {
+    if (RefusedWhileChecking(*FCheckDispatcher))
+        return;
     TMSTreeNode* folder = FolderToExport(Tree->Selected(), FStore->RootNode());
     if (!folder)
         return;
@@ -121,14 +130,10 @@ void TMainWindow::ExportBookmarksClick() {
         FChooseExportFile ? FChooseExportFile(suggested) : ExportFileDialog(this, suggested);
     if (choice.FileName.empty())
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     TExportResult result;
-    try {
+    {
+        const TWaitCursor wait(this);
         result = ExportBookmarks(*FStore, folder, choice);
-    } catch (...) {
-        QApplication::restoreOverrideCursor();
-        throw;
     }
-    QApplication::restoreOverrideCursor();
-    ShowPlainText(this, QMessageBox::Information, ExportSummary(result, choice));
+    ShowMessage(ExportSummary(result, choice), QMessageBox::Information);
 }

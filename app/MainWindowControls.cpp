@@ -102,7 +102,6 @@ void TMainWindow::CreateTree() {
     };
     // The four pictures stored with the window; creation adds the rest.
     TreeImages = new TImageList(this, TreeImageSize, TreeImageSize);
-    TreeImages->SetBkColor(Qt::white);
     for (int index = 0; index < 4; ++index)
         TreeImages->AddIcon(TreeImage(index));
 }

@@ -6,7 +6,6 @@
 #include "core/LinkImage.h"
 #include "core/VerdictWords.h"
 #include "favorites/FavoritesStore.h"
-#include "favorites/FolderWalk.h"
 #include "favorites/NodePaths.h"
 #include "favorites/TreeLoader.h"
 #include "favorites/UrlEditing.h"
@@ -25,8 +24,9 @@ namespace {
 // Threads that read the shortcuts, a folder each at a time.
 constexpr unsigned MaxReaders = 8;
 
+// As the tree shows it: a link the user chose not to have checked is not known to work.
 bool IsWorking(const TFavoritesStore& Store, const std::string& ItemPath) {
-    const std::optional<std::int32_t> verdict = Store.CheckResults().LookUp(ItemPath);
+    const std::optional<std::int32_t> verdict = Store.ShownVerdict(ItemPath);
     return verdict && *verdict == imgLinkOk;
 }
 
@@ -67,8 +67,9 @@ TBookmarkTree TreeShape(const TFavoritesStore& Store, const TMSTreeNode* Folder,
                 const std::size_t added = tree.AddFolder(folder.Bookmark, name);
                 read.Folders.emplace_back(added, name);
                 pending.push_back({node, folder.ItemPath + "\\" + name, added});
-            } else if (!WorkingOnly || IsWorking(Store, folder.ItemPath + "\\" + name + ".url")) {
-                read.Links.emplace_back(tree.AddLink(folder.Bookmark, name, {}), name + ".url");
+            } else if (!WorkingOnly || IsWorking(Store, LinkItemPath(folder.ItemPath, name))) {
+                read.Links.emplace_back(tree.AddLink(folder.Bookmark, name, {}),
+                                        ShortcutFileName(name));
             }
         }
     }
@@ -134,9 +135,7 @@ TBookmarkTree FavoritesAsBookmarks(TFavoritesStore& Store, TMSTreeNode* Folder, 
                                    std::size_t* CutLeftOut) {
     if (!Folder)
         return {};
-    OpenFoldersBelow(Store.Scope(), Folder, true, [](TMSTreeNode* /*Listed*/) {});
-    PutBackCheckResults(Store.Items(), Store.RootNode(),
-                        [&](const std::string& Key) { return Store.CheckResults().LookUp(Key); });
+    Store.ListFoldersBelow({Folder});
     std::vector<TFolderToRead> toRead;
     TBookmarkTree tree = TreeShape(Store, Folder, WorkingOnly, toRead);
     std::vector<char> found(tree.Size(), false);

@@ -17,11 +17,13 @@ struct TExportChoice {
 };
 
 // The links and folders below Folder (the top node or a folder node of Store's tree) as a
-// bookmark tree, Folder's content at its top. Folders not listed yet are listed first (each
-// folder on disk once), so the whole folder counts, not only what is open; a link whose file
-// cannot be read is left out, and so is one whose file holds a longer address than it gives
-// back (counted in CutLeftOut when given): what is left of that address is another page. With
-// WorkingOnly only links remembered as working go in, and only the folders that hold any of them.
+// bookmark tree, Folder's content at its top. Folders not listed yet are listed first through
+// the store (each folder on disk once, the verdicts put back as the store shows them), so the
+// whole folder counts, not only what is open; not while a check of links runs, whose links must
+// show no old verdict. A link whose file cannot be read is left out, and so is one whose file
+// holds a longer address than it gives back (counted in CutLeftOut when given): what is left of
+// that address is another page. With WorkingOnly only links the tree shows as working go in, and
+// only the folders that hold any of them.
 TBookmarkTree FavoritesAsBookmarks(TFavoritesStore& Store, TMSTreeNode* Folder, bool WorkingOnly,
                                    std::size_t* CutLeftOut = nullptr);
 

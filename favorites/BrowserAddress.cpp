@@ -52,6 +52,21 @@ std::string WithLowerCaseScheme(std::string_view Address) {
     return scheme + std::string(Address.substr(scheme.size()));
 }
 
+std::string_view AuthorityOf(std::string_view Address) {
+    const std::size_t start = Address.find("://");
+    if (start == std::string_view::npos)
+        return {};
+    const std::string_view rest = Address.substr(start + 3);
+    return rest.substr(0, rest.find_first_of("/?#\\"));
+}
+
+std::string_view HostAndPortOf(std::string_view Address) {
+    std::string_view authority = AuthorityOf(Address);
+    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos)
+        authority.remove_prefix(at + 1);
+    return authority;
+}
+
 std::optional<TAddressRefusal> AddressRefusal(std::string_view Address) {
     if (Address.empty())
         return TAddressRefusal::Empty;

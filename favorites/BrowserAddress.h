@@ -23,6 +23,15 @@ std::string LeadingScheme(std::string_view Address);
 // letter case means nothing (RFC 3986), so an address is checked in this form.
 std::string WithLowerCaseScheme(std::string_view Address);
 
+// The authority of an address with "://" ("user:secret@host:8080" of
+// "http://user:secret@host:8080/x"): what follows "://" up to the first "/", "?", "#" or "\"
+// (which browsers take for a slash); empty without "://".
+std::string_view AuthorityOf(std::string_view Address);
+
+// The authority less the user information before its last "@" ("host:8080"): the name of the
+// server the address leads to.
+std::string_view HostAndPortOf(std::string_view Address);
+
 // Why an address (as browsers read it) is kept out of a shortcut file.
 enum class TAddressRefusal {
     JavaScript,       // "javascript:", a bookmarklet: a program, not a page

@@ -1,12 +1,12 @@
 #include "favorites/DuplicateLinks.h"
 
+#include "favorites/BrowserAddress.h"
 #include "favorites/FavoritesStore.h"
 #include "favorites/NodePaths.h"
 #include "favorites/TreeLoader.h"
 #include "platform/AsciiText.h"
 
 #include <algorithm>
-#include <cctype>
 #include <unordered_map>
 
 namespace {
@@ -19,13 +19,6 @@ std::string_view DefaultPort(std::string_view Scheme) {
     if (Scheme == "ftp")
         return "21";
     return {};
-}
-
-bool IsSchemeName(std::string_view Text) {
-    return !Text.empty() && std::isalpha(static_cast<unsigned char>(Text.front())) &&
-           std::all_of(Text.begin(), Text.end(), [](unsigned char c) {
-               return std::isalnum(c) || c == '+' || c == '-' || c == '.';
-           });
 }
 
 // Lower-cases the host of an authority ("user@host:port") and drops a port equal to Default.
@@ -53,15 +46,12 @@ std::string NormalizedAuthority(std::string_view Authority, std::string_view Def
 
 std::string NormalizedAddress(std::string_view Address) {
     Address = Address.substr(0, Address.find('#'));
-    const std::size_t sep = Address.find("://");
-    if (sep == std::string_view::npos || !IsSchemeName(Address.substr(0, sep)))
+    const std::string scheme = LeadingScheme(Address);
+    if (scheme.empty() || Address.substr(scheme.size(), 3) != "://")
         return std::string(Address);
-    const std::string scheme = AsciiLowered(Address.substr(0, sep));
-    const std::string_view rest = Address.substr(sep + 3);
-    const std::size_t authorityEnd = std::min(rest.find_first_of("/?"), rest.size());
-    std::string result =
-        scheme + "://" + NormalizedAuthority(rest.substr(0, authorityEnd), DefaultPort(scheme));
-    const std::string_view tail = rest.substr(authorityEnd);
+    const std::string_view authority = AuthorityOf(Address);
+    std::string result = scheme + "://" + NormalizedAuthority(authority, DefaultPort(scheme));
+    const std::string_view tail = Address.substr(scheme.size() + 3 + authority.size());
     if (tail.empty() || tail.front() == '?')
         result += '/';
     result += tail;

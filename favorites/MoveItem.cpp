@@ -28,7 +28,7 @@ bool MoveItem(const TFavoritesScope& Scope, TMSTreeNode* Folder, TMSTreeNode* It
     const std::string folderItemPath =
         intoRoot ? std::string() : NodePath(Folder, Folder->Text(), Scope.RootNode);
     const std::string oldItemPath = NodePath(Item, Item->Text(), Scope.RootNode);
-    const std::string newItemPath = folderItemPath + "\\" + Item->Text() + ".url";
+    const std::string newItemPath = LinkItemPath(folderItemPath, Item->Text());
     // One call that either moves the file or changes nothing; an item of the same name in the
     // target folder makes it fail rather than be overwritten.
     if (!RenameNoReplace(DiskPath(Scope.FavoritesPath + oldItemPath),

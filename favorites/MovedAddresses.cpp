@@ -18,15 +18,11 @@ bool IsWebAddress(std::string_view Address) {
     return Address.starts_with("http://") || Address.starts_with("https://");
 }
 
-// A user name or password stands before an "@" in the part between "://" and the path. A
-// backslash ends that part too: some programs take it for a slash, and a bookmark must not keep
-// a secret for any of them.
+// A user name or password stands before an "@" in the authority. A backslash ends the
+// authority too: some programs take it for a slash, and a bookmark must not keep a secret for
+// any of them.
 bool HoldsUserInfo(std::string_view Address) {
-    const auto start = Address.find("://");
-    if (start == std::string_view::npos)
-        return false;
-    const std::string_view rest = Address.substr(start + 3);
-    return rest.substr(0, rest.find_first_of("/?#\\")).find('@') != std::string_view::npos;
+    return AuthorityOf(Address).find('@') != std::string_view::npos;
 }
 
 // 2129 as "2,129".

@@ -39,10 +39,30 @@ std::string NodePath(const TMSTreeNode* Node, const std::string& Name,
     std::string path;
     for (auto it = parts.rbegin(); it != parts.rend(); ++it)
         path += "\\" + **it;
-    path += "\\" + Name;
     if (!IsFolderNode(Node))
-        path += ".url";
+        return LinkItemPath(path, Name);
+    return path + "\\" + Name;
+}
+
+std::string ShortcutFileName(std::string_view Name) {
+    std::string file;
+    file.reserve(Name.size() + kShortcutExtension.size());
+    file += Name;
+    file += kShortcutExtension;
+    return file;
+}
+
+std::string LinkItemPath(std::string_view FolderPath, std::string_view Name) {
+    std::string path;
+    AssignLinkItemPath(path, FolderPath, Name);
     return path;
+}
+
+void AssignLinkItemPath(std::string& Path, std::string_view FolderPath, std::string_view Name) {
+    Path.assign(FolderPath);
+    Path += '\\';
+    Path += Name;
+    Path += kShortcutExtension;
 }
 
 std::string ReadURL(const TMSTreeNode* Node, const std::string& FavoritesPath,

@@ -19,9 +19,21 @@ bool IsFolderNode(const TMSTreeNode* Node);
 // compares texts, not nodes, so a folder named like the Favorites folder ends it as well.
 bool EndsItemPath(const TMSTreeNode* Ancestor, const TMSTreeNode* RootNode);
 
+// The extension every shortcut file carries; a link's node shows its file name without it.
+inline constexpr std::string_view kShortcutExtension = ".url";
+
+// The file name of the link whose text is Name: Name then ".url".
+std::string ShortcutFileName(std::string_view Name);
+
+// The item path of the link Name in the folder whose item path is FolderPath (empty for the
+// Favorites folder itself): FolderPath, "\", then the link's file name.
+std::string LinkItemPath(std::string_view FolderPath, std::string_view Name);
+// The same into Path, for a walk that keeps one buffer for all its links.
+void AssignLinkItemPath(std::string& Path, std::string_view FolderPath, std::string_view Name);
+
 // The item path of Node as if its text were Name: "\", the texts of the ancestors below the
 // root's (compared by text), each followed by "\", then Name, then ".url" unless Node is a folder
-// (image 5). For RootNode itself its own text, the full folder path. Node must not be nil.
+// (imgFolderClosed). For RootNode itself its own text, the full folder path. Node must not be nil.
 std::string NodePath(const TMSTreeNode* Node, const std::string& Name, const TMSTreeNode* RootNode);
 
 // The address in the shortcut file of Node under FavoritesPath: the value of "URL" in section

@@ -197,14 +197,11 @@ void PutBackOne(TMSTreeNode* Node, const TMSTreeNode* RootNode, const std::strin
     if (Node == RootNode) {
         Key = RootNode->Text();
     } else {
-        Key.assign(Prefix);
-        Key += '\\';
-        Key += Node->Text();
-        Key += ".url";
+        AssignLinkItemPath(Key, Prefix, Node->Text());
     }
     const std::optional<std::int32_t> value = LookUp(Key);
     // A status file is outside input: a number that is no verdict would make a link pass for a
-    // folder (image 5), and the commands would then act on a folder of that name.
+    // folder (imgFolderClosed), and the commands would then act on a folder of that name.
     if (!value || !IsVerdictImage(*value))
         return;
     // Most links show their verdict already; setting it again would only ask for repaints.

@@ -41,12 +41,13 @@ struct TTreeLoadContext {
 bool IsPlaceholder(const TMSTreeNode* Node);
 
 // Lists the folder of Pattern (a folder path, a backslash and a name mask, "*.*" for all) as
-// children of Parent. Folders get the images 5 and 6 and, unless ListAll, one placeholder child;
-// with ListAll their whole content is listed now, each folder on disk at most once: a folder
-// reached again (through a link back up, or a second link to it) is shown but not entered. Files
-// become links with the images 0 and 0 and their name without the extension as text. Names
-// beginning with "." are skipped, and so are names holding a backslash, which no item path could
-// tell apart from a sub-folder. A folder that does not exist or cannot be read adds nothing.
+// children of Parent. Folders get the folder images (imgFolderClosed, imgFolderOpen when
+// selected) and, unless ListAll, one placeholder child; with ListAll their whole content is
+// listed now, each folder on disk at most once: a folder reached again (through a link back up,
+// or a second link to it) is shown but not entered. Files become links showing "not tested"
+// (imgLinkUnchecked), their name without the extension as text. Names beginning with "." are
+// skipped, and so are names holding a backslash, which no item path could tell apart from a
+// sub-folder. A folder that does not exist or cannot be read adds nothing.
 void ScanFolder(TMSTreeNodes& Items, const std::string& Pattern, TMSTreeNode* Parent, bool ListAll);
 
 // The refresh without its view part: removes every node, adds the top node for the Favorites
@@ -81,8 +82,9 @@ bool ListFolderOfWalk(TMSTreeNodes& Items, TMSTreeNode* Node, const std::string&
 // while a check of all links runs.
 void PutBackAfterExpanding(TMSTreeNodes& Items, const TTreeLoadContext& Context);
 
-// Puts the remembered verdict back on Node unless Node is a folder or a link being checked
-// (image 4 or more). Only the images of a verdict or of an untested link (0 to 3) are put back.
+// Puts the remembered verdict back on Node when Node shows a verdict (not tested, working,
+// broken, not checkable or blocked); a folder and a link being checked keep their images. Only
+// such a verdict is put back (IsVerdictImage): any other number a data file holds is left out.
 void PutBackCheckResult(TMSTreeNode* Node, const TMSTreeNode* RootNode,
                         const TResultLookup& LookUp);
 

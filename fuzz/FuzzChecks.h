@@ -1,8 +1,8 @@
 #pragma once
 
-// What each fuzz target checks on one input. The fuzzers run these on generated inputs; the
-// tests run them on every input kept in fuzz/regressions/<target>/. A broken property aborts,
-// which both of them report as a failure.
+// What the fuzz targets of our data files check on one input. The fuzzers run these on generated
+// inputs; the replay test runs them on every input kept for a target (fuzz/seeds/<target>/ and
+// fuzz/regressions/<target>/). A broken property aborts, which both of them report as a failure.
 
 #include "core/LinkImage.h"
 #include "core/TimeRange.h"
@@ -13,13 +13,12 @@
 #include "datafiles/StatusFile.h"
 #include "datafiles/TreeSnapshot.h"
 #include "datafiles/ValueStream.h"
+#include "fuzz/FuzzRequire.h"
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <variant>
@@ -27,22 +26,11 @@
 
 namespace fuzzcheck {
 
-inline void Require(bool Condition, const char* What) {
-    if (!Condition) {
-        std::fprintf(stderr, "fuzz check failed: %s\n", What);
-        std::abort();
-    }
-}
-
 // Only the reader's two messages may come out of bad input.
 inline void RequireReadError(const EReadError& Error) {
     const std::string message = Error.what();
     Require(message == "Stream read error" || message == "Invalid property value",
             "unexpected read error text");
-}
-
-inline std::string AsString(const std::uint8_t* Data, std::size_t Size) {
-    return Size ? std::string(reinterpret_cast<const char*>(Data), Size) : std::string();
 }
 
 // Any sequence of values the reader accepts writes back and reads again as the same values.

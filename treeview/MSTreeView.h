@@ -94,17 +94,12 @@ public:
     // Draws image Index at (X, Y) in the list's size; nothing for an index outside the list.
     void Draw(QPainter& Painter, int X, int Y, int Index, bool Enabled = true) const;
 
-    // Background colour of the images (white unless set).
-    QColor BkColor() const { return FBkColor; }
-    void SetBkColor(const QColor& Value) { FBkColor = Value; }
-
 signals:
     void Changed();
 
 private:
     int FWidth;
     int FHeight;
-    QColor FBkColor{Qt::white};
     std::vector<QIcon> FImages;
 };
 
@@ -119,7 +114,8 @@ using TTVExpandingEvent =
     std::function<void(void* Sender, TMSTreeNode* Node, bool& AllowExpansion)>;
 using TTVCollapsingEvent =
     std::function<void(void* Sender, TMSTreeNode* Node, bool& AllowCollapse)>;
-using TTVExpandedEvent = std::function<void(void* Sender, TMSTreeNode* Node)>;
+// Something happened to Node: it was expanded, collapsed or deleted, or its image is asked for.
+using TTVNodeEvent = std::function<void(void* Sender, TMSTreeNode* Node)>;
 using TTVCompareEvent = std::function<void(void* Sender, TMSTreeNode* Node1, TMSTreeNode* Node2,
                                            std::intptr_t Data, int& Compare)>;
 using TMouseEvent =
@@ -249,15 +245,15 @@ public:
     TTVEditingEvent OnEditing;
     TTVEditedEvent OnEdited;
     TTVExpandingEvent OnExpanding;
-    TTVExpandedEvent OnExpanded;
+    TTVNodeEvent OnExpanded;
     TTVCollapsingEvent OnCollapsing;
-    TTVExpandedEvent OnCollapsed;
+    TTVNodeEvent OnCollapsed;
     TTVChangingEvent OnChanging;
     TTVChangedEvent OnChange;
     TTVCompareEvent OnCompare;
-    TTVExpandedEvent OnDeletion;
-    TTVExpandedEvent OnGetImageIndex;
-    TTVExpandedEvent OnGetSelectedIndex;
+    TTVNodeEvent OnDeletion;
+    TTVNodeEvent OnGetImageIndex;
+    TTVNodeEvent OnGetSelectedIndex;
     // Asked when the pointer rests on a row whose text is not cut off (or while ToolTips is
     // off): the row's own tooltip.
     TTVRowHintEvent OnRowHint;

@@ -3,12 +3,14 @@
 // that tell what came in or why nothing did, and the export of the tree or one folder.
 #include "app/MainWindow.h"
 #include "browsers/NetscapeFile.h"
+#include "checker/LinkProbe.h"
 #include "core/LinkImage.h"
 #include "tests/app/FavoritesFixture.h"
 #include "tests/app/ModalWatcher.h"
 #include "tests/app/WindowParts.h"
 #include "tests/browsers/BookmarkOutline.h"
 #include "tests/browsers/PlacesDatabase.h"
+#include "tests/checker/LoopbackServers.h"
 #include "tests/support/PumpUntil.h"
 
 #include <QAction>
@@ -67,6 +69,11 @@ protected:
              child = child->GetNextSibling())
             texts.push_back(child->Text());
         return texts;
+    }
+
+    // The top node's child Text.
+    TMSTreeNode* Top(const std::string& Text) const {
+        return Child(Form->Store().RootNode(), Text);
     }
 
     std::unique_ptr<TMainWindow> Form;
@@ -188,4 +195,56 @@ TEST_F(MainWindowBookmarks, ExportsTheTreeOrTheSelectedFolder) {
     EXPECT_EQ(Boxes.Seen,
               (std::vector<std::string>{"Mosswick|1|Exported 3 links to " + file + ".|OK",
                                         "Mosswick|1|Exported 1 working link to " + file + ".|OK"}));
+}
+
+// The export shows every link as the tree shows it: a link the user chose not to have checked
+// keeps its not-checkable mark, whatever verdict is remembered for it, and goes into a file of
+// working links no more than it shows as working.
+TEST_F(MainWindowBookmarks, AnExcludedLinkKeepsItsMarkThroughAnExport) {
+    File("Intranet.url", Shortcut("http://intranet.example/"));
+    File("News/Daily.url", Shortcut("http://daily.example/"));
+    Show();
+    Form->Store().CheckResults().Record("\\Intranet.url", imgLinkOk);
+    Form->Store().CheckResults().Record("\\News\\Daily.url", imgLinkOk);
+    TreeOf(*Form)->SetSelected(Top("Intranet"));
+    Trigger("&Don't check");
+    ASSERT_EQ(Top("Intranet")->ImageIndex(), imgLinkUnsupported);
+
+    const std::string file = Data + "/out.html";
+    ExportChoice = {file, true};
+    TreeOf(*Form)->SetSelected(Form->Store().RootNode()); // News is not listed yet: the export lists it
+    Trigger("E&xport bookmarks...");
+    EXPECT_EQ(Top("Intranet")->ImageIndex(), imgLinkUnsupported);
+    ASSERT_TRUE(Child(Top("News"), "Daily"));
+    EXPECT_EQ(Child(Top("News"), "Daily")->ImageIndex(), imgLinkOk);
+    const std::string working = Outline(ReadNetscapeFile(readBytes(file)));
+    EXPECT_EQ(working.find("Intranet"), std::string::npos) << working;
+    EXPECT_NE(working.find("- Daily <http://daily.example/>"), std::string::npos) << working;
+}
+
+// While "Check all links" hands out links the tree shows no old verdicts: the export waits for
+// the run as the import does, and puts none back on the links the run has not reached.
+TEST_F(MainWindowBookmarks, AnExportWaitsForACheckOfAllLinks) {
+    ASSERT_TRUE(InitNetworking());
+    TWebServer web; // holds its answers until released
+    for (const char* name : {"a", "b", "c", "d", "e", "f", "g", "h"})
+        File(std::string(name) + ".url", Shortcut(web.Url(std::string("/held/") + name)));
+    Show();
+    Form->Store().CheckResults().Record("\\h.url", imgLinkBroken);
+    ExportChoice = {Data + "/out.html", false};
+
+    Trigger("Chec&k all links");
+    ASSERT_TRUE(EntryOf(*Form, "Chec&k all links")->isChecked());
+    ASSERT_NE(Top("h")->ImageIndex(), imgLinkBroken); // the run has not reached it
+    Trigger("E&xport bookmarks...");
+    EXPECT_EQ(Boxes.Seen,
+              std::vector<std::string>{"Mosswick|0|Still checking links... Please wait.|OK"});
+    EXPECT_FALSE(fs::exists(ExportChoice.FileName));
+    EXPECT_NE(Top("h")->ImageIndex(), imgLinkBroken);
+
+    web.Release();
+    EXPECT_TRUE(PumpUntil([&] {
+        return !EntryOf(*Form, "Chec&k all links")->isChecked() &&
+               Form->Dispatcher().RunningWorkers() == 0 && !QApplication::activeModalWidget();
+    }));
 }

@@ -218,6 +218,10 @@ TEST_F(CheckDispatcherTest, SelectedLinksRunSixAtATime) {
     EXPECT_EQ(store_.CheckResults().LookUp("\\slow\\l7.URL"), imgLinkOk);
 }
 
+// A file with no address sends no request and keeps no verdict. It keeps the "checking" mark the
+// run gave it when it was selected: the dispatcher gives no end state to what it does not check,
+// and the next expansion of its folder takes the mark back to "not tested" (see
+// PutBackAfterExpanding), as it does for any link a run left behind.
 TEST_F(CheckDispatcherTest, OnlyItemsWithAnAddressAreChecked) {
     Shortcut("Folder/A", server_->Url("/status/404"));
     disk_.createFile("Folder/notes.txt", "no address");
@@ -228,7 +232,7 @@ TEST_F(CheckDispatcherTest, OnlyItemsWithAnAddressAreChecked) {
     QSignalSpy ended(dispatcher_.get(), &TCheckDispatcher::RunEnded);
     dispatcher_->CheckSelected({folder, link, bare});
     EXPECT_EQ(folder->ImageIndex(), imgFolderClosed);
-    EXPECT_EQ(bare->ImageIndex(), imgLinkChecking); // until a later folder expansion
+    EXPECT_EQ(bare->ImageIndex(), imgLinkChecking);
     ASSERT_TRUE(AllEnded());
     EXPECT_EQ(link->ImageIndex(), imgLinkBroken);
     EXPECT_EQ(store_.CheckResults().Count(), 1);

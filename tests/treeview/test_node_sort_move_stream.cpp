@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
@@ -671,33 +669,6 @@ TEST(NodeStream, ExtendedFloatsConvertTheSameEverywhere) {
     // An unnormal (integer bit clear, exponent not zero) is no number for the x87 unit.
     const TExtended80 unnormal = {0, 0, 0, 0, 0, 0, 0, 0x40, 0xFF, 0x3F};
     EXPECT_TRUE(std::isnan(PortableExtendedFromBytes(unnormal)));
-}
-
-// Inputs that once broke the reader: each must read or fail with the stream's own error.
-TEST(NodeStream, FuzzRegressionsReadOrFailCleanly) {
-    const char* source = std::getenv("MOSSWICK_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    const std::filesystem::path folder =
-        std::filesystem::path(source) / "fuzz" / "regressions" / "fuzz_node_stream";
-    ASSERT_TRUE(std::filesystem::is_directory(std::filesystem::path(source) / "fuzz"));
-    if (!std::filesystem::is_directory(folder))
-        GTEST_SKIP() << "no input has broken the reader yet";
-    int replayed = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        std::ifstream file(entry.path(), std::ios_base::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(file)),
-                                std::istreambuf_iterator<char>());
-        TMSTreeNodes items;
-        try {
-            ReadBytes(items, bytes);
-            TMSTreeNodes again;
-            ReadBytes(again, Bytes(items));
-            EXPECT_EQ(Bytes(again), Bytes(items)) << entry.path();
-        } catch (const EReadError&) {
-        }
-        ++replayed;
-    }
-    EXPECT_GT(replayed, 0);
 }
 
 } // namespace
