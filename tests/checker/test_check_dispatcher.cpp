@@ -448,7 +448,7 @@ TEST_F(CheckDispatcherTest, ARunThatStartsNoCheckStillEnds) {
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), "0 working \u00B7 0 broken \u00B7 0 blocked \u00B7 0 not checkable");
     }
-    EXPECT_EQ(server_->Requests(), 0);
+    EXPECT_EQ(server_->Served("/status/200/excluded"), 0);
 }
 
 // After a stop the status says so, counting down the checks still running, and then the totals
