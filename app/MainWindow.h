@@ -94,7 +94,7 @@ private:
     static constexpr int HiddenButtonsLeft = 102;
     // What each status panel tells, for screen readers.
     static constexpr std::array<const char*, 2> StatusPanelRoles = {"Address under the pointer",
-                                                                   "Status"};
+                                                                    "Status"};
 
     // ---- Making the controls and menus, and their wiring (MainWindowControls.cpp) ----
     void CreateClientArea();

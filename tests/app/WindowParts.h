@@ -71,7 +71,8 @@ inline QLabel* StatusPanelOf(const QWidget& Window, const QString& Role) {
 // The whole text of that panel, as screen readers hear it (the panel may show less); empty when
 // it has none, and the panel is named by its role.
 inline QString StatusTextOf(const QWidget& Window, const QString& Role) {
-    QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(StatusPanelOf(Window, Role));
+    QAccessibleInterface* panel =
+        QAccessible::queryAccessibleInterface(StatusPanelOf(Window, Role));
     const QString name = panel ? panel->text(QAccessible::Name) : QString();
     return name == Role ? QString() : name;
 }

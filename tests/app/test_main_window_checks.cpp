@@ -261,9 +261,7 @@ TEST_F(MainWindowChecks, MarkupInAServersPhraseShowsAsText) {
 
     // The panel adds the link's history after the reason.
     const std::string line = "404 " + phrase;
-    EXPECT_EQ(
-        StatusTextOf(*Form, "Status").toStdString().rfind(line + "; broken since ", 0),
-        0u);
+    EXPECT_EQ(StatusTextOf(*Form, "Status").toStdString().rfind(line + "; broken since ", 0), 0u);
     EXPECT_EQ(AsDrawn(StatusPanelOf(*Form, "Status")->toolTip()).rfind(line + "; broken since ", 0),
               0u);
     EXPECT_NE(RowTip(*Form, link).find("\n" + line + "\n"), std::string::npos);
@@ -374,9 +372,8 @@ TEST_F(MainWindowChecks, ReasonsShowInTooltipsAndTheStatusBar) {
     // Kept as broken in the status file, blocked again by its reason.
     EXPECT_EQ(Child(sites, "wall")->ImageIndex(), imgLinkBlocked);
     Click(Child(sites, "wall"));
-    EXPECT_EQ(
-        StatusTextOf(*Form, "Status").toStdString().rfind(blocked + "; blocked since ", 0),
-        0u);
+    EXPECT_EQ(StatusTextOf(*Form, "Status").toStdString().rfind(blocked + "; blocked since ", 0),
+              0u);
 }
 
 // "Select broken &links" gathers the broken links of the whole tree, listing the folders they

@@ -433,7 +433,9 @@ TEST_F(CheckDispatcherTest, ARunThatStartsNoCheckStillEnds) {
     } runs[] = {
         {"a folder without links", [&] { dispatcher_->CheckSelected({Node("Empty")}); }},
         {"a selection all excluded",
-         [&] { dispatcher_->CheckSelected({Node("Intranet/a"), Node("Intranet/Deep/b")}); }},
+         [&] {
+             dispatcher_->CheckSelected({Node("Intranet/a"), Node("Intranet/Deep/b")});
+         }},
         {"check all, every link excluded", [&] { dispatcher_->CheckAll(); }},
     };
     for (const auto& run : runs) {
@@ -446,7 +448,8 @@ TEST_F(CheckDispatcherTest, ARunThatStartsNoCheckStillEnds) {
         EXPECT_EQ(messages_, std::vector<std::string>{"All links checked !!"});
         EXPECT_TRUE(dispatcher_->Progress().Finished);
         ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.back(), "0 working \u00B7 0 broken \u00B7 0 blocked \u00B7 0 not checkable");
+        EXPECT_EQ(lines.back(),
+                  "0 working \u00B7 0 broken \u00B7 0 blocked \u00B7 0 not checkable");
     }
     EXPECT_EQ(server_->Served("/status/200/excluded"), 0);
 }
