@@ -12,12 +12,14 @@
 #include "favorites/FavoritesLocation.h"
 #include "platform/ExeFolder.h"
 #include "platform/Opener.h"
+#include "treeview/PlainText.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -38,6 +40,26 @@ constexpr int NarrowestWidth = 380;
 // How long the start or a refresh waits for the count of the folder before it lets the window
 // answer and puts the number in the title when the count ends.
 constexpr std::chrono::milliseconds QuickCount{200};
+
+// Text as it fits Width in Metrics: whole, or as much of its start as fits with "..." after it.
+QString ElidedText(const QFontMetrics& Metrics, const QString& Text, int Width) {
+    static const QString dots = "...";
+    if (Metrics.horizontalAdvance(Text) <= Width)
+        return Text;
+    // The longest start that fits, found by halving.
+    qsizetype fits = 0;
+    qsizetype tooLong = Text.size();
+    while (tooLong - fits > 1) {
+        const qsizetype middle = (fits + tooLong) / 2;
+        if (Metrics.horizontalAdvance(Text.left(middle) + dots) <= Width)
+            fits = middle;
+        else
+            tooLong = middle;
+    }
+    if (fits > 0 && Text.at(fits - 1).isHighSurrogate())
+        --fits; // never half a character
+    return Text.left(fits) + dots;
+}
 
 } // namespace
 
@@ -102,10 +124,8 @@ void TMainWindow::SetUpControls() {
                              UrlEditOkButton->width() + UrlEditCancelButton->width() + 4,
                          editHeight + 5);
     UrlEditCaption->resize(UrlEditCaption->width(), editHeight + 1);
-    UrlEditPanel->move(ParkedLeft(), UrlEditPanel->y());
-    HelpPanel->move(ParkedLeft(), HelpPanel->y());
-    ParkFocus(UrlEditPanel);
-    ParkFocus(HelpPanel);
+    ParkPanel(UrlEditPanel);
+    ParkPanel(HelpPanel);
 }
 
 void TMainWindow::AddShellIcons() {
@@ -204,7 +224,7 @@ void TMainWindow::KeepPanelsInPlace() {
         resize(NarrowestWidth, height());
     AddressBar->resize(Toolbar->width() - 174, AddressBar->height());
     GoButton->move(ClientArea->width() - 22, GoButton->y());
-    StatusPanels[0]->setFixedWidth(std::max(0, frameGeometry().width() - 90));
+    FitStatusPanels();
     SaveDataButton->move(ClientArea->width() + HiddenButtonsLeft, SaveDataButton->y());
     LoadDataButton->move(ClientArea->width() + HiddenButtonsLeft, LoadDataButton->y());
 }
@@ -228,6 +248,48 @@ void TMainWindow::SaveAtClose() {
 
 void TMainWindow::ExitProgram() {
     close();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The status bar
+
+void TMainWindow::ShowStatusText(int Panel, const QString& Text) {
+    QLabel* panel = StatusPanels[static_cast<std::size_t>(Panel)];
+    FStatusTexts[static_cast<std::size_t>(Panel)] = Text;
+    // The whole text, plain; an empty panel is named by what it tells.
+    panel->setAccessibleName(Text.isEmpty() ? StatusPanelRoles[static_cast<std::size_t>(Panel)]
+                                            : Text);
+    if (Panel == 1) {
+        SetPlainToolTip(panel, Text);
+        FitStatusPanels();
+    } else {
+        SetPlainText(panel, Text);
+    }
+}
+
+void TMainWindow::FitStatusPanels() {
+    QLabel* address = StatusPanels[0];
+    QLabel* reason = StatusPanels[1];
+    const QString& text = FStatusTexts[1];
+    const int designAddressWidth = std::max(0, frameGeometry().width() - 90);
+    if (text.isEmpty()) {
+        SetPlainText(reason, text);
+        reason->setMinimumWidth(0);
+        reason->setMaximumWidth(QWIDGETSIZE_MAX);
+        address->setFixedWidth(designAddressWidth);
+        return;
+    }
+    SetPlainText(reason, text);
+    const int needed = reason->sizeHint().width();
+    const int widest = StatusBar->width() * 2 / 3;
+    if (needed > widest) {
+        // What the panel's frame and indent take besides the text.
+        const int around = needed - reason->fontMetrics().horizontalAdvance(text);
+        SetPlainText(reason, ElidedText(reason->fontMetrics(), text, widest - around));
+    }
+    reason->setFixedWidth(std::min(needed, widest));
+    address->setMinimumWidth(0);
+    address->setMaximumWidth(QWIDGETSIZE_MAX);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -94,6 +94,9 @@ private:
     static constexpr int DesignClientHeight = 445;
     static constexpr int ShownLeft = 16;
     static constexpr int HiddenButtonsLeft = 102;
+    // What each status panel tells, for screen readers.
+    static constexpr std::array<const char*, 2> StatusPanelRoles = {"Address under the pointer",
+                                                                    "Status"};
 
     // ---- Making the controls and menus, and their wiring (MainWindowControls.cpp) ----
     void CreateClientArea();
@@ -130,6 +133,13 @@ private:
     // What the window's parent would do for its controls: the toolbar on top, the tree below.
     void AlignControls();
     void ShowWindowMenu(const QPoint& GlobalPos);
+    // Status panel Panel (0: the address under the pointer, 1: the reason) says Text, plain;
+    // screen readers hear the whole text as the panel's name.
+    void ShowStatusText(int Panel, const QString& Text);
+    // The reason panel takes the width its text needs, up to two thirds of the bar, the address
+    // panel the rest; a longer reason ends in "..." (the whole of it is the panel's tooltip).
+    // With no reason the panels keep the widths of the design.
+    void FitStatusPanels();
     // Counts the Favorites folder into the title: at once for an ordinary folder, behind the
     // window for a large or odd one.
     void CountIntoTitle();
@@ -174,8 +184,13 @@ private:
     void BeginPanelDrag(QWidget* Panel);
     // Where a floating panel waits out of sight: the screen width plus the window width.
     int ParkedLeft() const;
-    // A parked panel keeps no focus and takes none by Tab: the tree gets it back.
-    void ParkFocus(QWidget* Panel);
+    // A floating panel comes into sight at its place, above the tree.
+    void ShowPanel(QWidget* Panel);
+    // Parks a floating panel out of sight, hidden: it keeps no focus, takes none by Tab and is
+    // unknown to screen readers; the tree gets the focus back.
+    void ParkPanel(QWidget* Panel);
+    // Escape: cancels the address editor when it shows, else closes the help panel.
+    void EscapePanels();
 
     // ---- The check commands (MainWindowChecks.cpp) ----
     void CheckSelectedLinks();
@@ -303,6 +318,8 @@ private:
     std::string FFindWords;
     // What "Select duplicates" found last, for the tooltips.
     TDuplicateNotes FDuplicateNotes;
+    // The status panels' texts, whole: the reason panel may show less.
+    std::array<QString, 2> FStatusTexts;
     std::unique_ptr<TFavoritesStore> FStore;
     std::unique_ptr<TCheckDispatcher> FCheckDispatcher;
     bool FStartingUp = true;

@@ -44,8 +44,7 @@ void TMainWindow::ShowSelectedReason() {
     // The totals of a finished run stay until a link is picked, whose reason then shows.
     if (FCheckDispatcher->Progress().Finished && !line.isEmpty())
         StatusBar->clearMessage();
-    SetPlainText(StatusPanels[1], line);
-    SetPlainToolTip(StatusPanels[1], line); // the panel is narrow; the whole line is a pause away
+    ShowStatusText(1, line);
 }
 
 void TMainWindow::TreeRowHint(void* /*Sender*/, TMSTreeNode* Node, std::string& Hint) {

@@ -112,21 +112,29 @@ void TMainWindow::CreateStatusBar() {
     setStatusBar(StatusBar);
     for (QLabel*& panel : StatusPanels) {
         panel = new QLabel(StatusBar);
-        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken); // texts go in by SetPlainText
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken); // texts go in by ShowStatusText
+        panel->setTextFormat(Qt::PlainText);
     }
+    // Whichever panel has no fixed width takes the rest of the bar (FitStatusPanels); the
+    // address panel takes it whatever its own text's width.
+    StatusPanels[0]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     StatusPanels[0]->setFixedWidth(380);
-    StatusBar->addWidget(StatusPanels[0]);
+    StatusBar->addWidget(StatusPanels[0], 1);
     StatusBar->addWidget(StatusPanels[1], 1);
 }
 
 void TMainWindow::CreateHiddenButtons() {
-    // Pressed by the program only, yet reachable with Tab: they lie beyond the right edge.
+    // Pressed by the program only; they lie beyond the right edge. The original design left them
+    // in the Tab chain, where Space would rewrite the snapshot unseen: here they are hidden, so
+    // that no key reaches them and screen readers do not announce them; click() still runs them.
     SaveDataButton = new QPushButton("save data", ClientArea);
     LoadDataButton = new QPushButton("load data", ClientArea);
     SaveDataButton->setGeometry(DesignClientWidth + HiddenButtonsLeft, 40, 75, 25);
     LoadDataButton->setGeometry(DesignClientWidth + HiddenButtonsLeft, 72, 75, 25);
-    for (QPushButton* button : {SaveDataButton, LoadDataButton})
-        button->setAutoDefault(true); // Enter runs it, as Space does
+    for (QPushButton* button : {SaveDataButton, LoadDataButton}) {
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setVisible(false);
+    }
 }
 
 void TMainWindow::CreateUrlEditor() {
@@ -171,8 +179,6 @@ void TMainWindow::NameControls() {
         {Toolbar, "Toolbar"},
         {AddressBar, "Address"},
         {Tree, "Favorites"},
-        {StatusPanels[0], "Address under the pointer"},
-        {StatusPanels[1], "Status"},
         {UrlEditPanel, "Edit url"},
         {UrlEditCaption, "Move the url editor"},
         {UrlEditField, "New address"},
@@ -183,6 +189,11 @@ void TMainWindow::NameControls() {
     };
     for (const auto& [widget, name] : names)
         widget->setAccessibleName(name);
+    // A status panel is named by its text (ShowStatusText) and described by what it tells.
+    for (std::size_t panel = 0; panel < StatusPanels.size(); ++panel) {
+        StatusPanels[panel]->setAccessibleDescription(StatusPanelRoles[panel]);
+        ShowStatusText(static_cast<int>(panel), {});
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -374,11 +385,13 @@ void TMainWindow::ConnectTree() {
 }
 
 void TMainWindow::ConnectPanels() {
-    // The address editor by keyboard: Return is "ok", Escape "cancel".
+    // The address editor by keyboard: Return is "ok"; Escape, anywhere in the window, "cancel",
+    // or "close" of the help panel.
     connect(UrlEditField, &QLineEdit::returnPressed, this, Handler(&TMainWindow::AcceptUrlEdit));
-    auto* cancelKey = new QShortcut(QKeySequence(Qt::Key_Escape), UrlEditField);
-    cancelKey->setContext(Qt::WidgetShortcut);
-    connect(cancelKey, &QShortcut::activated, this, Handler(&TMainWindow::CancelUrlEdit));
+    auto* escapeKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escapeKey, &QShortcut::activated, this, Handler(&TMainWindow::EscapePanels));
+    // Return in the address bar is "go" (nothing while "go" is disabled).
+    connect(AddressBar, &QLineEdit::returnPressed, GoButton, &QAbstractButton::click);
 
     FPanelDrag->Watch(HelpCaption, [this](TMouseButton Button, TShiftState Shift, int X, int Y) {
         RunHandler([&] { HelpCaptionMouseDown(HelpCaption, Button, Shift, X, Y); });

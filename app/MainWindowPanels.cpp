@@ -15,13 +15,28 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-void TMainWindow::ParkFocus(QWidget* Panel) {
+void TMainWindow::ShowPanel(QWidget* Panel) {
+    Panel->move(ShownLeft, Panel->y());
+    Panel->show();
+    Panel->raise();
+}
+
+void TMainWindow::ParkPanel(QWidget* Panel) {
     const bool hadFocus = Panel->isAncestorOf(QApplication::focusWidget());
+    Panel->move(ParkedLeft(), Panel->y());
+    Panel->hide();
     for (QWidget* field : Panel->findChildren<QWidget*>())
         if (field->focusPolicy() != Qt::NoFocus)
             field->setFocusPolicy(Qt::NoFocus);
     if (hadFocus)
         Tree->setFocus(Qt::OtherFocusReason);
+}
+
+void TMainWindow::EscapePanels() {
+    if (!UrlEditPanel->isHidden())
+        CancelUrlEdit();
+    else if (!HelpPanel->isHidden())
+        CloseHelp();
 }
 
 int TMainWindow::ParkedLeft() const {
@@ -36,13 +51,11 @@ void TMainWindow::ShowHelp() {
     QPalette palette = HelpText->palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Base));
     HelpText->setPalette(palette);
-    HelpPanel->move(ShownLeft, HelpPanel->y());
-    HelpPanel->raise();
+    ShowPanel(HelpPanel);
 }
 
 void TMainWindow::CloseHelp() {
-    HelpPanel->move(ParkedLeft(), HelpPanel->y());
-    ParkFocus(HelpPanel);
+    ParkPanel(HelpPanel);
 }
 
 void TMainWindow::HelpCaptionMouseDown(void* /*Sender*/, TMouseButton Button, TShiftState /*Shift*/,
@@ -58,8 +71,7 @@ void TMainWindow::BeginPanelDrag(QWidget* Panel) {
 void TMainWindow::EditAddress() {
     // Whatever the address bar holds, also an address the user typed there.
     UrlEditField->setText(AddressBar->text());
-    UrlEditPanel->move(ShownLeft, UrlEditPanel->y());
-    UrlEditPanel->raise();
+    ShowPanel(UrlEditPanel);
     // Typing goes to the field, replacing the address, never to the tree's type-ahead search
     // (which would move the selection and so close the panel).
     UrlEditField->setFocusPolicy(Qt::StrongFocus);
@@ -76,9 +88,8 @@ void TMainWindow::AcceptUrlEdit() {
 }
 
 void TMainWindow::CancelUrlEdit() {
-    UrlEditPanel->move(ParkedLeft(), UrlEditPanel->y());
     UrlEditField->clear();
-    ParkFocus(UrlEditPanel);
+    ParkPanel(UrlEditPanel);
 }
 
 void TMainWindow::UrlEditCaptionMouseDown(void* /*Sender*/, TMouseButton Button,

@@ -60,8 +60,8 @@ void TMainWindow::TreeMouseDown(void* /*Sender*/, TMouseButton /*Button*/, TShif
 
 void TMainWindow::TreeMouseMove(void* /*Sender*/, TShiftState /*Shift*/, int X, int Y) {
     if (TMSTreeNode* node = Tree->GetNodeAt(X, Y))
-        SetPlainText(StatusPanels[0], QString::fromStdString(LinkAddress(
-                                          FStore->Scope(), node, Tree->Selected() != nullptr)));
+        ShowStatusText(0, QString::fromStdString(
+                              LinkAddress(FStore->Scope(), node, Tree->Selected() != nullptr)));
 }
 
 void TMainWindow::CopyAddress() {

@@ -239,24 +239,20 @@ void TCheckDispatcher::ReportFailure(const std::string& Error) {
 
 void TCheckDispatcher::EndHandingOut() {
     const bool all = FRuns.back().All;
-    const bool recheck = static_cast<bool>(FRuns.back().Filter);
     FRuns.pop_back();
-    if (!all) {
-        if (FActiveChecks == 0)
-            // No worker of the run is left running (none was started, or it ended through an
-            // error): no end notice is to come that would clear the mark.
-            SetMarks(false, std::nullopt);
-        return;
-    }
-    SetMarks(std::nullopt, false);
-    // A re-check that found nothing to check (or whose checks have all ended): no end notice is
-    // to come that would show the totals. Told from the event loop, as the end's box waits for
-    // the user and no box may wait inside a step of the queue.
-    if (recheck && FActiveChecks == 0)
+    if (all)
+        SetMarks(std::nullopt, false);
+    else if (FActiveChecks == 0)
+        SetMarks(false, std::nullopt);
+    // No worker of the run is left running (none was started: no links, all excluded, a stop
+    // before the first; or the last ended through an error): no end notice is to come that would
+    // show the totals, so the run ends here as any run does. Told from the event loop, as the
+    // end's box waits for the user and no box may wait inside a step of the queue.
+    if (FActiveChecks == 0 && !FClosed)
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (FActiveChecks == 0 && FRuns.empty() && FRunOpen)
+                if (FActiveChecks == 0 && FRuns.empty() && FRunOpen && !FClosed)
                     FinishRun();
             },
             Qt::QueuedConnection);
@@ -264,8 +260,10 @@ void TCheckDispatcher::EndHandingOut() {
 
 void TCheckDispatcher::Stop() {
     FStopRequested = true;
-    if (FRunOpen)
+    if (FRunOpen && !FProgress.Stopped) {
         FProgress.Stopped = true;
+        ReportProgress(true); // the status bar says at once that the stop was heard
+    }
 }
 
 void TCheckDispatcher::AddToRun(int Links) {
@@ -275,6 +273,9 @@ void TCheckDispatcher::AddToRun(int Links) {
         // How sites answer missing pages is asked once per site in a run, not once per link.
         FProbe.MissingPages = std::make_shared<TMissingPageAnswers>();
     }
+    // A new run after a stop carries on counting into the stopped one: it is no longer stopping.
+    if (!FStopRequested)
+        FProgress.Stopped = false;
     FProgress.Total += Links;
     ReportProgress(true);
 }
@@ -286,6 +287,7 @@ void TCheckDispatcher::ReportProgress(bool AtOnce) {
     if (AtOnce || !FSinceProgress.isValid() || FSinceProgress.elapsed() >= interval) {
         FProgressTimer.stop();
         FSinceProgress.start();
+        FProgress.Running = FActiveChecks;
         emit ProgressChanged(FProgress);
     } else if (!FProgressTimer.isActive()) {
         FProgressTimer.start(static_cast<int>(interval - FSinceProgress.elapsed()));
@@ -331,6 +333,8 @@ void TCheckDispatcher::WorkerEnded(const TCheckReport& Report) {
     HandOutChecks();
     if (FActiveChecks == 0)
         FinishRun();
+    else if (FStopRequested)
+        ReportProgress(false); // one running check fewer to wait for
 }
 
 void TCheckDispatcher::FinishRun() {

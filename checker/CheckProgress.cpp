@@ -11,6 +11,10 @@ constexpr const char* kDot = " \u00B7 ";
 std::string ProgressText(const TCheckProgress& Progress) {
     const std::string broken = VerdictCount(Progress.Broken, imgLinkBroken);
     const std::string blocked = VerdictCount(Progress.Blocked, imgLinkBlocked);
+    if (!Progress.Finished && Progress.Stopped)
+        return Progress.Running > 0 ? "Stopping: waiting for " + std::to_string(Progress.Running) +
+                                          " running check" + (Progress.Running == 1 ? "" : "s")
+                                    : std::string("Stopping");
     if (!Progress.Finished)
         return "Checked " + std::to_string(Progress.Done) + " of " +
                std::to_string(Progress.Total) + kDot + broken +

@@ -14,11 +14,13 @@ struct TCheckProgress {
     int Unsupported = 0;
     bool Finished = false; // the last running check was counted out
     bool Stopped = false;  // the stop command ended the handing out
+    int Running = 0;       // checks still running when this was told
     // Links of the run that got no verdict.
     int LeftUnchecked() const { return Total > Done ? Total - Done : 0; }
 };
 
 // "Checked 57 of 203 · 9 broken" while a run goes on (with " · 2 blocked" once there are
-// any); "194 working · 9 broken · 2 blocked · 0 not checkable" when it has finished; with "Stopped:
-// 12 left unchecked · " before the totals when the stop command ended it.
+// any); "Stopping: waiting for 3 running checks" from the stop command until the last running
+// check has ended; "194 working · 9 broken · 2 blocked · 0 not checkable" when it has finished,
+// with "Stopped: 12 left unchecked · " before the totals when the stop command ended it.
 std::string ProgressText(const TCheckProgress& Progress);

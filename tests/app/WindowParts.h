@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QAction>
 #include <QGuiApplication>
 #include <QLabel>
@@ -59,9 +60,22 @@ inline QLineEdit* AddressBarOf(const QWidget& Window) {
     return NamedIn<QLineEdit>(Window, "Address");
 }
 
-// The status bar's panel named Name ("Address under the pointer", "Status").
-inline QLabel* StatusPanelOf(const QWidget& Window, const QString& Name) {
-    return NamedIn<QLabel>(Window, Name);
+// The status bar's panel that screen readers describe as Role ("Address under the pointer",
+// "Status").
+inline QLabel* StatusPanelOf(const QWidget& Window, const QString& Role) {
+    for (QLabel* panel : Window.findChildren<QLabel*>())
+        if (panel->accessibleDescription() == Role)
+            return panel;
+    return detail::Found<QLabel>(nullptr, "status panel " + Role.toStdString());
+}
+
+// The whole text of that panel, as screen readers hear it (the panel may show less); empty when
+// it has none, and the panel is named by its role.
+inline QString StatusTextOf(const QWidget& Window, const QString& Role) {
+    QAccessibleInterface* panel =
+        QAccessible::queryAccessibleInterface(StatusPanelOf(Window, Role));
+    const QString name = panel ? panel->text(QAccessible::Name) : QString();
+    return name == Role ? QString() : name;
 }
 
 inline QAbstractButton* ButtonOf(const QWidget& Window, const QString& Caption) {

@@ -327,11 +327,10 @@ TEST_F(MainWindow, ResizingKeepsTheToolbarAndTheHiddenButtonsInPlace) {
         EXPECT_EQ(TreeOf(*form)->geometry(),
                   QRect(0, 27, client, form->centralWidget()->height() - 27));
     }
-    // Out of sight, yet in the Tab chain: Space runs "save data".
-    EXPECT_TRUE(ButtonOf(*form, "save data")->isVisible());
-    EXPECT_TRUE(ButtonOf(*form, "save data")->focusPolicy() & Qt::TabFocus);
-    ButtonOf(*form, "save data")->setFocus();
-    QTest::keyClick(ButtonOf(*form, "save data"), Qt::Key_Space);
+    // Out of sight and out of reach of every key, yet run by the program as before.
+    EXPECT_FALSE(ButtonOf(*form, "save data")->isVisible());
+    EXPECT_EQ(ButtonOf(*form, "save data")->focusPolicy(), Qt::NoFocus);
+    ButtonOf(*form, "save data")->click();
     EXPECT_TRUE(fs::is_regular_file(DataFile(SnapshotFileName)));
 }
 

@@ -17,6 +17,7 @@
 #include "tests/support/ShownText.h"
 #include "tests/support/When.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDesktopServices>
 #include <QHelpEvent>
@@ -260,12 +261,66 @@ TEST_F(MainWindowChecks, MarkupInAServersPhraseShowsAsText) {
 
     // The panel adds the link's history after the reason.
     const std::string line = "404 " + phrase;
-    EXPECT_EQ(
-        StatusPanelOf(*Form, "Status")->text().toStdString().rfind(line + "; broken since ", 0),
-        0u);
+    EXPECT_EQ(StatusTextOf(*Form, "Status").toStdString().rfind(line + "; broken since ", 0), 0u);
     EXPECT_EQ(AsDrawn(StatusPanelOf(*Form, "Status")->toolTip()).rfind(line + "; broken since ", 0),
               0u);
     EXPECT_NE(RowTip(*Form, link).find("\n" + line + "\n"), std::string::npos);
+}
+
+// At the design width the reason panel takes the width its reason needs and the address panel
+// the rest; a reason wider than two thirds of the bar ends in "...", whole in the tooltip and for
+// screen readers; with no reason the panels have the widths of the design.
+TEST_F(MainWindowChecks, TheReasonPanelTakesTheWidthItsReasonNeeds) {
+    std::string phrase = "Not Found";
+    for (int word = 0; word < 30; ++word)
+        phrase += " word" + std::to_string(word);
+    TRawServer server("HTTP/1.1 404 " + phrase +
+                      "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    Link("Sites/gone.url", Web->Url("/status/404"));
+    Link("Sites/wordy.url", server.Url());
+    Show();
+    ASSERT_EQ(Form->width(), 462); // the design width
+    const int designAddress = Form->frameGeometry().width() - 90;
+    QLabel* address = StatusPanelOf(*Form, "Address under the pointer");
+    QLabel* reason = StatusPanelOf(*Form, "Status");
+    TMSTreeNode* sites = Child(Root(), "Sites");
+    sites->Expand(false);
+    ButtonOf(*Form, "chk all")->click();
+    ASSERT_TRUE(RunOver());
+    const auto laidOut = [] { QCoreApplication::processEvents(); };
+    laidOut();
+    const int bar = address->width() + reason->width();
+    EXPECT_EQ(address->width(), designAddress);
+
+    Click(Child(sites, "gone"));
+    laidOut();
+    const QString gone = StatusTextOf(*Form, "Status");
+    ASSERT_EQ(gone.toStdString().rfind("404 Not Found; broken since ", 0), 0u);
+    EXPECT_EQ(reason->text(), gone); // whole
+    EXPECT_GE(reason->contentsRect().width(), reason->fontMetrics().horizontalAdvance(gone));
+    EXPECT_GT(reason->width(), bar - designAddress); // wider than the design gave it
+    EXPECT_EQ(address->width() + reason->width(), bar);
+
+    Click(Child(sites, "wordy"));
+    laidOut();
+    const QString wordy = StatusTextOf(*Form, "Status");
+    ASSERT_TRUE(wordy.startsWith("404 Not Found word0 word1 ") && wordy.contains("; broken since "))
+        << wordy.toStdString(); // a server's phrase is kept only so long
+    EXPECT_EQ(reason->width(), Form->statusBar()->width() * 2 / 3);
+    EXPECT_TRUE(reason->text().endsWith("...")) << reason->text().toStdString();
+    EXPECT_TRUE(wordy.startsWith(reason->text().chopped(3)));
+    EXPECT_LE(reason->fontMetrics().horizontalAdvance(reason->text()),
+              reason->contentsRect().width());
+    EXPECT_EQ(AsDrawn(reason->toolTip()), wordy.toStdString());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(reason)->text(QAccessible::Description),
+              "Status"); // what the panel tells, not its tooltip's markup
+    EXPECT_EQ(address->width() + reason->width(), bar);
+
+    Click(sites); // a folder has no reason
+    laidOut();
+    EXPECT_EQ(reason->text(), "");
+    EXPECT_EQ(address->width(), designAddress);
+    EXPECT_EQ(address->width() + reason->width(), bar);
 }
 
 // After a run: the totals in the status bar, each link's verdict and reason in its tooltip, a
@@ -301,7 +356,7 @@ TEST_F(MainWindowChecks, ReasonsShowInTooltipsAndTheStatusBar) {
             std::string(IconLegend));
 
     Click(Child(sites, "mail"));
-    EXPECT_EQ(StatusPanelOf(*Form, "Status")->text().toStdString(),
+    EXPECT_EQ(StatusTextOf(*Form, "Status").toStdString(),
               "not checkable: the address has no file:///, ftp://, http:// or https://");
     EXPECT_TRUE(Form->statusBar()->currentMessage().isEmpty()); // the panels are back
 
@@ -312,17 +367,13 @@ TEST_F(MainWindowChecks, ReasonsShowInTooltipsAndTheStatusBar) {
     sites->Expand(false);
     Click(Child(sites, "gone"));
     // The reason and the history come back with the next start.
-    EXPECT_EQ(StatusPanelOf(*Form, "Status")
-                  ->text()
-                  .toStdString()
-                  .rfind("404 Not Found; broken since ", 0),
+    EXPECT_EQ(StatusTextOf(*Form, "Status").toStdString().rfind("404 Not Found; broken since ", 0),
               0u);
     // Kept as broken in the status file, blocked again by its reason.
     EXPECT_EQ(Child(sites, "wall")->ImageIndex(), imgLinkBlocked);
     Click(Child(sites, "wall"));
-    EXPECT_EQ(
-        StatusPanelOf(*Form, "Status")->text().toStdString().rfind(blocked + "; blocked since ", 0),
-        0u);
+    EXPECT_EQ(StatusTextOf(*Form, "Status").toStdString().rfind(blocked + "; blocked since ", 0),
+              0u);
 }
 
 // "Select broken &links" gathers the broken links of the whole tree, listing the folders they
@@ -365,6 +416,7 @@ TEST_F(MainWindowChecks, StopWhileTheSeventhWaits) {
     Show();
     bool offered = false;
     bool markKept = false;
+    QString heard;
     TWhen stop([this] { return Dispatcher().ActiveChecks() == 6; },
                [&] {
                    EntryOf(*Form, "Chec&k all links")->trigger();
@@ -372,6 +424,7 @@ TEST_F(MainWindowChecks, StopWhileTheSeventhWaits) {
                               Dispatcher().CheckAllMarked();
                    offered = EntryOf(*Form, "&Stop checking")->isEnabled();
                    EntryOf(*Form, "&Stop checking")->trigger();
+                   heard = Form->statusBar()->currentMessage();
                    Web->Release();
                });
 
@@ -380,6 +433,7 @@ TEST_F(MainWindowChecks, StopWhileTheSeventhWaits) {
     ASSERT_TRUE(PumpUntil([&] { return stop.Done(); }));
     EXPECT_TRUE(markKept);
     EXPECT_TRUE(offered);
+    EXPECT_EQ(heard, "Stopping: waiting for 6 running checks"); // the stop is seen to be heard
     EXPECT_TRUE(Dispatcher().StopRequested());
     ASSERT_TRUE(RunOver());
     EXPECT_EQ(Form->Store().CheckResults().Count(), 7);
@@ -707,14 +761,14 @@ TEST_F(MainWindowChecks, HistoryAfterAFailAWorkAndAFail) {
     ASSERT_NE(turns, nullptr);
     const std::string today = DayText(turns->LastChecked);
     Click(Child(Root(), "turns"));
-    EXPECT_EQ(StatusPanelOf(*Form, "Status")->text().toStdString(),
+    EXPECT_EQ(StatusTextOf(*Form, "Status").toStdString(),
               "404 Not Found; broken since " + today + " (1 check)");
     const std::string tip = RowTip(*Form, Child(Root(), "turns"));
     EXPECT_NE(tip.find("\nbroken since " + today + " (1 check)\nLast worked " + today),
               std::string::npos)
         << tip;
     Click(Child(Root(), "dead"));
-    EXPECT_EQ(StatusPanelOf(*Form, "Status")->text().toStdString(),
+    EXPECT_EQ(StatusTextOf(*Form, "Status").toStdString(),
               "404 Not Found; broken since " + today + " (3 checks in a row)");
 }
 
@@ -813,7 +867,7 @@ TEST_F(MainWindowChecks, AnExcludedFolderSendsNoRequest) {
     EXPECT_EQ(Web->Served("/status/200/intranet-b"), 0);
     EXPECT_EQ(Web->Served("/status/200/public"), 1);
     EXPECT_EQ(Child(intranet, "a")->ImageIndex(), imgLinkUnsupported);
-    EXPECT_EQ(StatusPanelOf(*Form, "Status")->text().toStdString(), ReasonExcluded);
+    EXPECT_EQ(StatusTextOf(*Form, "Status").toStdString(), ReasonExcluded);
 
     Form->close();
     Show();
@@ -824,6 +878,35 @@ TEST_F(MainWindowChecks, AnExcludedFolderSendsNoRequest) {
     ASSERT_TRUE(RunOver());
     EXPECT_EQ(Web->Served("/status/200/intranet-a"), 1);
     EXPECT_EQ(Web->Served("/status/200/intranet-b"), 1);
+}
+
+// A run that starts no check, all its links excluded, ends as any run does: the totals in the
+// status bar and "All links checked !!", never stuck at "Checked 0 of 0".
+TEST_F(MainWindowChecks, ARunOfExcludedLinksEnds) {
+    Link("Intranet/a.url", Web->Url("/status/200/excluded-a"));
+    Link("Intranet/b.url", Web->Url("/status/200/excluded-b"));
+    Show();
+    Click(Child(Root(), "Intranet"));
+    EntryOf(*Form, "&Don't check")->trigger();
+    TMSTreeNode* intranet = Child(Root(), "Intranet");
+    intranet->Expand(false);
+    const std::string totals = "0 working \u00B7 0 broken \u00B7 0 blocked \u00B7 0 not checkable";
+    for (const bool all : {false, true}) {
+        SCOPED_TRACE(all ? "check all" : "check the selection");
+        Boxes.Seen.clear();
+        if (all) {
+            ButtonOf(*Form, "chk all")->click();
+        } else {
+            Click(Child(intranet, "a"));
+            Click(Child(intranet, "b"), Qt::ControlModifier);
+            EntryOf(*Form, "&Check link(s)")->trigger();
+        }
+        ASSERT_TRUE(PumpUntil([this] { return !Boxes.Seen.empty(); }));
+        EXPECT_TRUE(RunOver());
+        EXPECT_EQ(Boxes.Seen, std::vector<std::string>{AllChecked});
+        EXPECT_EQ(Form->statusBar()->currentMessage().toStdString(), totals);
+    }
+    EXPECT_EQ(Web->Served("/status/200/excluded-a") + Web->Served("/status/200/excluded-b"), 0);
 }
 
 // Stands for the user's browser: records what the opener is handed.

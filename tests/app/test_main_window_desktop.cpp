@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 
 namespace fs = std::filesystem;
 using namespace mosswick::test;
@@ -122,11 +123,82 @@ TEST_F(DesktopWindow, TheDeleteKeyAsksAndTrashesTheSelection) {
 TEST_F(DesktopWindow, AnAddressNoProgramOpensIsToldInABox) {
     TModalWatcher boxes;
     auto form = ShowActive();
-    AddressBarOf(*form)->setText("www.example.org/no-scheme");
-    ButtonOf(*form, "go")->click();
-    EXPECT_EQ(boxes.Seen,
-              std::vector<std::string>{"Mosswick|2|No program could open this address:\n"
-                                       "www.example.org/no-scheme|OK"});
+    QLineEdit* bar = AddressBarOf(*form);
+    // Return in the address bar is "go", and does nothing while "go" has nothing to open.
+    bar->setFocus();
+    QTest::keyClick(bar, Qt::Key_Return);
+    EXPECT_TRUE(boxes.Seen.empty());
+    for (const bool byKey : {false, true}) {
+        boxes.Seen.clear();
+        bar->setText("www.example.org/no-scheme");
+        if (byKey)
+            QTest::keyClick(bar, Qt::Key_Return);
+        else
+            ButtonOf(*form, "go")->click();
+        EXPECT_EQ(boxes.Seen,
+                  std::vector<std::string>{"Mosswick|2|No program could open this address:\n"
+                                           "www.example.org/no-scheme|OK"})
+            << (byKey ? "Return" : "go");
+    }
+}
+
+// What is out of sight is out of reach: Tab goes round the controls the user sees and no other,
+// screen readers are told the hidden buttons and the parked panels are not showing, and Escape
+// puts a shown panel away wherever the focus is.
+TEST_F(DesktopWindow, ControlsOutOfSightTakeNoKeysAndAreHiddenFromScreenReaders) {
+    File("a.url", Shortcut("http://a.example/"));
+    auto form = ShowActive();
+    QWidget* help = NamedIn<QFrame>(*form, "Help");
+    QWidget* editor = NamedIn<QFrame>(*form, "Edit url");
+    const auto tabRound = [&](Qt::Key Key) {
+        std::set<QWidget*> reached;
+        for (int step = 0; step < 8; ++step) {
+            QTest::keyClick(Focus(), Key);
+            reached.insert(Focus());
+        }
+        return reached;
+    };
+    const std::set<QWidget*> inSight = {AddressBarOf(*form), TreeOf(*form)};
+    EXPECT_EQ(tabRound(Qt::Key_Tab), inSight);
+    EXPECT_EQ(tabRound(Qt::Key_Backtab), inSight);
+
+    const auto showing = [](QWidget* Control) {
+        return !QAccessible::queryAccessibleInterface(Control)->state().invisible;
+    };
+    const std::pair<const char*, QWidget*> outOfSight[] = {
+        {"save data", ButtonOf(*form, "save data")},
+        {"load data", ButtonOf(*form, "load data")},
+        {"Help", help},
+        {"close", ButtonOf(*form, "close")},
+        {"Edit url", editor},
+        {"New address", NamedIn<QLineEdit>(*form, "New address")},
+    };
+    for (const auto& [name, control] : outOfSight)
+        EXPECT_FALSE(showing(control)) << name;
+    EXPECT_TRUE(showing(TreeOf(*form)));
+
+    // Escape closes the help panel, with the focus in the tree or in the address bar.
+    for (QWidget* focus : std::initializer_list<QWidget*>{TreeOf(*form), AddressBarOf(*form)}) {
+        focus->setFocus();
+        EntryOf(*form, "&Help ...")->trigger();
+        EXPECT_TRUE(showing(help));
+        EXPECT_TRUE(showing(ButtonOf(*form, "close")));
+        QTest::keyClick(Focus(), Qt::Key_Escape);
+        EXPECT_FALSE(showing(help));
+        EXPECT_EQ(help->x(), ParkedLeftOf(*form));
+    }
+    // The url editor first, then the help panel.
+    TreeOf(*form)->SetSelected(Child(form->Store().RootNode(), "a"));
+    EntryOf(*form, "&Help ...")->trigger();
+    EntryOf(*form, "&Edit url ...")->trigger();
+    AddressBarOf(*form)->setFocus();
+    QTest::keyClick(Focus(), Qt::Key_Escape);
+    EXPECT_FALSE(showing(editor));
+    EXPECT_TRUE(showing(help));
+    QTest::keyClick(Focus(), Qt::Key_Escape);
+    EXPECT_FALSE(showing(help));
+    EXPECT_EQ(tabRound(Qt::Key_Tab), inSight);
+    EXPECT_EQ(Disk.readFile("Favorites/a.url"), Shortcut("http://a.example/"));
 }
 
 TEST_F(DesktopWindow, ScreenReadersHearEveryControlAndEveryRowsVerdict) {

@@ -443,9 +443,52 @@ TEST_F(CheckDispatcherTest, ProgressAndTotalsOfARun) {
     EXPECT_EQ(store_.CheckReasons().LookUp("\\F\\ok2.url")->Redirects(), 1);
 }
 
-// After a stop the totals say so, with the links that got no verdict.
+// A run that starts no check ends as every run does: its totals, then the box.
+TEST_F(CheckDispatcherTest, ARunThatStartsNoCheckStillEnds) {
+    Shortcut("Intranet/a", server_->Url("/status/200/excluded"));
+    Shortcut("Intranet/Deep/b", server_->Url("/status/200/excluded"));
+    disk_.createFile("Empty/notes.txt", "no address");
+    List();
+    store_.Exclusions().Add("\\Intranet");
+    std::vector<std::string> lines;
+    QObject::connect(
+        dispatcher_.get(), &TCheckDispatcher::ProgressChanged,
+        [&](const TCheckProgress& progress) { lines.push_back(ProgressText(progress)); });
+    const struct {
+        const char* what;
+        std::function<void()> start;
+    } runs[] = {
+        {"a folder without links", [&] { dispatcher_->CheckSelected({Node("Empty")}); }},
+        {"a selection all excluded",
+         [&] {
+             dispatcher_->CheckSelected({Node("Intranet/a"), Node("Intranet/Deep/b")});
+         }},
+        {"check all, every link excluded", [&] { dispatcher_->CheckAll(); }},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.what);
+        lines.clear();
+        messages_.clear();
+        run.start();
+        ASSERT_TRUE(PumpUntil([this] { return !messages_.empty(); }));
+        EXPECT_TRUE(AllEnded());
+        EXPECT_EQ(messages_, std::vector<std::string>{"All links checked !!"});
+        EXPECT_TRUE(dispatcher_->Progress().Finished);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(),
+                  "0 working \u00B7 0 broken \u00B7 0 blocked \u00B7 0 not checkable");
+    }
+    EXPECT_EQ(server_->Served("/status/200/excluded"), 0);
+}
+
+// After a stop the status says so, counting down the checks still running, and then the totals
+// say so, with the links that got no verdict.
 TEST_F(CheckDispatcherTest, TotalsAfterAStop) {
     const auto links = AddLinks(16, "/held/totals", "Slow");
+    std::vector<std::string> lines;
+    QObject::connect(
+        dispatcher_.get(), &TCheckDispatcher::ProgressChanged,
+        [&](const TCheckProgress& progress) { lines.push_back(ProgressText(progress)); });
     TWhen stop = StopOnceSixRun();
     dispatcher_->CheckSelected(links);
     ASSERT_TRUE(AllEnded());
@@ -453,6 +496,21 @@ TEST_F(CheckDispatcherTest, TotalsAfterAStop) {
     EXPECT_EQ(ProgressText(dispatcher_->Progress()),
               "Stopped: 9 left unchecked \u00B7 7 working \u00B7 0 broken \u00B7 0 blocked \u00B7 "
               "0 not checkable");
+    const std::string stopping = "Stopping: waiting for ";
+    const auto first = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.rfind(stopping, 0) == 0;
+    });
+    ASSERT_NE(first, lines.end());
+    EXPECT_EQ(*first, stopping + "6 running checks");
+    EXPECT_EQ(lines.back(), ProgressText(dispatcher_->Progress()));
+    int running = 6;
+    for (auto line = first; line + 1 != lines.end(); ++line) {
+        ASSERT_EQ(line->rfind(stopping, 0), 0u) << *line;
+        const int now = std::stoi(line->substr(stopping.size()));
+        EXPECT_LE(now, running) << *line; // counts down, never up
+        EXPECT_GE(now, 1);
+        running = now;
+    }
 
     // The next run counts afresh.
     dispatcher_->CheckSelected({links[10]});
