@@ -191,7 +191,7 @@ bool IsFrontPageName(std::string_view Part) {
 
 // "en", "de-de", "pt_br", "zh-hans": the folder of one language's pages.
 bool IsLocalePart(std::string_view Part) {
-    const auto letters = [](std::string_view Text) {
+    const auto lettersAndDigits = [](std::string_view Text) {
         return std::all_of(Text.begin(), Text.end(),
                            [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
     };
@@ -201,7 +201,7 @@ bool IsLocalePart(std::string_view Part) {
     if (Part.size() == 2)
         return true;
     return (Part[2] == '-' || Part[2] == '_') && Part.size() >= 5 && Part.size() <= 7 &&
-           letters(Part.substr(3));
+           lettersAndDigits(Part.substr(3));
 }
 
 // A front page, named or not: "/", "/index.html", "/home", "/en/", "/en/index.html".
