@@ -2,6 +2,7 @@
 
 #include "checker/AnswerMeaning.h"
 #include "checker/IssuerFetch.h"
+#include "checker/LookupShare.h"
 #include "checker/ProbeReason.h"
 #include "core/LinkImage.h"
 #include "core/ProgramInfo.h"
@@ -332,6 +333,8 @@ TAttempt RunTransfer(const std::string& Url, bool FtpNoBody, const TProbeParams&
         set(CURLOPT_CAINFO, Params.CaFile.c_str());
     if (resolve)
         set(CURLOPT_RESOLVE, resolve.get());
+    if (Params.Lookups && Params.Lookups->Handle())
+        set(CURLOPT_SHARE, Params.Lookups->Handle());
     if (!ok)
         return attempt;
     // Without OpenSSL under libcurl the chain is checked as libcurl does it, with no help.
@@ -538,7 +541,10 @@ TProbeOutcome ProbeInternet(const std::string& Url, const TProbeParams& Params) 
     // A busy server or a reset connection gets one more try, after the wait the server asks
     // for, as long as the check's time budget leaves room for it.
     bool retried = false;
-    if (WorthRetrying(attempt)) {
+    const bool busy =
+        attempt.Finished() && !attempt.Ftp &&
+        (attempt.Status == 429 || (attempt.Status == 503 && !attempt.RetryAfter.empty()));
+    if (WorthRetrying(attempt) && !(busy && Params.BusyToCaller)) {
         const auto delay = RetryDelay(attempt.RetryAfter, Params.RetryWait, std::time(nullptr));
         if (spent() + delay < Params.TotalTimeout && WaitUnlessAborted(delay, Params.Abort.get())) {
             attempt = TestOnce(Url, ftp, Params, left(), help);
@@ -552,6 +558,7 @@ TProbeOutcome ProbeInternet(const std::string& Url, const TProbeParams& Params) 
     outcome.Detail = attempt.Error;
     outcome.Reason = ReasonForTransfer(attempt, Url);
     outcome.Reason.Retried = retried;
+    outcome.RetryAfter = attempt.RetryAfter;
     if (!attempt.Finished())
         return outcome;
     if (attempt.Ftp) {
@@ -589,6 +596,7 @@ TLinkVerdict CheckLink(const std::string& Url, const TProbeParams& Params) {
         verdict.Reachable = outcome.Reachable;
         verdict.Blocked = outcome.Blocked;
         verdict.Reason = std::move(outcome.Reason);
+        verdict.RetryAfter = std::move(outcome.RetryAfter);
         break;
     }
     case TLinkKind::lkUnsupported:
