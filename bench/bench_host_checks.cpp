@@ -1,21 +1,22 @@
 // A check of all links over a folder of the shape real ones have: many links on a few big hosts,
 // whole sites gone, and most of the time spent waiting.
 //
-// HostShapedFolder: 195 shortcuts in 8 folders, in a shuffled order, every host a name of its
+// HostShapedFolder: 209 shortcuts in 8 folders, in a shuffled order, every host a name of its
 // own sent to a loopback listener by resolver entries:
 // - 120 live pages on 12 hosts (25 links on the largest, 3 on the smallest), answering in
 //   30-300 ms; 24 addresses there that answer 404;
 // - 20 links on 4 names that do not resolve (".invalid");
 // - 8 links on 2 hosts that drop every connection (a listener whose accept queue is full);
 // - 4 links on 2 hosts that answer after 3 s; 3 links on a host that resets the connection;
-// - 16 links on one big host that serves two requests at once and five a second, and answers
-//   429 with "Retry-After: 1" beyond that.
+// - 30 links on one big host that serves two requests at once and five a second, and answers
+//   429 with "Retry-After: 1" beyond that; they stand together, a third of the way in.
 // The time-outs are short so that the run takes seconds: connect 3 s (the second try of a silent
 // host 1 s), whole check 10 s. Counters:
 // - "seconds" and "limit": the run's time, and the least any checker could take under the same
-//   rules: six checks at once, each dropped host's connect time-out paid once, the big host's
-//   five a second kept (the greatest of the total wait over six, the big host's links over its
-//   pace, the longest single wait); "ratio" their quotient (aim: 1.2 or less);
+//   rules: six checks at once, each dropped host's connect time-out paid once, a reset link's
+//   one retry after the probe's wait (2 s), the big host's five a second kept (the greatest of the
+//   total wait over six, the big host's links over its pace, the longest single wait); "ratio"
+//   their quotient (aim: 1.2 or less);
 // - "wrong": links whose verdict is not the one their host gives (aim: 0), "live_not_working":
 //   those of them that answer 200 (aim: 0);
 // - "big_429": the 429s the big host sent (aim: one burst, at most two);
@@ -48,6 +49,7 @@ constexpr auto kConnectTimeout = 3s;
 constexpr auto kSecondTry = 1s;
 constexpr auto kTotalTimeout = 10s;
 constexpr int kBigPerSecond = 5;
+constexpr int kBigLinks = 30;
 
 struct TLink {
     std::string Url;
@@ -100,17 +102,23 @@ struct TCollection {
                     {Web.Url(name, "/page/3000/" + std::to_string(i)), imgLinkOk, 3.0, true});
         }
         Probe.Resolve.push_back("reset.test:" + std::to_string(Reset.Port()) + ":127.0.0.1");
+        // A reset connection is tried once more after the probe's wait.
+        const double resetSeconds = std::chrono::duration<double>(Probe.RetryWait).count();
         for (int i = 0; i < 3; ++i)
             Links.push_back(
                 {"http://reset.test:" + std::to_string(Reset.Port()) + "/" + std::to_string(i),
-                 imgLinkBroken, 0});
-        Probe.Resolve.push_back(Web.Resolve("big.test"));
-        Web.Busy("big.test", 2, kBigPerSecond, "1");
-        for (int i = 0; i < 16; ++i)
-            Links.push_back(
-                {Web.Url("big.test", "/page/30/" + std::to_string(i)), imgLinkOk, 0.03, true});
+                 imgLinkBroken, resetSeconds});
         std::mt19937 shuffle(20240501);
         std::shuffle(Links.begin(), Links.end(), shuffle);
+        // The big host's links stand together, as a folder kept for one site holds them.
+        Probe.Resolve.push_back(Web.Resolve("big.test"));
+        Web.Busy("big.test", 2, kBigPerSecond, "1");
+        std::vector<TLink> big;
+        for (int i = 0; i < kBigLinks; ++i)
+            big.push_back(
+                {Web.Url("big.test", "/page/30/" + std::to_string(i)), imgLinkOk, 0.03, true});
+        Links.insert(Links.begin() + static_cast<std::ptrdiff_t>(Links.size() / 3), big.begin(),
+                     big.end());
         Probe.ConnectTimeout = kConnectTimeout;
         Probe.TotalTimeout = kTotalTimeout;
     }
@@ -172,8 +180,7 @@ void BM_HostShapedFolder(benchmark::State& State) {
         int droppedTries = 0;
         for (std::size_t i = 0; i < keys.size(); ++i) {
             const TLink& link = collection.Links[i];
-            const int* image = store.CheckResults().LookUp(keys[i]);
-            const int got = image ? *image : -1;
+            const int got = store.CheckResults().LookUp(keys[i]).value_or(-1);
             wrong += got != link.Image ? 1 : 0;
             liveNotWorking += link.Live && got != imgLinkOk ? 1 : 0;
             const TCheckReason* reason = store.CheckReasons().LookUp(keys[i]);

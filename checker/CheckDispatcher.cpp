@@ -160,7 +160,8 @@ void TCheckDispatcher::HandOutChecks() {
     while (!FClosed) {
         try {
             StartWaitingChecks();
-            // As before hosts: one item read waits for a free worker, no more.
+            // An item read waits for a free worker, no more; items are read ahead only while
+            // workers are free and every item read waits for its host.
             if (FActiveChecks >= kMaxWorkers && FHosts.Waiting() > 0)
                 break;
             if (FHosts.Waiting() >= kReadAhead || !ReadNext())

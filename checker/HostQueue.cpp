@@ -28,7 +28,7 @@ std::string UrlPart(CURLU* Url, CURLUPart Part, unsigned int Flags) {
 // How far back the starts of a host's answered checks tell its pace.
 constexpr std::chrono::seconds kPaceWindow{1};
 // The pace kept is a little slower than the one the host was seen to take.
-constexpr int kPaceMarginPercent = 125;
+constexpr int kPaceMarginPercent = 115;
 
 } // namespace
 
@@ -73,7 +73,8 @@ void THostQueue::Add(std::uint64_t Ticket, const TLinkHost& Host, int Rank, bool
 int THostQueue::LimitOf(const std::string& Host, const THostState& State) const {
     if (Host.empty())
         return std::numeric_limits<int>::max();
-    return State.Suspect || State.Interval.count() > 0 ? 1 : FRules.PerHost;
+    const bool untried = FRules.OneUntilAnswered && !State.Answered;
+    return untried || State.Suspect || State.Interval.count() > 0 ? 1 : FRules.PerHost;
 }
 
 std::optional<THostQueue::TTime> THostQueue::ReadyAt(const std::string& Host,
@@ -83,6 +84,14 @@ std::optional<THostQueue::TTime> THostQueue::ReadyAt(const std::string& Host,
     return std::max(State.PausedUntil, State.LastStart + State.Interval);
 }
 
+bool THostQueue::GoesBefore(const THostState& A, const THostState& B) {
+    const TWaiting& a = A.Queue.front();
+    const TWaiting& b = B.Queue.front();
+    if (a.Rank != b.Rank)
+        return a.Rank > b.Rank;
+    return a.Ticket < b.Ticket;
+}
+
 std::optional<THostQueue::TStart> THostQueue::Next(TTime Now) {
     THostState* best = nullptr;
     const std::string* bestHost = nullptr;
@@ -90,9 +99,7 @@ std::optional<THostQueue::TStart> THostQueue::Next(TTime Now) {
         const auto ready = ReadyAt(host, state);
         if (!ready || *ready > Now)
             continue;
-        const TWaiting& head = state.Queue.front();
-        if (!best || head.Rank > best->Queue.front().Rank ||
-            (head.Rank == best->Queue.front().Rank && head.Ticket < best->Queue.front().Ticket)) {
+        if (!best || GoesBefore(state, *best)) {
             best = &state;
             bestHost = &host;
         }
@@ -136,6 +143,7 @@ THostQueue::TAfter THostQueue::Ended(std::uint64_t Ticket, const TEndFacts& Fact
         return TAfter::Keep;
     case TEnding::Answered:
         endpoint.State = TEndpointState::Answered;
+        host.Answered = true;
         host.Suspect = false;
         host.AnsweredStarts.push_back(ended.Started);
         while (!host.AnsweredStarts.empty() && host.AnsweredStarts.front() < Now - kPaceWindow)
@@ -157,6 +165,7 @@ THostQueue::TAfter THostQueue::Ended(std::uint64_t Ticket, const TEndFacts& Fact
 
     // The host answered, if only to ask for a pause.
     endpoint.State = TEndpointState::Answered;
+    host.Answered = true;
     if (host.Refusing)
         return TAfter::Keep;
     if (Facts.Rechecked >= FRules.BusyRechecks) {

@@ -4,6 +4,8 @@
 // host as the address names it, lower-cased); a host holds at most a few checks at once while
 // other hosts' links go ahead, and within one host the links keep their order. What the checks
 // found out about a host changes how it is treated for the rest of the run:
+// - a host gets one check at a time until it has answered one, so that a host that is gone costs
+//   one wait, not one per link at once;
 // - a host that did not answer (connect time-out, name not resolved) is tried once more with a
 //   short connect limit; when that fails too, its remaining links are settled without a request,
 //   by the verdict of the first. A host that answered any link is never treated so;
@@ -38,6 +40,8 @@ TLinkHost LinkHostOf(std::string_view Url);
 struct THostRules {
     // Checks one host may hold at once.
     int PerHost = 2;
+    // A host gets one check at a time until it has answered one.
+    bool OneUntilAnswered = true;
     // The connect limit of the one more try a silent host gets.
     std::chrono::milliseconds SecondTryConnect{std::chrono::seconds(5)};
     // How often a link that drew a busy answer is checked again before its answer stands.
@@ -100,7 +104,7 @@ public:
     void Release(std::uint64_t Ticket);
     // The waiting links whose host has been found dead, taken out of the queue.
     std::vector<TSettled> TakeSettled();
-    // Drops every waiting link but the one that would go first (after a stop); the dropped
+    // Drops every waiting link but the earliest of the latest run (after a stop); the dropped
     // tickets, in their order.
     std::vector<std::uint64_t> DropAllButFirst();
     // Every waiting link, taken out.
@@ -126,6 +130,7 @@ private:
         std::chrono::milliseconds Interval{0}; // between starts, once the host asked for a pause
         TTime LastStart{};
         std::deque<TTime> AnsweredStarts; // starts of the recent checks it answered
+        bool Answered = false;            // it answered a check of this run
         bool Suspect = false;             // one of its ports did not answer: one at a time
         TTime PacedSince{};               // when Interval was last set
         bool Refusing = false;            // it turned a link away through every pause
@@ -144,6 +149,8 @@ private:
     };
 
     int LimitOf(const std::string& Host, const THostState& State) const;
+    // Whether the head of A's queue goes before the head of B's (both not empty).
+    static bool GoesBefore(const THostState& A, const THostState& B);
     std::optional<TTime> ReadyAt(const std::string& Host, const THostState& State) const;
     void SettleDead(const std::string& Endpoint);
     void TakeOut(THostState& State, std::size_t Index);

@@ -116,10 +116,11 @@ protected:
         dispatcher_.reset();
     }
 
-    // These tests' links are all on one server: it may hold every check at once.
+    // These tests' links are all on one server: it may hold every check at once, from the first.
     void MakeDispatcher(std::chrono::milliseconds ConnectTimeout,
                         std::chrono::milliseconds TotalTimeout,
-                        THostRules Hosts = {.PerHost = TCheckDispatcher::kMaxWorkers},
+                        THostRules Hosts = {.PerHost = TCheckDispatcher::kMaxWorkers,
+                                            .OneUntilAnswered = false},
                         std::vector<std::string> Resolve = {}) {
         TProbeParams probe;
         probe.ConnectTimeout = ConnectTimeout;
@@ -508,25 +509,32 @@ protected:
 std::unique_ptr<THostServer> CheckDispatcherHostsTest::hosts_;
 
 // One host never holds more than two checks, while the others' links go ahead: six at once
-// over three hosts, every link working in the end.
+// over three hosts, every link working in the end. Each host first answers one link (404, at
+// once) before it gets a second check.
 TEST_F(CheckDispatcherHostsTest, NoHostHoldsMoreThanTwoChecks) {
     const std::vector<std::string> names{"a.test", "b.test", "c.test", "d.test"};
     UseHosts(names);
+    for (const std::string& name : names)
+        Shortcut("H/First " + name, hosts_->Url(name, "/gone"));
     // Most links on one host, as in a real folder: its links must not take every worker.
     std::vector<std::string> spread(9, "a.test");
     spread.insert(spread.end(), {"b.test", "c.test", "d.test"});
     hosts_->Hold();
-    const auto links = LinksOn(spread, 24, "/page/0");
+    auto links = LinksOn(spread, 24, "/page/0");
+    for (const std::string& name : names)
+        links.insert(links.begin(), Node("H/First " + name));
     TWhen release([] { return hosts_->InFlight() == 6; }, [] { hosts_->Release(); });
     dispatcher_->CheckSelected(links);
     ASSERT_TRUE(AllEnded());
     EXPECT_TRUE(release.Done()) << "six checks ran at once over the other hosts";
-    EXPECT_EQ(Images(links), std::vector<int>(links.size(), imgLinkOk));
+    std::vector<int> expected(links.size(), imgLinkOk);
+    std::fill(expected.begin(), expected.begin() + 4, imgLinkBroken);
+    EXPECT_EQ(Images(links), expected);
     for (const std::string& name : names) {
         EXPECT_LE(hosts_->Counts(name).Peak, 2) << name;
         EXPECT_GT(hosts_->Counts(name).Requests, 0) << name;
     }
-    EXPECT_EQ(hosts_->Counts("a.test").Requests, 18);
+    EXPECT_EQ(hosts_->Counts("a.test").Requests, 19);
 }
 
 // A host that drops every connection: its first two links wait out the connect time-out (the

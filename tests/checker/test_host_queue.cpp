@@ -27,13 +27,25 @@ std::vector<std::uint64_t> StartAll(THostQueue& Queue, THostQueue::TTime Now) {
     return started;
 }
 
+const THostQueue::TEndFacts Answered{};
+
+// Each host has answered one check (ticket 1000 on), as a run's first checks of a host make it
+// known to answer.
+void Warm(THostQueue& Queue, const std::vector<std::string>& Hosts) {
+    std::uint64_t ticket = 1000;
+    for (const std::string& host : Hosts) {
+        Queue.Add(ticket, On(host), 0);
+        Queue.Next(T0);
+        Queue.Ended(ticket++, Answered, T0);
+    }
+}
+
 THostQueue::TEndFacts Silent(const std::string& Url) {
     return {TEnding::Silent, 0ms, Url, TReasonKind::rkConnectTimeout, 2, 0};
 }
 THostQueue::TEndFacts Busy(std::chrono::milliseconds Pause, int Rechecked = 0) {
     return {TEnding::Busy, Pause, {}, TReasonKind::rkUnknown, 0, Rechecked};
 }
-const THostQueue::TEndFacts Answered{};
 
 } // namespace
 
@@ -73,14 +85,25 @@ TEST(HostQueue, NoHostHoldsMoreThanItsLimitAndOrderWithinAHostStays) {
     };
     for (const auto& c : cases) {
         THostQueue queue(THostRules{.PerHost = c.PerHost});
+        Warm(queue, {"a", "b", "c"});
         for (std::size_t i = 0; i < c.Hosts.size(); ++i)
             queue.Add(i + 1, c.Hosts[i].empty() ? TLinkHost{} : On(c.Hosts[i]), 0);
         EXPECT_EQ(StartAll(queue, T0), c.Started) << c.Hosts.size() << " links";
     }
 }
 
+TEST(HostQueue, AHostThatHasNotAnsweredYetGetsOneCheckAtATime) {
+    THostQueue queue;
+    for (std::uint64_t t = 1; t <= 3; ++t)
+        queue.Add(t, On("new"), 0);
+    EXPECT_EQ(StartAll(queue, T0), std::vector<std::uint64_t>{1});
+    queue.Ended(1, Answered, T0);
+    EXPECT_EQ(StartAll(queue, T0), (std::vector<std::uint64_t>{2, 3}));
+}
+
 TEST(HostQueue, AnEndedCheckFreesItsHostForItsNextLink) {
     THostQueue queue;
+    Warm(queue, {"a"});
     for (std::uint64_t t = 1; t <= 5; ++t)
         queue.Add(t, On("a"), 0);
     EXPECT_EQ(StartAll(queue, T0), (std::vector<std::uint64_t>{1, 2}));
@@ -112,11 +135,13 @@ TEST(HostQueue, ASilentHostIsTriedOnceMoreThenItsLinksAreSettled) {
         queue.Add(t, On("gone"), 0);
     queue.Add(5, On("gone", 8080), 0); // another port: another server, on the same host
     queue.Add(6, On("live"), 0);
-    EXPECT_EQ(StartAll(queue, T0), (std::vector<std::uint64_t>{1, 2, 6}));
-    EXPECT_FALSE(queue.Next(T0));
+    EXPECT_EQ(StartAll(queue, T0), (std::vector<std::uint64_t>{1, 6}));
 
     queue.Ended(1, Silent("http://gone/1"), T0);
-    // Its second running link was started before: it counts as the second try.
+    const auto second = queue.Next(T0);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->Ticket, 2u);
+    EXPECT_TRUE(second->SecondTry);
     EXPECT_FALSE(queue.Next(T0)) << "one at a time while the host is in doubt";
     queue.Ended(2, Silent("http://gone/2"), T0);
     const auto settled = queue.TakeSettled();
@@ -134,7 +159,9 @@ TEST(HostQueue, ASilentHostIsTriedOnceMoreThenItsLinksAreSettled) {
     ASSERT_EQ(queue.TakeSettled().size(), 1u);
     queue.Add(8, On("live"), 0);
     EXPECT_TRUE(queue.TakeSettled().empty());
-    EXPECT_EQ(StartAll(queue, T0), (std::vector<std::uint64_t>{5, 8}));
+    EXPECT_EQ(StartAll(queue, T0), std::vector<std::uint64_t>{5});
+    queue.Ended(6, Answered, T0);
+    EXPECT_EQ(StartAll(queue, T0), std::vector<std::uint64_t>{8});
 }
 
 TEST(HostQueue, TheSecondTryHasTheShortConnectLimit) {
@@ -187,8 +214,8 @@ TEST(HostQueue, ABusyHostIsPausedThenTakenOneAtATimeAtItsPace) {
     queue.Ended(12, Answered, now + 3s + 10ms);
     // One at a time, no faster than the five a second it took (with room to spare).
     EXPECT_FALSE(queue.Next(now + 3s + 200ms));
-    EXPECT_EQ(queue.NextWake(now + 3s), std::optional(now + 3s + 250ms));
-    EXPECT_EQ(queue.Next(now + 3s + 250ms)->Ticket, 8u);
+    EXPECT_EQ(queue.NextWake(now + 3s), std::optional(now + 3s + 230ms));
+    EXPECT_EQ(queue.Next(now + 3s + 230ms)->Ticket, 8u);
     EXPECT_FALSE(queue.Next(now + 3s + 600ms)) << "its check still runs";
 }
 
