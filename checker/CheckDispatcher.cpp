@@ -467,7 +467,8 @@ THostQueue::TEndFacts TCheckDispatcher::EndFactsOf(const TCheckReport& Report,
         if (atTheHost &&
             (reason.Status == 429 || (reason.Status == 503 && !Report.RetryAfter.empty()))) {
             facts.Ending = TEnding::Busy;
-            facts.Pause = RetryDelay(Report.RetryAfter, FHostRules.BusyWait, std::time(nullptr));
+            // Capped there, and FProbe.RetryWait when it names no wait that can be read.
+            facts.Pause = RetryDelay(Report.RetryAfter, FProbe.RetryWait, std::time(nullptr));
             facts.Rechecked = Check.Rechecked;
         }
         break;

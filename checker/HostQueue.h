@@ -16,6 +16,7 @@
 // A plain class: no thread, no clock of its own (every call that looks at time is given Now), so
 // a test drives it step by step.
 
+#include "checker/ProbeReason.h"
 #include "core/CheckReasons.h"
 
 #include <chrono>
@@ -46,9 +47,9 @@ struct THostRules {
     std::chrono::milliseconds SecondTryConnect{std::chrono::seconds(5)};
     // How often a link that drew a busy answer is checked again before its answer stands.
     int BusyRechecks = 3;
-    // The wait of a busy answer whose Retry-After cannot be read, and the longest wait at all.
-    std::chrono::milliseconds BusyWait{std::chrono::seconds(2)};
-    std::chrono::milliseconds MaxBusyWait{std::chrono::seconds(10)};
+    // The longest pause a busy host gets, whatever it asks for, and the slowest pace: no longer
+    // than a single check would wait before its retry.
+    std::chrono::milliseconds MaxBusyWait{kMaxRetryWait};
 };
 
 class THostQueue {

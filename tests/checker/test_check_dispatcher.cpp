@@ -480,15 +480,15 @@ protected:
         CheckDispatcherTest::TearDown();
     }
 
-    void UseHosts(const std::vector<std::string>& Names, const TDroppingHost* Dropping = nullptr) {
+    void UseHosts(const std::vector<std::string>& Names, const TDroppingHost* Dropping = nullptr,
+                  THostRules Rules = {}) {
         std::vector<std::string> resolve;
         for (const std::string& name : Names)
             resolve.push_back(hosts_->Resolve(name));
         if (Dropping)
             resolve.push_back(Dropping->Resolve("dropped.test"));
-        THostRules rules;
-        rules.SecondTryConnect = 300ms;
-        MakeDispatcher(1s, 10s, rules, resolve);
+        Rules.SecondTryConnect = 300ms;
+        MakeDispatcher(1s, 10s, Rules, resolve);
     }
     // Count links to Path on each of Hosts, taken in turns, in one folder, listed.
     std::vector<TMSTreeNode*> LinksOn(const std::vector<std::string>& Hosts, int Count,
@@ -594,6 +594,45 @@ TEST_F(CheckDispatcherHostsTest, ABusyHostIsPausedAndItsLinksWork) {
     EXPECT_EQ(busy.Requests - busy.TooMany, 10);
     EXPECT_GE(busy.TooMany, 1);
     EXPECT_LE(busy.TooMany, 4) << "one burst, not a 429 for every link";
+}
+
+// A host that answers 429 to everything, asking for a wait far too long, one long past, or one
+// that cannot be read: one link is asked again through every pause, then the host is taken as
+// refusing and each further link asked once. The run ends, every link blocked.
+TEST_F(CheckDispatcherHostsTest, AHostThatIsBusyForeverEndsTheRun) {
+    const char* waits[] = {"999999", "Wed, 21 Oct 2015 07:28:00 GMT", "soon"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(waits[i]);
+        const std::string host = "forever" + std::to_string(i) + ".test";
+        THostRules rules;
+        rules.MaxBusyWait = 200ms; // the test's stand-in for the longest wait
+        UseHosts({host}, nullptr, rules);
+        hosts_->Busy(host, 0, 0, waits[i]);
+        const auto links = LinksOn({host}, 4, "/page/0");
+        dispatcher_->CheckSelected(links);
+        ASSERT_TRUE(AllEnded());
+        EXPECT_EQ(Images(links), std::vector<int>(links.size(), imgLinkBlocked));
+        EXPECT_EQ(hosts_->Counts(host).TooMany, rules.BusyRechecks + 1 + 3);
+    }
+}
+
+// Stop while the run's only links wait for a paused host: the run ends at once, nothing more is
+// asked, and the links that waited are put back or left as they were, none given a verdict.
+TEST_F(CheckDispatcherHostsTest, StopWhileAHostIsPausedEndsTheRun) {
+    UseHosts({"paused.test"});
+    hosts_->Busy("paused.test", 0, 0, "8");
+    const auto links = LinksOn({"paused.test"}, 3, "/page/0");
+    TWhen stop(
+        [this] {
+            return hosts_->Counts("paused.test").TooMany == 1 && dispatcher_->ActiveChecks() == 0;
+        },
+        [this] { dispatcher_->Stop(); });
+    dispatcher_->CheckSelected(links);
+    ASSERT_TRUE(AllEnded());
+    EXPECT_TRUE(stop.Done());
+    EXPECT_EQ(hosts_->Counts("paused.test").Requests, 1);
+    EXPECT_EQ(messages_, std::vector<std::string>{"All links checked !!"});
+    EXPECT_EQ(store_.CheckResults().Count(), 0);
 }
 
 // A worker that ends without a verdict (its report could not be applied) puts its link back
