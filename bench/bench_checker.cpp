@@ -1,10 +1,12 @@
 // Link checking speed.
 //
 // CheckAll300: "Chec&k all links" over 300 links on a loopback server that answers each after
-// 100 ms. Six workers at a time can do no better than 300 x 0.1 s / 6 = 5 s; the counter
-// "ratio" is the measured time over that bound (aim: 1.10 or less). "stall_ms" is the longest
-// time the main thread's event loop went unserved while the workers ran (aim: under 20 ms), and
-// "peak" the most requests the server was answering at one time (never above six).
+// 100 ms, the links taking turns over eight host names (resolver entries send them all to the
+// server), as checks hold at most two links of one host at once. Six workers at a time can do no
+// better than 300 x 0.1 s / 6 = 5 s; the counter "ratio" is the measured time over that bound
+// (aim: 1.10 or less). "stall_ms" is the longest time the main thread's event loop went unserved
+// while the workers ran (aim: under 20 ms), and "peak" the most requests the server was answering
+// at one time (never above six).
 //
 // DispatchWalk/N: the dispatcher's own steps over a tree of N items whose shortcut files are not
 // there, so that its walk over the positions (an address looked up for each) is timed; it must
@@ -37,13 +39,18 @@ void MakeFolder(TMSTreeNode* Node) {
 void BM_CheckAll300(benchmark::State& State) {
     constexpr int kLinks = 300;
     constexpr double kBoundSeconds = kLinks * 0.1 / TCheckDispatcher::kMaxWorkers;
+    constexpr int kHostNames = 8;
     mosswick::test::TWebServer server;
-    const std::string url = server.Url("/slow/100");
+    const auto host = [](int I) { return "h" + std::to_string(I % kHostNames + 1) + ".test"; };
+    TProbeParams probe;
+    for (int i = 0; i < kHostNames; ++i)
+        probe.Resolve.push_back(host(i) + ":" + std::to_string(server.Port()) + ":127.0.0.1");
 
     QTemporaryDir favorites;
     for (int i = 0; i < kLinks; ++i)
         std::ofstream(favorites.filePath("L" + QString::number(i) + ".url").toStdString())
-            << "[InternetShortcut]\r\nURL=" << url << "\r\n";
+            << "[InternetShortcut]\r\nURL=http://" << host(i) << ":" << server.Port()
+            << "/slow/100\r\n";
 
     for (auto _ : State) {
         TMSTreeNodes items;
@@ -51,7 +58,8 @@ void BM_CheckAll300(benchmark::State& State) {
         store.SetFavoritesPath(favorites.path().toStdString());
         store.Refresh();
         const TCheckResults& results = store.CheckResults();
-        TCheckDispatcher dispatcher(store, [](const std::string&) {});
+        TCheckDispatcher dispatcher(
+            store, [](const std::string&) {}, probe);
 
         // A fast timer: the longest gap between its ticks is the longest stall of the loop.
         QElapsedTimer sinceTick;

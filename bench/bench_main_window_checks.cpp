@@ -3,15 +3,18 @@
 //
 // WindowCheckAll/N: "chk all" on a freshly shown window over a Favorites folder of N shortcuts
 // in folders of 30, each pointing at a loopback server that answers after 100 ms with a page of
-// 32 KB (whose start the checks read). The run lists the folder in full first, then hands out
-// every link to at most six workers, reading each shortcut and showing each verdict on the main
-// thread. Counters:
+// 32 KB (whose start the checks read). The links take turns over eight host names (h1.test ..
+// h8.test, sent to the loopback server by resolver entries), as a real folder spreads over
+// hosts, so that the checks' rule of two at once per host leaves six at once in all. The run lists
+// the folder in full first, then hands out every link to at most six workers, reading each shortcut
+// and showing each verdict on the main thread. Counters:
 // - "stall_ms": the longest time the main thread's event loop went unserved while workers ran
 //   (from the first worker started to the last one counted out; aim: under 20 ms);
 // - "ratio": the run's time over the bound N x 0.1 s / 6 (aim: 1.10 or less);
 // - "peak": the most requests the server was answering at one time (never above six);
 // - "curl_seconds", "vs_curl": one curl process fetching the same N addresses, six at a time
-//   (curl --parallel --parallel-max 6), and the run's time over curl's (aim: 1.10 or less).
+//   (curl --parallel --parallel-max 6, the same resolver entries), and the run's time over
+//   curl's (aim: 1.10 or less).
 //
 // WindowCheckStale/N: "Check stale links" right after "chk all" has checked N shortcuts (in
 // folders of 30, each answered at once by the loopback server), so that nothing is stale.
@@ -44,6 +47,7 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 using mosswick::test::ButtonOf;
 using mosswick::test::EntryOf;
@@ -52,6 +56,7 @@ using mosswick::test::TModalWatcher;
 namespace {
 
 constexpr int kLinksPerFolder = 30;
+constexpr int kHostNames = 8;
 
 struct TBenchWorld {
     QTemporaryDir Root;
@@ -64,12 +69,32 @@ struct TBenchWorld {
         mosswick::test::WriteFavoritesRegistry(Favorites);
     }
 
+    static std::string HostName(int Link) {
+        return "h" + std::to_string(Link % kHostNames + 1) + ".test";
+    }
+    // The address of link number Link: Path on one of the host names, in turns.
+    std::string Url(int Link, const std::string& Path) const {
+        return "http://" + HostName(Link) + ":" + std::to_string(Server.Port()) + Path;
+    }
+    // Resolver entries sending every host name to the server.
+    std::vector<std::string> Resolve() const {
+        std::vector<std::string> entries;
+        for (int i = 0; i < kHostNames; ++i)
+            entries.push_back(HostName(i) + ":" + std::to_string(Server.Port()) + ":127.0.0.1");
+        return entries;
+    }
+    TProbeParams Probe() const {
+        TProbeParams probe;
+        probe.Resolve = Resolve();
+        return probe;
+    }
+
     // A Favorites folder of exactly Links shortcuts to the server's Path.
     void Fill(int Links, const std::string& Path = "/slowpage/100") {
         std::filesystem::remove_all(Favorites);
         std::filesystem::create_directories(Favorites);
-        const std::string shortcut = "[InternetShortcut]\r\nURL=" + Server.Url(Path) + "\r\n";
         for (int i = 0; i < Links; ++i) {
+            const std::string shortcut = "[InternetShortcut]\r\nURL=" + Url(i, Path) + "\r\n";
             const std::string folder = Favorites + "/Folder " + std::to_string(i / kLinksPerFolder);
             std::filesystem::create_directories(folder);
             std::ofstream(folder + "/Link " + std::to_string(i) + ".url", std::ios::binary)
@@ -84,8 +109,10 @@ double CurlSeconds(TBenchWorld& World, int Links) {
     const std::string config = World.Root.path().toStdString() + "/curl.conf";
     {
         std::ofstream out(config);
+        for (const std::string& entry : World.Resolve())
+            out << "resolve = \"" << entry << "\"\n";
         for (int i = 0; i < Links; ++i)
-            out << "url = \"" << World.Server.Url("/slowpage/100") << "?" << i
+            out << "url = \"" << World.Url(i, "/slowpage/100") << "?" << i
                 << "\"\noutput = \"/dev/null\"\n";
     }
     const auto start = std::chrono::steady_clock::now();
@@ -119,7 +146,8 @@ void BM_WindowCheckAll(benchmark::State& State) {
 
     for (auto _ : State) {
         QTemporaryDir data;
-        auto form = std::make_unique<TMainWindow>(nullptr, data.path().toStdString());
+        auto form =
+            std::make_unique<TMainWindow>(nullptr, data.path().toStdString(), world.Probe());
         form->show();
         const TCheckDispatcher& dispatcher = form->Dispatcher();
 
@@ -176,7 +204,8 @@ void BM_WindowCheckStale(benchmark::State& State) {
     world.Fill(links, "/status/200");
     for (auto _ : State) {
         QTemporaryDir data;
-        auto form = std::make_unique<TMainWindow>(nullptr, data.path().toStdString());
+        auto form =
+            std::make_unique<TMainWindow>(nullptr, data.path().toStdString(), world.Probe());
         form->show();
         const TModalWatcher answer; // answers each box ("All links checked !!") as it shows
         const int first = world.Server.Requests();

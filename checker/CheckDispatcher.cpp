@@ -1,6 +1,8 @@
 #include "checker/CheckDispatcher.h"
 
 #include "checker/CheckWorker.h"
+#include "checker/LookupShare.h"
+#include "checker/ProbeReason.h"
 #include "checker/VerdictStep.h"
 #include "core/LinkImage.h"
 #include "favorites/FavoritesStore.h"
@@ -9,13 +11,25 @@
 #include "treeview/MSTreeNode.h"
 
 #include <algorithm>
+#include <ctime>
 #include <numeric>
 #include <utility>
 
 TCheckDispatcher::TCheckDispatcher(TFavoritesStore& Store, TShowMessage ShowMessage,
-                                   TProbeParams Probe)
+                                   TProbeParams Probe, THostRules Hosts)
     : FStore(Store), FCheckable(CheckableLinks(Store)), FShowMessage(std::move(ShowMessage)),
-      FProbe(std::move(Probe)) {
+      FProbe(std::move(Probe)), FHostRules(Hosts), FHosts(Hosts) {
+    // A busy host is paced here, across its links, not by each check on its own.
+    FProbe.BusyToCaller = true;
+    FHostTimer.setSingleShot(true);
+    connect(&FHostTimer, &QTimer::timeout, this, [this] {
+        // Links waited for their host while no check ran: the run may end here, once they are
+        // settled without a request.
+        const bool waited = FHosts.Waiting() > 0 && FActiveChecks == 0;
+        HandOutChecks();
+        if (waited && !ChecksOut())
+            FinishRun();
+    });
     FProgressTimer.setSingleShot(true);
     connect(&FProgressTimer, &QTimer::timeout, this, [this] { ReportProgress(true); });
     FStore.SetCheckActivity([this] { return TCheckActivity{FCheckAllMark, FCheckLinkMark}; });
@@ -46,6 +60,7 @@ void TCheckDispatcher::CheckSelected(const std::vector<TMSTreeNode*>& Selections
     FStopRequested = false;
 
     TQueuedRun run;
+    run.Rank = ++FNextRank;
     run.Positions.reserve(Selections.size());
     int links = 0;
     {
@@ -82,6 +97,7 @@ void TCheckDispatcher::QueueWholeTree(TLinkFilter Filter) {
     FStopRequested = false;
     SetMarks(std::nullopt, true);
     TQueuedRun run;
+    run.Rank = ++FNextRank;
     run.All = true;
     run.Counting = true;
     run.Filter = std::move(Filter);
@@ -141,39 +157,100 @@ std::vector<int> TCheckDispatcher::LinksTaken(int Count, const TLinkFilter& Filt
 }
 
 void TCheckDispatcher::HandOutChecks() {
-    while (!FRuns.empty()) {
+    while (!FClosed) {
         try {
-            if (!HandOut(FRuns.back()))
-                return; // waits for a worker to end, or for the count
+            StartWaitingChecks();
+            // An item read waits for a free worker, no more; items are read ahead only while
+            // workers are free and every item read waits for its host.
+            if (FActiveChecks >= kMaxWorkers && FHosts.Waiting() > 0)
+                break;
+            if (FHosts.Waiting() >= kReadAhead || !ReadNext())
+                break;
         } catch (...) {
             ReportFailure(CurrentExceptionText());
+            if (FRuns.empty())
+                break;
+            EndHandingOut(); // the run that failed hands out no more
         }
-        EndHandingOut();
+    }
+    WakeForWaitingHosts();
+}
+
+bool TCheckDispatcher::ReadNext() {
+    for (std::size_t i = FRuns.size(); i-- > 0;) {
+        TQueuedRun& run = FRuns[i];
+        if (run.Counting)
+            return false; // a later run waits for its count: the earlier ones wait with it
+        if (FStopRequested)
+            run.Next = run.Positions.size();
+        if (run.Next < run.Positions.size()) {
+            std::optional<TPendingCheck> check = ReadCheck(run.Positions[run.Next++]);
+            if (check) {
+                const std::uint64_t ticket = FNextTicket++;
+                const TLinkHost host = check->AddressCut ? TLinkHost{} : LinkHostOf(check->Url);
+                FTickets[ticket] = TTicketed{std::move(*check), run.Rank};
+                FHosts.Add(ticket, host, run.Rank);
+                SettleDeadHosts();
+            }
+            return true;
+        }
+        if (i + 1 == FRuns.size() && !RunHasWaiting(run.Rank)) {
+            EndHandingOut();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TCheckDispatcher::RunHasWaiting(int Rank) const {
+    return std::any_of(FTickets.begin(), FTickets.end(), [&](const auto& Entry) {
+        return !Entry.second.Running && Entry.second.Rank == Rank;
+    });
+}
+
+void TCheckDispatcher::StartWaitingChecks() {
+    while (FActiveChecks < kMaxWorkers) {
+        const auto start = FHosts.Next(THostQueue::TClock::now());
+        if (!start)
+            return;
+        TTicketed& item = FTickets.at(start->Ticket);
+        item.Running = true;
+        StartWorker(start->Ticket, item.Check, start->SecondTry);
     }
 }
 
-bool TCheckDispatcher::HandOut(TQueuedRun& Run) {
-    if (Run.Counting)
-        return false;
-    while (!FClosed) {
-        if (!Run.Waiting) {
-            if (Run.Next == Run.Positions.size())
-                return true;
-            Run.Waiting = ReadCheck(Run.Positions[Run.Next++]);
-            if (!Run.Waiting)
-                continue;
-            if (FStopRequested) {
-                Run.Waiting.reset();
-                return true;
-            }
-        }
-        if (FActiveChecks >= kMaxWorkers)
-            return false;
-        const TPendingCheck check = std::move(*Run.Waiting);
-        Run.Waiting.reset();
-        StartWorker(check);
+void TCheckDispatcher::WakeForWaitingHosts() {
+    FHostTimer.stop();
+    if (FClosed || FActiveChecks >= kMaxWorkers)
+        return;
+    const auto now = THostQueue::TClock::now();
+    const auto wake = FHosts.NextWake(now);
+    if (!wake)
+        return;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*wake - now);
+    FHostTimer.start(static_cast<int>(std::max<std::int64_t>(1, wait.count())));
+}
+
+void TCheckDispatcher::SettleDeadHosts() {
+    for (const THostQueue::TSettled& settled : FHosts.TakeSettled()) {
+        const auto item = FTickets.find(settled.Ticket);
+        if (item == FTickets.end())
+            continue;
+        const TPendingCheck check = std::move(item->second.Check);
+        FTickets.erase(item);
+        TCheckReason reason;
+        reason.Kind = settled.Kind == TReasonKind::rkNameNotFound
+                          ? TReasonKind::rkHostNotFoundBefore
+                          : TReasonKind::rkHostTimedOutBefore;
+        reason.Detail = settled.FirstUrl;
+        reason.CheckedAt = static_cast<std::int64_t>(std::time(nullptr));
+        PutVerdict(check.Path, check.Position, settled.Image, reason);
     }
-    return true;
+}
+
+void TCheckDispatcher::Forget(const std::vector<std::uint64_t>& Tickets) {
+    for (const std::uint64_t ticket : Tickets)
+        FTickets.erase(ticket);
 }
 
 std::optional<TCheckDispatcher::TPendingCheck> TCheckDispatcher::ReadCheck(int Position) {
@@ -217,15 +294,23 @@ bool TCheckDispatcher::PassOverExcluded(TMSTreeNode* Node) {
     return true;
 }
 
-void TCheckDispatcher::StartWorker(const TPendingCheck& Check) {
+void TCheckDispatcher::StartWorker(std::uint64_t Ticket, const TPendingCheck& Check,
+                                   bool SecondTry) {
+    TProbeParams probe = FProbe;
+    // A host that has not answered once gets one more try, not a whole connect time-out again.
+    if (SecondTry)
+        probe.ConnectTimeout = std::min(probe.ConnectTimeout, FHostRules.SecondTryConnect);
     ++FActiveChecks;
     try {
         TCheckWorker::Start(std::make_unique<TCheckWorker>(Check.Url, Check.Path, Check.Position,
-                                                           FProbe, Check.AddressCut),
+                                                           std::move(probe), Check.AddressCut,
+                                                           Ticket),
                             FRelay.Channel(), *FWorkers);
     } catch (...) {
         // No thread: the worker is gone and will never be counted out.
         --FActiveChecks;
+        FHosts.Release(Ticket);
+        FTickets.erase(Ticket);
         throw;
     }
 }
@@ -242,17 +327,17 @@ void TCheckDispatcher::EndHandingOut() {
     FRuns.pop_back();
     if (all)
         SetMarks(std::nullopt, false);
-    else if (FActiveChecks == 0)
+    else if (!ChecksOut())
         SetMarks(false, std::nullopt);
-    // No worker of the run is left running (none was started: no links, all excluded, a stop
-    // before the first; or the last ended through an error): no end notice is to come that would
-    // show the totals, so the run ends here as any run does. Told from the event loop, as the
-    // end's box waits for the user and no box may wait inside a step of the queue.
-    if (FActiveChecks == 0 && !FClosed)
+    // No check of the run is left running or waiting (none was started: no links, all excluded,
+    // a stop before the first; or the last ended through an error): no end notice is to come
+    // that would show the totals, so the run ends here as any run does. Told from the event
+    // loop, as the end's box waits for the user and no box may wait inside a step of the queue.
+    if (!ChecksOut() && !FClosed)
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (FActiveChecks == 0 && FRuns.empty() && FRunOpen && !FClosed)
+                if (!ChecksOut() && FRuns.empty() && FRunOpen && !FClosed)
                     FinishRun();
             },
             Qt::QueuedConnection);
@@ -260,6 +345,24 @@ void TCheckDispatcher::EndHandingOut() {
 
 void TCheckDispatcher::Stop() {
     FStopRequested = true;
+    FHostTimer.stop();
+    // Only an item that waits for a free worker still starts; one that waits for its host lets
+    // the run end now.
+    const bool onlyWaiting = FActiveChecks == 0 && FHosts.Waiting() > 0;
+    Forget(FActiveChecks >= kMaxWorkers ? FHosts.DropAllButFirst() : FHosts.DropAll());
+    // No check runs whose end would close the run: it ends from the event loop, as the end's
+    // box waits for the user and no box may wait inside a command.
+    if (onlyWaiting && !FClosed)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (FClosed || ChecksOut())
+                    return;
+                HandOutChecks();
+                if (!ChecksOut())
+                    FinishRun();
+            },
+            Qt::QueuedConnection);
     if (FRunOpen && !FProgress.Stopped) {
         FProgress.Stopped = true;
         ReportProgress(true); // the status bar says at once that the stop was heard
@@ -272,6 +375,11 @@ void TCheckDispatcher::AddToRun(int Links) {
         FRunOpen = true;
         // How sites answer missing pages is asked once per site in a run, not once per link.
         FProbe.MissingPages = std::make_shared<TMissingPageAnswers>();
+        // What a run learns of its hosts, and their names' addresses, hold for that run.
+        if (!ChecksOut()) {
+            FHosts = THostQueue(FHostRules);
+            FProbe.Lookups = InitNetworking() ? TLookupShare::Create() : nullptr;
+        }
     }
     // A new run after a stop carries on counting into the stopped one: it is no longer stopping.
     if (!FStopRequested)
@@ -301,6 +409,8 @@ void TCheckDispatcher::Close() {
     FClosed = true;
     while (!FRuns.empty())
         EndHandingOut();
+    FHostTimer.stop();
+    Forget(FHosts.DropAll());
     FRelay.Close();
     // Workers still waiting on a server give up now; none is left inside the network library
     // while the program ends, yet a worker that does not answer never holds the close for long.
@@ -308,11 +418,74 @@ void TCheckDispatcher::Close() {
 }
 
 void TCheckDispatcher::VerdictReady(const TCheckReport& Report) {
-    TMSTreeNode* node =
-        ApplyVerdict(FStore.Items(), FStore.CheckResults(), Report.NodeIndex, Report.Path,
-                     Report.Image, [this](TMSTreeNode* Node) { return FStore.ItemPath(Node); });
-    FStore.RecordCheck(Report.Path, Report.Image, Report.Reason);
-    CountVerdict(node, Report.Image);
+    const auto item = FTickets.find(Report.Ticket);
+    if (item != FTickets.end()) {
+        const THostQueue::TEndFacts facts = EndFactsOf(Report, item->second);
+        if (FHosts.Ended(Report.Ticket, facts, THostQueue::TClock::now()) ==
+            THostQueue::TAfter::CheckAgain) {
+            // The host asked for a pause: the answer says nothing of the link, which is checked
+            // again once the host is calm. After a stop it is put back unchecked instead.
+            if (FStopRequested || FClosed) {
+                item->second.Unapplied = true;
+                return;
+            }
+            TTicketed again = item->second;
+            again.Running = false;
+            ++again.Rechecked;
+            const std::uint64_t ticket = FNextTicket++;
+            const TLinkHost host = LinkHostOf(again.Check.Url);
+            FTickets[ticket] = std::move(again);
+            FHosts.Add(ticket, host, FTickets[ticket].Rank, true);
+            item->second.Unapplied = true;
+            return;
+        }
+    }
+    PutVerdict(Report.Path, Report.NodeIndex, Report.Image, Report.Reason);
+    SettleDeadHosts();
+}
+
+void TCheckDispatcher::PutVerdict(const std::string& Path, std::int32_t NodeIndex, int Image,
+                                  const TCheckReason& Reason) {
+    TMSTreeNode* node = ApplyVerdict(FStore.Items(), FStore.CheckResults(), NodeIndex, Path, Image,
+                                     [this](TMSTreeNode* Node) { return FStore.ItemPath(Node); });
+    FStore.RecordCheck(Path, Image, Reason);
+    CountVerdict(node, Image);
+}
+
+THostQueue::TEndFacts TCheckDispatcher::EndFactsOf(const TCheckReport& Report,
+                                                   const TTicketed& Check) const {
+    using TEnding = THostQueue::TEnding;
+    THostQueue::TEndFacts facts;
+    const TCheckReason& reason = Report.Reason;
+    // After a redirection the answer may come from another host: the link's own host answered.
+    const bool atTheHost = reason.Redirects() == 0;
+    switch (reason.Kind) {
+    case TReasonKind::rkConnectTimeout:
+    case TReasonKind::rkNameNotFound:
+        facts.Ending = atTheHost ? TEnding::Silent : TEnding::Answered;
+        facts.Url = Check.Check.Url;
+        facts.Kind = reason.Kind;
+        facts.Image = Report.Image;
+        break;
+    case TReasonKind::rkWebStatus:
+        if (atTheHost &&
+            (reason.Status == 429 || (reason.Status == 503 && !Report.RetryAfter.empty()))) {
+            facts.Ending = TEnding::Busy;
+            // Capped there, and FProbe.RetryWait when it names no wait that can be read.
+            facts.Pause = RetryDelay(Report.RetryAfter, FProbe.RetryWait, std::time(nullptr));
+            facts.Rechecked = Check.Rechecked;
+        }
+        break;
+    case TReasonKind::rkUnknown:
+    case TReasonKind::rkBadAddress:
+    case TReasonKind::rkOtherFailure:
+    case TReasonKind::rkAddressCut:
+        facts.Ending = TEnding::Unknown;
+        break;
+    default:
+        break;
+    }
+    return facts;
 }
 
 void TCheckDispatcher::CountVerdict(TMSTreeNode* Node, int Image) {
@@ -326,12 +499,17 @@ void TCheckDispatcher::CountVerdict(TMSTreeNode* Node, int Image) {
 }
 
 void TCheckDispatcher::WorkerEnded(const TCheckReport& Report) {
-    if (Report.Image < 0)
+    const auto item = FTickets.find(Report.Ticket);
+    const bool unapplied = item != FTickets.end() && item->second.Unapplied;
+    if (item != FTickets.end())
+        FTickets.erase(item);
+    FHosts.Release(Report.Ticket);
+    if (Report.Image < 0 || (unapplied && (FStopRequested || FClosed)))
         ClearCheckingMark(FStore.Items(), Report.NodeIndex, Report.Path,
                           [this](TMSTreeNode* Node) { return FStore.ItemPath(Node); });
     --FActiveChecks;
     HandOutChecks();
-    if (FActiveChecks == 0)
+    if (!ChecksOut())
         FinishRun();
     else if (FStopRequested)
         ReportProgress(false); // one running check fewer to wait for

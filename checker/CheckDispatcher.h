@@ -12,12 +12,17 @@
 // their order, and a run begun while another still hands out items goes first, the earlier one
 // carrying on where it stood once the later one has handed out its last.
 //
+// Items read wait per host (see THostQueue) for a free worker their host may take: one host never
+// holds more than a few checks while other hosts' links wait, a host that does not answer is paid
+// for once, and a busy host is paused and then taken at its pace.
+//
 // The dispatcher alone holds the state of the check runs (ActiveChecks, StopRequested and the
 // two busy marks). It asks the Favorites store for each item's address and item path, puts each
 // verdict on the tree and into the store's check results, and tells the window by signals.
 
 #include "checker/CheckProgress.h"
 #include "checker/CheckRelay.h"
+#include "checker/HostQueue.h"
 #include "checker/LinkProbe.h"
 #include "checker/WorkerGroup.h"
 #include "favorites/ItemCounter.h"
@@ -26,7 +31,9 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,13 +55,17 @@ public:
     static constexpr std::chrono::milliseconds kCloseJoinLimit{1000};
     // The progress line changes at most this often, however fast verdicts come.
     static constexpr std::chrono::milliseconds kProgressInterval{100};
+    // Items read ahead of the checks at most, so that the links of other hosts are found while
+    // those of a full or paused host wait.
+    static constexpr std::size_t kReadAhead = 256;
 
     // A plain message box, waiting for the user.
     using TShowMessage = std::function<void(const std::string& Text)>;
 
     // Made on the main thread; Store must outlive it, and learns from it what the checks are
-    // doing. Probe says how each link is tested.
-    TCheckDispatcher(TFavoritesStore& Store, TShowMessage ShowMessage, TProbeParams Probe = {});
+    // doing. Probe says how each link is tested, Hosts how the checks share out over hosts.
+    TCheckDispatcher(TFavoritesStore& Store, TShowMessage ShowMessage, TProbeParams Probe = {},
+                     THostRules Hosts = {});
     ~TCheckDispatcher() override;
     TCheckDispatcher(const TCheckDispatcher&) = delete;
     TCheckDispatcher& operator=(const TCheckDispatcher&) = delete;
@@ -71,7 +82,8 @@ public:
     // once with its totals.
     void CheckAgain(TLinkFilter Filter);
     // "&Stop checking": no further items are handed out; running workers finish and report.
-    // An item that has been read and waits for a free worker still starts.
+    // An item that has been read and waits for a free worker still starts; items that wait
+    // only for their host are let go.
     void Stop();
     // The window closes: stop, drop every report still to come, tell the running workers to
     // give up and wait a moment (kCloseJoinLimit at most) for them to end.
@@ -116,12 +128,20 @@ private:
     };
     // What one command still has to hand out.
     struct TQueuedRun {
+        int Rank = 0;          // a later run's links go first
         bool All = false;      // "Chec&k all links"; else "&Check link(s)"
         bool Counting = false; // all links: the count of the folder is not in yet
         TLinkFilter Filter;    // all links: only those it takes (a re-check); none: every link
         std::vector<int> Positions;
         std::size_t Next = 0;
-        std::optional<TPendingCheck> Waiting;
+    };
+    // A check read from a run: waiting in the host queue, or running, under its ticket.
+    struct TTicketed {
+        TPendingCheck Check;
+        int Rank = 0;
+        int Rechecked = 0; // checked again after busy answers this often
+        bool Running = false;
+        bool Unapplied = false; // its verdict was not applied: the link is put back at its end
     };
 
     void AllLinksCounted(int Count);
@@ -137,11 +157,28 @@ private:
     bool PassOverExcluded(TMSTreeNode* Node);
     // Starts what the queued runs have to hand out until six workers run or nothing is left.
     void HandOutChecks();
-    // Hands out Run's items while workers are free; true when it has no more to hand out.
-    bool HandOut(TQueuedRun& Run);
+    // Reads one more item of the newest run that has one into the host queue, or lets a run that
+    // has handed out its last go; false when nothing can be read now.
+    bool ReadNext();
+    // Starts the waiting checks whose hosts may take them, while workers are free.
+    void StartWaitingChecks();
+    // Gives the links of hosts found dead their verdict, without a request.
+    void SettleDeadHosts();
+    // Has the host timer wake the queue when a paused or paced host may go on.
+    void WakeForWaitingHosts();
+    // Checks running, or waiting for their host.
+    bool ChecksOut() const { return FActiveChecks > 0 || FHosts.Waiting() > 0; }
+    // The items of the run of Rank still waiting in the host queue.
+    bool RunHasWaiting(int Rank) const;
+    void Forget(const std::vector<std::uint64_t>& Tickets);
+    // What a verdict tells the host queue about the link's host.
+    THostQueue::TEndFacts EndFactsOf(const TCheckReport& Report, const TTicketed& Check) const;
+    // Puts a verdict on the item and into the store's check results, and counts it.
+    void PutVerdict(const std::string& Path, std::int32_t NodeIndex, int Image,
+                    const TCheckReason& Reason);
     // The check of the item at Position, or nothing when it has no address.
     std::optional<TPendingCheck> ReadCheck(int Position);
-    void StartWorker(const TPendingCheck& Check);
+    void StartWorker(std::uint64_t Ticket, const TPendingCheck& Check, bool SecondTry);
     void ReportFailure(const std::string& Error);
     // The newest run has handed out its last item (or ended early): it leaves the queue.
     void EndHandingOut();
@@ -159,6 +196,7 @@ private:
     TLinkFilter FCheckable;
     TShowMessage FShowMessage;
     TProbeParams FProbe;
+    THostRules FHostRules;
 
     int FActiveChecks = 0;
     bool FStopRequested = false;
@@ -168,6 +206,12 @@ private:
     // The runs still handing out items; the newest, last, goes first.
     std::vector<TQueuedRun> FRuns;
     TItemCounter FLinkCount;
+    // The checks read and not yet ended, by ticket, and the hosts they wait for.
+    std::map<std::uint64_t, TTicketed> FTickets;
+    THostQueue FHosts;
+    std::uint64_t FNextTicket = 1;
+    int FNextRank = 0;
+    QTimer FHostTimer;
 
     TCheckProgress FProgress;
     bool FRunOpen = false;

@@ -13,6 +13,8 @@ struct TCheckReport {
     std::int32_t NodeIndex; // absolute position of the item when the check was started
     int Image;              // verdict as a LinkImage; -1 when the worker ended without one
     TCheckReason Reason{};  // why; only with a verdict
+    std::uint64_t Ticket = 0; // the dispatcher's number for this check
+    std::string RetryAfter;   // the final web answer's Retry-After, as sent; only with a verdict
 };
 
 class TCheckSink {

@@ -38,9 +38,9 @@ TLinkVerdict CutAddressVerdict() {
 } // namespace
 
 TCheckWorker::TCheckWorker(std::string Url, std::string Path, std::int32_t NodeIndex,
-                           TProbeParams Params, bool AddressCut)
+                           TProbeParams Params, bool AddressCut, std::uint64_t Ticket)
     : FUrl(std::move(Url)), FPath(std::move(Path)), FNodeIndex(NodeIndex),
-      FParams(std::move(Params)), FAddressCut(AddressCut) {}
+      FParams(std::move(Params)), FAddressCut(AddressCut), FTicket(Ticket) {}
 
 void TCheckWorker::Start(std::unique_ptr<TCheckWorker> Thread,
                          std::shared_ptr<TCheckChannel> Channel, TWorkerGroup& Group) {
@@ -63,7 +63,7 @@ void TCheckWorker::Start(std::unique_ptr<TCheckWorker> Thread,
 }
 
 TCheckReport TCheckWorker::Report() const {
-    return TCheckReport{FPath, FNodeIndex, FImage, {}};
+    return TCheckReport{FPath, FNodeIndex, FImage, {}, FTicket, {}};
 }
 
 void TCheckWorker::Execute() {
@@ -72,7 +72,12 @@ void TCheckWorker::Execute() {
     if (FParams.Abort && *FParams.Abort)
         return; // told to stop: what the test found is no verdict
     const int image = verdict.Image();
-    const TCheckReport report{FPath, FNodeIndex, image, std::move(verdict.Reason)};
+    const TCheckReport report{.Path = FPath,
+                              .NodeIndex = FNodeIndex,
+                              .Image = image,
+                              .Reason = std::move(verdict.Reason),
+                              .Ticket = FTicket,
+                              .RetryAfter = std::move(verdict.RetryAfter)};
     // Only a verdict the main thread has applied counts; one it could not apply leaves the
     // end notice to put the link back.
     if (FChannel->Deliver([report](TCheckSink& Sink) { Sink.VerdictReady(report); }))

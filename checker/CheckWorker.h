@@ -18,8 +18,9 @@ public:
     // The address, the shortcut's item path, the item's absolute position, and how the test is
     // made. An address that the shortcut gave back cut (AddressCut) is not the bookmark: it is
     // not probed, and its verdict is not checkable. Nothing runs until Start.
+    // Ticket comes back with every report, so the dispatcher knows which of its checks ended.
     TCheckWorker(std::string Url, std::string Path, std::int32_t NodeIndex, TProbeParams Params,
-                 bool AddressCut = false);
+                 bool AddressCut = false, std::uint64_t Ticket = 0);
     TCheckWorker(const TCheckWorker&) = delete;
     TCheckWorker& operator=(const TCheckWorker&) = delete;
 
@@ -41,6 +42,7 @@ private:
     std::int32_t FNodeIndex;
     TProbeParams FParams;
     bool FAddressCut;
+    std::uint64_t FTicket;
     int FImage = -1; // the verdict as applied by the main thread, -1 until then
     std::shared_ptr<TCheckChannel> FChannel;
 };

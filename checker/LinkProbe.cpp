@@ -2,6 +2,7 @@
 
 #include "checker/AnswerMeaning.h"
 #include "checker/IssuerFetch.h"
+#include "checker/LookupShare.h"
 #include "checker/PageReading.h"
 #include "checker/ProbeReason.h"
 #include "core/HtmlReading.h"
@@ -322,6 +323,8 @@ TTransferFacts RunTransfer(const std::string& Url, bool FtpNoBody, const TProbeP
         set(CURLOPT_CAINFO, Params.CaFile.c_str());
     if (resolve)
         set(CURLOPT_RESOLVE, resolve.get());
+    if (Params.Lookups && Params.Lookups->Handle())
+        set(CURLOPT_SHARE, Params.Lookups->Handle());
     if (!ok)
         return attempt;
     // Without OpenSSL under libcurl the chain is checked as libcurl does it, with no help.
@@ -624,7 +627,10 @@ TProbeOutcome ProbeInternet(const std::string& Url, const TProbeParams& Params) 
     // A busy server or a reset connection gets one more try, after the wait the server asks
     // for, as long as the check's time budget leaves room for it.
     bool retried = false;
-    if (WorthRetrying(attempt)) {
+    const bool busy =
+        attempt.Finished() && !attempt.Ftp &&
+        (attempt.Status == 429 || (attempt.Status == 503 && !attempt.Final.RetryAfter.empty()));
+    if (WorthRetrying(attempt) && !(busy && Params.BusyToCaller)) {
         const auto delay =
             RetryDelay(attempt.Final.RetryAfter, Params.RetryWait, std::time(nullptr));
         if (spent() + delay < Params.TotalTimeout && WaitUnlessAborted(delay, Params.Abort.get())) {
@@ -638,6 +644,7 @@ TProbeOutcome ProbeInternet(const std::string& Url, const TProbeParams& Params) 
 
     outcome.CurlCode = attempt.Code;
     outcome.Detail = attempt.Error;
+    outcome.RetryAfter = attempt.Final.RetryAfter;
     TAnswerSignal signal = TAnswerSignal::asNone;
     if (attempt.Finished() && attempt.Ftp) {
         // The login was taken and the path was found (or its data began to flow).
@@ -732,6 +739,7 @@ TLinkVerdict CheckLink(const std::string& Url, const TProbeParams& Params) {
         verdict.Reachable = outcome.Reachable;
         verdict.Blocked = outcome.Blocked;
         verdict.Reason = std::move(outcome.Reason);
+        verdict.RetryAfter = std::move(outcome.RetryAfter);
         break;
     }
     case TLinkKind::lkUnsupported:

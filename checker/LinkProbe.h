@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+class TLookupShare;
+
 // Sets up libcurl, and the HTML parser the checks read pages with, for the whole process. Called
 // once at start-up, before any worker thread exists; further calls do nothing. False when libcurl
 // could not be set up.
@@ -91,6 +93,11 @@ struct TProbeParams {
     // The request for a missing page is made inside the check of the link that needs it, so it
     // passes whatever per-host limit that check passed.
     std::shared_ptr<TMissingPageAnswers> MissingPages;
+    // Name look-ups shared with the run's other checks; nil: each check looks names up alone.
+    std::shared_ptr<TLookupShare> Lookups;
+    // A 429, or a 503 with Retry-After, is not tried again here: the caller keeps the host's
+    // pace and checks the link again itself, after the wait the answer asks for.
+    bool BusyToCaller = false;
 };
 
 inline constexpr int kMaxRedirects = 20;
@@ -106,6 +113,7 @@ struct TProbeOutcome {
     int CurlCode = 0;     // libcurl's result, for diagnostics
     std::string Detail;   // libcurl's error text, for diagnostics
     TCheckReason Reason;
+    std::string RetryAfter; // the final answer's Retry-After, as sent (cut short)
 };
 
 // Opens a web or FTP address directly (no proxy, no cache) and reads the final status. HTTP
@@ -124,6 +132,7 @@ struct TLinkVerdict {
     bool Reachable = false;
     bool Blocked = false;
     TCheckReason Reason; // why, and when the check ended
+    std::string RetryAfter; // the final web answer's Retry-After, as sent (cut short)
     int Image() const;   // imgLinkUnsupported, imgLinkOk, imgLinkBlocked or imgLinkBroken
 };
 

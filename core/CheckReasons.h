@@ -40,8 +40,13 @@ enum class TReasonKind : int {
     rkOtherFailure = 20,     // anything else (Detail: the network library's text)
     rkAddressCut = 21,       // not checkable: the shortcut file holds a longer address than it
                              // gives back, so what it gives is not the bookmark
+    // Not asked: another link of the same host and port had no answer while connecting, twice
+    // (Detail: the first of them).
+    rkHostTimedOutBefore = 22,
+    // Not asked: the same host's name was not found for another link, twice (Detail: the first).
+    rkHostNotFoundBefore = 23,
 };
-inline constexpr int kLastReasonKind = static_cast<int>(TReasonKind::rkAddressCut);
+inline constexpr int kLastReasonKind = static_cast<int>(TReasonKind::rkHostNotFoundBefore);
 
 // What the final page showed beyond its status, when that changes what the verdict means.
 // The numbers are stored: add new signals at the end, never renumber.

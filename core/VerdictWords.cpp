@@ -168,6 +168,10 @@ std::string KindText(const TCheckReason& Reason) {
         return Reason.Detail.empty() ? "the check failed" : "the check failed: " + Reason.Detail;
     case TReasonKind::rkAddressCut:
         return "the address is longer than a shortcut gives back";
+    case TReasonKind::rkHostTimedOutBefore:
+        return "no answer from the host, as for " + Reason.Detail + " (connect time-out)";
+    case TReasonKind::rkHostNotFoundBefore:
+        return "no answer from the host, as for " + Reason.Detail + " (name not resolved)";
     }
     return "no reason known";
 }

@@ -76,9 +76,19 @@ protected:
         TProbeParams probe;
         probe.ConnectTimeout = ConnectTimeout;
         probe.TotalTimeout = TotalTimeout;
+        probe.Resolve = Resolve;
         Form = std::make_unique<TMainWindow>(nullptr, Data, probe);
         Form->show();
     }
+
+    // Path on a loopback server at Port under host name number Host of its own, so that checks,
+    // which hold at most a few links of one host at once, may run six at once.
+    std::string OnHost(int Host, int Port, const std::string& Path) {
+        const std::string name = "h" + std::to_string(Host) + ".test";
+        Resolve.push_back(name + ":" + std::to_string(Port) + ":127.0.0.1");
+        return "http://" + name + ":" + std::to_string(Port) + Path;
+    }
+    std::vector<std::string> Resolve;
 
     TMSTreeNode* Root() const { return Form->Store().RootNode(); }
     const TCheckDispatcher& Dispatcher() const { return Form->Dispatcher(); }
@@ -109,9 +119,9 @@ protected:
 std::unique_ptr<TWebServer> MainWindowChecks::Web;
 
 TEST_F(MainWindowChecks, CheckLinksMarksTheSelectionAndShowsEachVerdict) {
-    Link("Sites/ok.url", Web->Url("/slow/200"));
-    Link("Sites/gone.url", Web->Url("/status/404"));
-    Link("Sites/moved.url", Web->Url("/redirect"));
+    Link("Sites/ok.url", OnHost(1, Web->Port(), "/slow/200"));
+    Link("Sites/gone.url", OnHost(2, Web->Port(), "/status/404"));
+    Link("Sites/moved.url", OnHost(3, Web->Port(), "/redirect"));
     Link("Sites/mail.url", "mailto:someone@example.org");
     File("Sites/notes.txt", "not a shortcut");
     Link("Sites/other.url", Web->Url("/status/200"));
@@ -133,8 +143,8 @@ TEST_F(MainWindowChecks, CheckLinksMarksTheSelectionAndShowsEachVerdict) {
 
     EntryOf(*Form, "&Check link(s)")->trigger();
 
-    // Fewer than six: all handed out before any report is served. Links show the checking
-    // image; the folder keeps its own.
+    // Fewer than six, each on a host of its own: all handed out before any report is served. Links
+    // show the checking image; the folder keeps its own.
     for (TMSTreeNode* node : picked) {
         if (node == sites)
             continue;
@@ -406,13 +416,13 @@ TEST_F(MainWindowChecks, SelectBrokenGathersAcrossFoldersNotListed) {
               "0 working \u00B7 2 broken \u00B7 0 blocked \u00B7 0 not checkable");
 }
 
-// "&Stop checking" is offered while a run hands out links; given while the seventh link waits
-// for a free worker, that link still starts and no later one does. A new run then works.
-// Choosing "Chec&k all links" again meanwhile is ignored, and the menu, which flips a check
-// mark when its entry is chosen, leaves the run's mark as it is.
+// "&Stop checking" is offered while a run hands out links (each on a host of its own); given while
+// the seventh link waits for a free worker, that link still starts and no later one does. A new run
+// then works. Choosing "Chec&k all links" again meanwhile is ignored, and the menu, which flips a
+// check mark when its entry is chosen, leaves the run's mark as it is.
 TEST_F(MainWindowChecks, StopWhileTheSeventhWaits) {
     for (int i = 0; i < 10; ++i)
-        Link("L" + std::to_string(i) + ".url", Web->Url("/held/stop"));
+        Link("L" + std::to_string(i) + ".url", OnHost(i, Web->Port(), "/held/stop"));
     Show();
     bool offered = false;
     bool markKept = false;
@@ -472,7 +482,8 @@ TEST_F(MainWindowChecks, ClosingWhileChecksHangEndsAtOnceAndDropsLateVerdicts) {
         auto silent = std::make_unique<TRawServer>(TRawServer::rmSilent);
         const int count = whileQueued ? 8 : 6;
         for (int i = 0; i < count; ++i)
-            Link("L" + std::to_string(i) + ".url", silent->Url("/" + std::to_string(i)));
+            Link("L" + std::to_string(i) + ".url",
+                 OnHost(i, silent->Port(), "/" + std::to_string(i)));
         Show(30s, 60s); // only the close may end these checks
 
         std::chrono::steady_clock::duration closing{};

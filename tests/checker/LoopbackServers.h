@@ -393,4 +393,198 @@ private:
     int port_ = 0;
 };
 
+// A web server on 127.0.0.1 that stands for many hosts: links name hosts of their own
+// ("a.test", "busy.test"), mapped to 127.0.0.1 by the probe's resolver entries (Resolve), and
+// the server tells them apart by the Host header. It counts, per host, the requests it was
+// answering at one time, those it got, and the 429s it sent. Routes:
+//   /page/MS[/NAME]   200 after MS milliseconds
+//   /gone[/NAME]      404
+// A host made busy (Busy) answers 429 with a Retry-After to a request beyond AtOnce at one time
+// or beyond PerSecond begun within the last second. While Hold is on, answers wait for Release.
+class THostServer {
+public:
+    struct TCounts {
+        int Requests = 0;
+        int InFlight = 0;
+        int Peak = 0;
+        int TooMany = 0; // 429s sent
+    };
+
+    THostServer() {
+        server_.set_keep_alive_max_count(1);
+        server_.new_task_queue = [] { return new httplib::ThreadPool(64); };
+        server_.Get(R"(/page/(\d+)(/.*)?)",
+                    [this](const httplib::Request& req, httplib::Response& res) {
+                        const std::string host = HostOf(req);
+                        std::unique_lock lock(mutex_);
+                        TCounts& counts = hosts_[host];
+                        ++counts.Requests;
+                        if (Refuses(host, counts)) {
+                            ++counts.TooMany;
+                            res.status = 429;
+                            res.set_header("Retry-After", busy_[host].RetryAfter);
+                            return;
+                        }
+                        ++counts.InFlight;
+                        counts.Peak = std::max(counts.Peak, counts.InFlight);
+                        ++inFlight_;
+                        peak_ = std::max(peak_, inFlight_);
+                        const auto until = std::chrono::steady_clock::now() +
+                                           std::chrono::milliseconds(std::stoi(req.matches[1]));
+                        wake_.wait_until(lock, until, [this] { return stopping_; });
+                        wake_.wait(lock, [this] { return !holding_ || stopping_; });
+                        --hosts_[host].InFlight;
+                        --inFlight_;
+                        res.set_content("ok", "text/plain");
+                    });
+        server_.Get(R"(/gone(/.*)?)", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex_);
+            ++hosts_[HostOf(req)].Requests;
+            res.status = 404;
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        if (port_ <= 0)
+            throw std::runtime_error("cannot bind a loopback web server");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+
+    ~THostServer() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        server_.stop();
+        thread_.join();
+    }
+
+    int Port() const { return port_; }
+    std::string Url(const std::string& Host, const std::string& Path) const {
+        return "http://" + Host + ":" + std::to_string(port_) + Path;
+    }
+    // The resolver entry that sends Host to this server.
+    std::string Resolve(const std::string& Host) const {
+        return Host + ":" + std::to_string(port_) + ":127.0.0.1";
+    }
+
+    void Busy(const std::string& Host, int AtOnce, int PerSecond, std::string RetryAfter) {
+        std::lock_guard lock(mutex_);
+        busy_[Host] = {AtOnce, PerSecond, std::move(RetryAfter), {}};
+    }
+    void Hold() {
+        std::lock_guard lock(mutex_);
+        holding_ = true;
+    }
+    void Release() {
+        {
+            std::lock_guard lock(mutex_);
+            holding_ = false;
+        }
+        wake_.notify_all();
+    }
+
+    TCounts Counts(const std::string& Host) {
+        std::lock_guard lock(mutex_);
+        return hosts_[Host];
+    }
+    std::map<std::string, TCounts> AllCounts() {
+        std::lock_guard lock(mutex_);
+        return hosts_;
+    }
+    // Requests being answered at this moment, and the most at one time, over all hosts.
+    int InFlight() {
+        std::lock_guard lock(mutex_);
+        return inFlight_;
+    }
+    int Peak() {
+        std::lock_guard lock(mutex_);
+        return peak_;
+    }
+
+private:
+    struct TBusy {
+        int AtOnce;
+        int PerSecond;
+        std::string RetryAfter;
+        std::vector<std::chrono::steady_clock::time_point> Taken;
+    };
+
+    static std::string HostOf(const httplib::Request& req) {
+        const std::string host = req.get_header_value("Host");
+        return host.substr(0, host.rfind(':'));
+    }
+
+    // Under mutex_: whether a busy host turns this request away; if not, it is taken.
+    bool Refuses(const std::string& Host, const TCounts& Counts) {
+        const auto busy = busy_.find(Host);
+        if (busy == busy_.end())
+            return false;
+        const auto now = std::chrono::steady_clock::now();
+        auto& taken = busy->second.Taken;
+        std::erase_if(taken, [&](auto At) { return At <= now - std::chrono::seconds(1); });
+        if (Counts.InFlight >= busy->second.AtOnce ||
+            static_cast<int>(taken.size()) >= busy->second.PerSecond)
+            return true;
+        taken.push_back(now);
+        return false;
+    }
+
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    bool holding_ = false;
+    int inFlight_ = 0;
+    int peak_ = 0;
+    std::map<std::string, TCounts> hosts_;
+    std::map<std::string, TBusy> busy_;
+};
+
+// A host that drops every connection attempt: a loopback listener whose queue of connections
+// not yet accepted is full, so the system drops further SYNs and a client's connect times out,
+// as with a host that drops packets, with no rule of the firewall.
+class TDroppingHost {
+public:
+    TDroppingHost() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) ||
+            ::listen(listener_, 0) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            throw std::runtime_error("cannot listen on loopback");
+        port_ = ntohs(addr.sin_port);
+        // Fills the queue: the first connection or two are taken into it and never accepted.
+        for (int i = 0; i < 3; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            (void)::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+            fillers_.push_back(fd);
+        }
+    }
+    ~TDroppingHost() {
+        for (int fd : fillers_)
+            ::close(fd);
+        ::close(listener_);
+    }
+    TDroppingHost(const TDroppingHost&) = delete;
+    TDroppingHost& operator=(const TDroppingHost&) = delete;
+
+    int Port() const { return port_; }
+    std::string Url(const std::string& Host, const std::string& Path) const {
+        return "http://" + Host + ":" + std::to_string(port_) + Path;
+    }
+    std::string Resolve(const std::string& Host) const {
+        return Host + ":" + std::to_string(port_) + ":127.0.0.1";
+    }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::vector<int> fillers_;
+};
+
 } // namespace mosswick::test

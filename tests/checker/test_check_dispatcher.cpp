@@ -33,6 +33,8 @@
 
 using namespace std::chrono_literals;
 using mosswick::test::AddFolderNode;
+using mosswick::test::TDroppingHost;
+using mosswick::test::THostServer;
 using mosswick::test::TWebServer;
 
 using mosswick::test::PumpUntil;
@@ -114,13 +116,19 @@ protected:
         dispatcher_.reset();
     }
 
+    // These tests' links are all on one server: it may hold every check at once, from the first.
     void MakeDispatcher(std::chrono::milliseconds ConnectTimeout,
-                        std::chrono::milliseconds TotalTimeout) {
+                        std::chrono::milliseconds TotalTimeout,
+                        THostRules Hosts = {.PerHost = TCheckDispatcher::kMaxWorkers,
+                                            .OneUntilAnswered = false},
+                        std::vector<std::string> Resolve = {}) {
         TProbeParams probe;
         probe.ConnectTimeout = ConnectTimeout;
         probe.TotalTimeout = TotalTimeout;
+        probe.Resolve = std::move(Resolve);
+        dispatcher_.reset(); // the old one leaves the store before the new one comes
         dispatcher_ = std::make_unique<TCheckDispatcher>(
-            store_, [this](const std::string& text) { messages_.push_back(text); }, probe);
+            store_, [this](const std::string& text) { messages_.push_back(text); }, probe, Hosts);
         QObject::connect(dispatcher_.get(), &TCheckDispatcher::MarksChanged,
                          [this](bool link, bool all) {
                              marks_.push_back({link, all});
@@ -534,6 +542,182 @@ TEST_F(CheckDispatcherTest, CloseEndsTheRunAndStopsTheWorkers) {
     EXPECT_EQ(Images(links), std::vector<int>(links.size(), imgLinkChecking));
     EXPECT_EQ(store_.CheckResults().Count(), 0);
     EXPECT_TRUE(messages_.empty());
+}
+
+// Links on many hosts, served by one loopback server that tells them apart by name and counts
+// what each host got; the host rules as the program has them, but for shorter time-outs.
+class CheckDispatcherHostsTest : public CheckDispatcherTest {
+protected:
+    static void SetUpTestSuite() {
+        CheckDispatcherTest::SetUpTestSuite();
+        hosts_ = std::make_unique<THostServer>();
+    }
+    static void TearDownTestSuite() {
+        hosts_.reset();
+        CheckDispatcherTest::TearDownTestSuite();
+    }
+    void SetUp() override {
+        CheckDispatcherTest::SetUp();
+        hosts_->Release();
+    }
+    void TearDown() override {
+        hosts_->Release();
+        CheckDispatcherTest::TearDown();
+    }
+
+    void UseHosts(const std::vector<std::string>& Names, const TDroppingHost* Dropping = nullptr,
+                  THostRules Rules = {}) {
+        std::vector<std::string> resolve;
+        for (const std::string& name : Names)
+            resolve.push_back(hosts_->Resolve(name));
+        if (Dropping)
+            resolve.push_back(Dropping->Resolve("dropped.test"));
+        Rules.SecondTryConnect = 300ms;
+        MakeDispatcher(1s, 10s, Rules, resolve);
+    }
+    // Count links to Path on each of Hosts, taken in turns, in one folder, listed.
+    std::vector<TMSTreeNode*> LinksOn(const std::vector<std::string>& Hosts, int Count,
+                                      const std::string& Path) {
+        for (int i = 0; i < Count; ++i) {
+            const std::string& host = Hosts[static_cast<std::size_t>(i) % Hosts.size()];
+            Shortcut("H/L" + std::to_string(i), hosts_->Url(host, Path + "/" + std::to_string(i)));
+        }
+        List();
+        std::vector<TMSTreeNode*> links;
+        for (int i = 0; i < Count; ++i)
+            links.push_back(Node("H/L" + std::to_string(i)));
+        return links;
+    }
+
+    static std::unique_ptr<THostServer> hosts_;
+};
+std::unique_ptr<THostServer> CheckDispatcherHostsTest::hosts_;
+
+// One host never holds more than two checks, while the others' links go ahead: six at once
+// over three hosts, every link working in the end. Each host first answers one link (404, at
+// once) before it gets a second check.
+TEST_F(CheckDispatcherHostsTest, NoHostHoldsMoreThanTwoChecks) {
+    const std::vector<std::string> names{"a.test", "b.test", "c.test", "d.test"};
+    UseHosts(names);
+    for (const std::string& name : names)
+        Shortcut("H/First " + name, hosts_->Url(name, "/gone"));
+    // Most links on one host, as in a real folder: its links must not take every worker.
+    std::vector<std::string> spread(9, "a.test");
+    spread.insert(spread.end(), {"b.test", "c.test", "d.test"});
+    hosts_->Hold();
+    auto links = LinksOn(spread, 24, "/page/0");
+    for (const std::string& name : names)
+        links.insert(links.begin(), Node("H/First " + name));
+    TWhen release([] { return hosts_->InFlight() == 6; }, [] { hosts_->Release(); });
+    dispatcher_->CheckSelected(links);
+    ASSERT_TRUE(AllEnded());
+    EXPECT_TRUE(release.Done()) << "six checks ran at once over the other hosts";
+    std::vector<int> expected(links.size(), imgLinkOk);
+    std::fill(expected.begin(), expected.begin() + 4, imgLinkBroken);
+    EXPECT_EQ(Images(links), expected);
+    for (const std::string& name : names) {
+        EXPECT_LE(hosts_->Counts(name).Peak, 2) << name;
+        EXPECT_GT(hosts_->Counts(name).Requests, 0) << name;
+    }
+    EXPECT_EQ(hosts_->Counts("a.test").Requests, 19);
+}
+
+// A host that drops every connection: its first two links wait out the connect time-out (the
+// second with the short limit), the rest are settled without a request, each naming the first;
+// the live host's links beside them are checked as usual.
+TEST_F(CheckDispatcherHostsTest, ADroppedHostsLinksAreSettledAfterTwoTries) {
+    TDroppingHost dropped;
+    UseHosts({"live.test"}, &dropped);
+    for (int i = 0; i < 6; ++i)
+        Shortcut("H/D" + std::to_string(i), dropped.Url("dropped.test", "/" + std::to_string(i)));
+    for (int i = 0; i < 3; ++i)
+        Shortcut("H/L" + std::to_string(i),
+                 hosts_->Url("live.test", "/page/0/" + std::to_string(i)));
+    List();
+    std::vector<TMSTreeNode*> links;
+    for (const char* name : {"D0", "L0", "D1", "D2", "L1", "D3", "D4", "L2", "D5"})
+        links.push_back(Node(std::string("H/") + name));
+    dispatcher_->CheckSelected(links);
+    ASSERT_TRUE(AllEnded());
+
+    // The two tried ran at once; the settled ones name the one whose failure came first.
+    std::vector<std::string> tried;
+    std::vector<std::string> settled;
+    for (int i = 0; i < 6; ++i) {
+        const std::string key = "\\H\\D" + std::to_string(i) + ".url";
+        EXPECT_EQ(Node("H/D" + std::to_string(i))->ImageIndex(), imgLinkBroken) << key;
+        const TCheckReason* reason = store_.CheckReasons().LookUp(key);
+        ASSERT_NE(reason, nullptr) << key;
+        if (reason->Kind == TReasonKind::rkConnectTimeout)
+            tried.push_back(dropped.Url("dropped.test", "/" + std::to_string(i)));
+        else
+            settled.push_back(ReasonText(*reason));
+    }
+    ASSERT_EQ(tried.size(), 2u);
+    ASSERT_EQ(settled.size(), 4u);
+    const auto said = [](const std::string& First) {
+        return "no answer from the host, as for " + First + " (connect time-out)";
+    };
+    EXPECT_TRUE(settled[0] == said(tried[0]) || settled[0] == said(tried[1])) << settled[0];
+    EXPECT_EQ(std::count(settled.begin(), settled.end(), settled[0]), 4);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Node("H/L" + std::to_string(i))->ImageIndex(), imgLinkOk);
+    EXPECT_EQ(ProgressText(dispatcher_->Progress()),
+              "3 working \u00B7 6 broken \u00B7 0 blocked \u00B7 0 not checkable");
+}
+
+// A host that takes two requests at once and three a second, and answers 429 beyond: it is
+// paused for its Retry-After and then taken at its pace; none of its live links ends blocked.
+TEST_F(CheckDispatcherHostsTest, ABusyHostIsPausedAndItsLinksWork) {
+    UseHosts({"busy.test", "calm.test"});
+    hosts_->Busy("busy.test", 2, 3, "1");
+    const auto links = LinksOn({"busy.test", "busy.test", "calm.test"}, 15, "/page/20");
+    dispatcher_->CheckSelected(links);
+    ASSERT_TRUE(AllEnded());
+    EXPECT_EQ(Images(links), std::vector<int>(links.size(), imgLinkOk));
+    const THostServer::TCounts busy = hosts_->Counts("busy.test");
+    EXPECT_EQ(busy.Requests - busy.TooMany, 10);
+    EXPECT_GE(busy.TooMany, 1);
+    EXPECT_LE(busy.TooMany, 4) << "one burst, not a 429 for every link";
+}
+
+// A host that answers 429 to everything, asking for a wait far too long, one long past, or one
+// that cannot be read: one link is asked again through every pause, then the host is taken as
+// refusing and each further link asked once. The run ends, every link blocked.
+TEST_F(CheckDispatcherHostsTest, AHostThatIsBusyForeverEndsTheRun) {
+    const char* waits[] = {"999999", "Wed, 21 Oct 2015 07:28:00 GMT", "soon"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(waits[i]);
+        const std::string host = "forever" + std::to_string(i) + ".test";
+        THostRules rules;
+        rules.MaxBusyWait = 200ms; // the test's stand-in for the longest wait
+        UseHosts({host}, nullptr, rules);
+        hosts_->Busy(host, 0, 0, waits[i]);
+        const auto links = LinksOn({host}, 4, "/page/0");
+        dispatcher_->CheckSelected(links);
+        ASSERT_TRUE(AllEnded());
+        EXPECT_EQ(Images(links), std::vector<int>(links.size(), imgLinkBlocked));
+        EXPECT_EQ(hosts_->Counts(host).TooMany, rules.BusyRechecks + 1 + 3);
+    }
+}
+
+// Stop while the run's only links wait for a paused host: the run ends at once, nothing more is
+// asked, and the links that waited are put back or left as they were, none given a verdict.
+TEST_F(CheckDispatcherHostsTest, StopWhileAHostIsPausedEndsTheRun) {
+    UseHosts({"paused.test"});
+    hosts_->Busy("paused.test", 0, 0, "8");
+    const auto links = LinksOn({"paused.test"}, 3, "/page/0");
+    TWhen stop(
+        [this] {
+            return hosts_->Counts("paused.test").TooMany == 1 && dispatcher_->ActiveChecks() == 0;
+        },
+        [this] { dispatcher_->Stop(); });
+    dispatcher_->CheckSelected(links);
+    ASSERT_TRUE(AllEnded());
+    EXPECT_TRUE(stop.Done());
+    EXPECT_EQ(hosts_->Counts("paused.test").Requests, 1);
+    EXPECT_EQ(messages_, std::vector<std::string>{"All links checked !!"});
+    EXPECT_EQ(store_.CheckResults().Count(), 0);
 }
 
 // A worker that ends without a verdict (its report could not be applied) puts its link back

@@ -1,0 +1,267 @@
+#include "checker/HostQueue.h"
+
+#include "platform/AsciiText.h"
+
+#include <algorithm>
+#include <curl/curl.h>
+#include <limits>
+#include <memory>
+#include <utility>
+
+namespace {
+
+struct TUrlDeleter {
+    void operator()(CURLU* Url) const { curl_url_cleanup(Url); }
+};
+struct TCharDeleter {
+    void operator()(char* Text) const { curl_free(Text); }
+};
+
+std::string UrlPart(CURLU* Url, CURLUPart Part, unsigned int Flags) {
+    char* raw = nullptr;
+    if (curl_url_get(Url, Part, &raw, Flags) != CURLUE_OK || !raw)
+        return {};
+    std::unique_ptr<char, TCharDeleter> text(raw);
+    return text.get();
+}
+
+// How far back the starts of a host's answered checks tell its pace.
+constexpr std::chrono::seconds kPaceWindow{1};
+// The pace kept is a little slower than the one the host was seen to take.
+constexpr int kPaceMarginPercent = 115;
+
+} // namespace
+
+TLinkHost LinkHostOf(std::string_view Url) {
+    std::unique_ptr<CURLU, TUrlDeleter> parsed(curl_url());
+    const std::string text(Url);
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK)
+        return {};
+    const std::string scheme = AsciiLowered(UrlPart(parsed.get(), CURLUPART_SCHEME, 0));
+    if (scheme != "http" && scheme != "https" && scheme != "ftp")
+        return {};
+    const std::string host = AsciiLowered(UrlPart(parsed.get(), CURLUPART_HOST, 0));
+    if (host.empty())
+        return {};
+    const std::string port = UrlPart(parsed.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    return {host, host + ":" + port};
+}
+
+THostQueue::THostQueue(THostRules Rules) : FRules(Rules) {
+    FRules.PerHost = std::max(1, FRules.PerHost);
+}
+
+void THostQueue::Add(std::uint64_t Ticket, const TLinkHost& Host, int Rank, bool Front) {
+    const auto endpoint = FEndpoints.find(Host.Endpoint);
+    if (!Host.Endpoint.empty() && endpoint != FEndpoints.end() &&
+        endpoint->second.State == TEndpointState::Dead) {
+        FSettled.push_back(
+            {Ticket, endpoint->second.FirstUrl, endpoint->second.Kind, endpoint->second.Image});
+        return;
+    }
+    auto& queue = FHosts[Host.Host].Queue;
+    TWaiting waiting{Ticket, Rank, Host.Endpoint};
+    // Within a host the links keep their order; a later run's links go before an earlier
+    // run's that still wait.
+    const auto at = Front ? queue.begin()
+                          : std::find_if(queue.begin(), queue.end(),
+                                         [&](const TWaiting& Other) { return Other.Rank < Rank; });
+    queue.insert(at, std::move(waiting));
+    ++FWaitingCount;
+}
+
+int THostQueue::LimitOf(const std::string& Host, const THostState& State) const {
+    if (Host.empty())
+        return std::numeric_limits<int>::max();
+    const bool untried = FRules.OneUntilAnswered && !State.Answered;
+    return untried || State.Suspect || State.Interval.count() > 0 ? 1 : FRules.PerHost;
+}
+
+std::optional<THostQueue::TTime> THostQueue::ReadyAt(const std::string& Host,
+                                                     const THostState& State) const {
+    if (State.Queue.empty() || State.Running >= LimitOf(Host, State))
+        return std::nullopt;
+    return std::max(State.PausedUntil, State.LastStart + State.Interval);
+}
+
+bool THostQueue::GoesBefore(const THostState& A, const THostState& B) {
+    const TWaiting& a = A.Queue.front();
+    const TWaiting& b = B.Queue.front();
+    if (a.Rank != b.Rank)
+        return a.Rank > b.Rank;
+    return a.Ticket < b.Ticket;
+}
+
+std::optional<THostQueue::TStart> THostQueue::Next(TTime Now) {
+    THostState* best = nullptr;
+    const std::string* bestHost = nullptr;
+    for (auto& [host, state] : FHosts) {
+        const auto ready = ReadyAt(host, state);
+        if (!ready || *ready > Now)
+            continue;
+        if (!best || GoesBefore(state, *best)) {
+            best = &state;
+            bestHost = &host;
+        }
+    }
+    if (!best)
+        return std::nullopt;
+    TWaiting head = std::move(best->Queue.front());
+    best->Queue.pop_front();
+    --FWaitingCount;
+    ++best->Running;
+    best->LastStart = Now;
+    const auto endpoint = FEndpoints.find(head.Endpoint);
+    const bool secondTry =
+        endpoint != FEndpoints.end() && endpoint->second.State == TEndpointState::Suspect;
+    FRunning[head.Ticket] = {*bestHost, head.Endpoint, Now};
+    return TStart{head.Ticket, secondTry};
+}
+
+void THostQueue::Release(std::uint64_t Ticket) {
+    const auto running = FRunning.find(Ticket);
+    if (running == FRunning.end())
+        return;
+    --FHosts[running->second.Host].Running;
+    FRunning.erase(running);
+}
+
+THostQueue::TAfter THostQueue::Ended(std::uint64_t Ticket, const TEndFacts& Facts, TTime Now) {
+    const auto running = FRunning.find(Ticket);
+    if (running == FRunning.end())
+        return TAfter::Keep;
+    const TRunning ended = std::move(running->second);
+    FRunning.erase(running);
+    THostState& host = FHosts[ended.Host];
+    --host.Running;
+    if (ended.Host.empty())
+        return TAfter::Keep;
+    TEndpoint& endpoint = FEndpoints[ended.Endpoint];
+
+    switch (Facts.Ending) {
+    case TEnding::Unknown:
+        return TAfter::Keep;
+    case TEnding::Answered:
+        endpoint.State = TEndpointState::Answered;
+        host.Answered = true;
+        host.Suspect = false;
+        host.AnsweredStarts.push_back(ended.Started);
+        while (!host.AnsweredStarts.empty() && host.AnsweredStarts.front() < Now - kPaceWindow)
+            host.AnsweredStarts.pop_front();
+        return TAfter::Keep;
+    case TEnding::Silent:
+        if (endpoint.State == TEndpointState::Unknown) {
+            endpoint = {TEndpointState::Suspect, Facts.Url, Facts.Kind, Facts.Image};
+            host.Suspect = true;
+        } else if (endpoint.State == TEndpointState::Suspect) {
+            endpoint.State = TEndpointState::Dead;
+            host.Suspect = false;
+            SettleDead(ended.Endpoint);
+        }
+        return TAfter::Keep;
+    case TEnding::Busy:
+        break;
+    }
+
+    // The host answered, if only to ask for a pause.
+    endpoint.State = TEndpointState::Answered;
+    host.Answered = true;
+    if (host.Refusing)
+        return TAfter::Keep;
+    if (Facts.Rechecked >= FRules.BusyRechecks) {
+        // It turned one link away through every pause: it refuses, whatever the pace. Its links
+        // get one answer each from now on, so that the run ends in its time.
+        host.Refusing = true;
+        host.Interval = {};
+        host.PausedUntil = {};
+        return TAfter::Keep;
+    }
+    const auto pause = std::clamp(Facts.Pause, std::chrono::milliseconds(0), FRules.MaxBusyWait);
+    host.PausedUntil = std::max(host.PausedUntil, Now + pause);
+    using std::chrono::milliseconds;
+    if (host.Interval.count() == 0 || ended.Started < host.PacedSince) {
+        // The pace it took: as many starts a second as it answered in the second before. Checks
+        // that ran into the same wall before the pace was set leave it as it is.
+        const auto since = Now - kPaceWindow;
+        const auto answered = std::count_if(host.AnsweredStarts.begin(), host.AnsweredStarts.end(),
+                                            [&](TTime Start) { return Start >= since; });
+        const milliseconds seen =
+            milliseconds(kPaceWindow) * kPaceMarginPercent / 100 / std::max<long>(1, answered);
+        if (host.Interval.count() == 0)
+            host.PacedSince = Now;
+        host.Interval = std::max(host.Interval, std::min(seen, FRules.MaxBusyWait));
+    } else {
+        // Asked for a pause once more at that pace: slower again.
+        host.Interval = std::min(host.Interval * 2, FRules.MaxBusyWait);
+        host.PacedSince = Now;
+    }
+    return TAfter::CheckAgain;
+}
+
+void THostQueue::TakeOut(THostState& State, std::size_t Index) {
+    State.Queue.erase(State.Queue.begin() + static_cast<std::ptrdiff_t>(Index));
+    --FWaitingCount;
+}
+
+void THostQueue::SettleDead(const std::string& Endpoint) {
+    const TEndpoint& dead = FEndpoints[Endpoint];
+    for (auto& [host, state] : FHosts)
+        for (std::size_t i = state.Queue.size(); i-- > 0;)
+            if (state.Queue[i].Endpoint == Endpoint) {
+                FSettled.push_back({state.Queue[i].Ticket, dead.FirstUrl, dead.Kind, dead.Image});
+                TakeOut(state, i);
+            }
+    std::sort(FSettled.begin(), FSettled.end(),
+              [](const TSettled& A, const TSettled& B) { return A.Ticket < B.Ticket; });
+}
+
+std::vector<THostQueue::TSettled> THostQueue::TakeSettled() {
+    return std::exchange(FSettled, {});
+}
+
+std::vector<std::uint64_t> THostQueue::DropAll() {
+    std::vector<std::uint64_t> dropped;
+    for (auto& [host, state] : FHosts) {
+        for (const TWaiting& waiting : state.Queue)
+            dropped.push_back(waiting.Ticket);
+        state.Queue.clear();
+    }
+    FWaitingCount = 0;
+    std::sort(dropped.begin(), dropped.end());
+    return dropped;
+}
+
+std::vector<std::uint64_t> THostQueue::DropAllButFirst() {
+    THostState* firstHost = nullptr;
+    for (auto& [host, state] : FHosts)
+        if (!state.Queue.empty()) {
+            const TWaiting& head = state.Queue.front();
+            const TWaiting* first = firstHost ? &firstHost->Queue.front() : nullptr;
+            if (!first || head.Rank > first->Rank ||
+                (head.Rank == first->Rank && head.Ticket < first->Ticket))
+                firstHost = &state;
+        }
+    if (!firstHost)
+        return {};
+    TWaiting kept = firstHost->Queue.front();
+    std::vector<std::uint64_t> dropped = DropAll();
+    dropped.erase(std::find(dropped.begin(), dropped.end(), kept.Ticket));
+    firstHost->Queue.push_back(std::move(kept));
+    FWaitingCount = 1;
+    return dropped;
+}
+
+std::optional<THostQueue::TTime> THostQueue::NextWake(TTime Now) const {
+    std::optional<TTime> wake;
+    for (const auto& [host, state] : FHosts) {
+        const auto ready = ReadyAt(host, state);
+        if (ready && *ready > Now && (!wake || *ready < *wake))
+            wake = *ready;
+    }
+    return wake;
+}
+
+int THostQueue::RunningOn(const std::string& Host) const {
+    const auto host = FHosts.find(Host);
+    return host == FHosts.end() ? 0 : host->second.Running;
+}
