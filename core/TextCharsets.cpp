@@ -1,5 +1,7 @@
 #include "core/TextCharsets.h"
 
+#include "core/Utf8Chars.h"
+
 #include <QString>
 #include <QStringDecoder>
 #include <algorithm>
@@ -247,33 +249,11 @@ std::string HtmlAsUtf8(std::string_view Bytes, std::string_view HeaderLabel) {
 }
 
 bool IsUtf8Start(std::string_view Bytes) {
-    std::size_t at = 0;
-    while (at < Bytes.size()) {
-        const auto lead = static_cast<unsigned char>(Bytes[at]);
-        std::size_t length = 0;
-        unsigned char least = 0x80, most = 0xBF; // the range of the second byte
-        if (lead < 0x80)
-            length = 1;
-        else if (lead >= 0xC2 && lead <= 0xDF)
-            length = 2;
-        else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            least = lead == 0xE0 ? 0xA0 : 0x80;
-            most = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            least = lead == 0xF0 ? 0x90 : 0x80;
-            most = lead == 0xF4 ? 0x8F : 0xBF;
-        } else
-            return false;
-        for (std::size_t i = 1; i < length; ++i) {
-            if (at + i == Bytes.size())
-                return true; // cut short at the very end
-            const auto next = static_cast<unsigned char>(Bytes[at + i]);
-            if (next < (i == 1 ? least : 0x80) || next > (i == 1 ? most : 0xBF))
-                return false;
-        }
-        at += length;
+    while (!Bytes.empty()) {
+        const std::size_t length = Utf8CharLength(Bytes);
+        if (length == 0)
+            return IsUtf8CharCut(Bytes); // a character cut short at the very end is no fault
+        Bytes.remove_prefix(length);
     }
     return true;
 }

@@ -7,13 +7,11 @@
 // U+FFFD of the text itself is written in the same way, each of its three bytes
 // (\uFFFDEF\uFFFDBF\uFFFDBD), so a reader can always tell the original bytes back.
 
+#include "core/Utf8Chars.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
-
-// The length of the well-formed UTF-8 character at the start of Text (no overlong form, no
-// UTF-16 surrogate, nothing past U+10FFFF), or 0 when none starts there.
-std::size_t Utf8CharLength(std::string_view Text);
 
 // Text as valid UTF-8, with the escape above for whatever is not.
 std::string Utf8Escaped(std::string_view Text);

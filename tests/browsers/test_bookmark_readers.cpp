@@ -435,20 +435,6 @@ protected:
     std::string PrivateFolder() const {
         return Temporary + "/mosswick-" + std::to_string(::geteuid());
     }
-    // The read's message, the time it took besides.
-    std::string TimedReadError(const TReadLimits& Limits, std::chrono::milliseconds& Took,
-                               const TBookmarkProgress& Progress = {}) {
-        const auto start = std::chrono::steady_clock::now();
-        std::string message;
-        try {
-            ReadBookmarkSource(Places, Progress, Limits);
-        } catch (const EBookmarkError& error) {
-            message = error.what();
-        }
-        Took = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now() - start);
-        return message;
-    }
 
     TempFolder Disk;
     std::string Places = Disk.pathOf("places.sqlite");
@@ -565,9 +551,8 @@ TEST_F(FirefoxPlaces, HostileSchemasAreRefusedBeforeAnyQueryRuns) {
     for (const auto& sample : cases) {
         std::filesystem::remove(Places);
         ASSERT_TRUE(MakePlaces(Places) && RunSql(Places, sample.Sql)) << sample.Name;
-        std::chrono::milliseconds took{};
-        EXPECT_EQ(TimedReadError({}, took), sample.Message) << sample.Name;
-        EXPECT_LT(took, std::chrono::seconds(5)) << sample.Name;
+        // Refused by its schema, not stopped by the time limit, which words its message apart.
+        EXPECT_EQ(ReadError(Places), sample.Message) << sample.Name;
         if (sample.Message.empty()) {
             EXPECT_EQ(Outline(ReadBookmarkSource(Places).Tree), PlacesOutline) << sample.Name;
         }
@@ -584,8 +569,7 @@ TEST_F(FirefoxPlaces, QueriesStopOnCancelAndWhenTheirTimeIsUp) {
                                "'g' || i FROM n;"));
     TReadLimits limits;
     limits.DatabaseTime = std::chrono::milliseconds(0);
-    std::chrono::milliseconds took{};
-    EXPECT_EQ(TimedReadError(limits, took),
+    EXPECT_EQ(ReadError(Places, limits),
               "Reading this Firefox places database took longer than 0 milliseconds; it was "
               "stopped.");
 
@@ -612,8 +596,7 @@ TEST_F(FirefoxPlaces, TooLargeIsRefusedBeforeCopying) {
         Disk.createFile("places.sqlite", head);
         std::filesystem::resize_file(Places, (std::uintmax_t(256) << 20) + 1);
     }
-    std::chrono::milliseconds took{};
-    EXPECT_EQ(TimedReadError({}, took),
+    EXPECT_EQ(ReadError(Places),
               "The Firefox places database " + Places +
                   " is larger than 256 MB with its log, too large to import.");
     EXPECT_FALSE(std::filesystem::exists(PrivateFolder()));
@@ -624,7 +607,7 @@ TEST_F(FirefoxPlaces, TooLargeIsRefusedBeforeCopying) {
     Disk.createFile("places.sqlite-wal", std::string(2048, '\0'));
     TReadLimits limits;
     limits.MaxFileBytes = database + 1024; // the database alone fits, with its log it does not
-    EXPECT_EQ(TimedReadError(limits, took), "The Firefox places database " + Places +
+    EXPECT_EQ(ReadError(Places, limits), "The Firefox places database " + Places +
                                                 " is larger than " +
                                                 std::to_string(limits.MaxFileBytes >> 10) +
                                                 " KB with its log, too large to "

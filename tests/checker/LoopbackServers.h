@@ -25,6 +25,46 @@
 
 namespace mosswick::test {
 
+// What the loopback web servers below share: an httplib server on a port of its own, its
+// thread, and the lock and wake-up their handlers wait on until the server stops.
+class TLoopbackHttp {
+public:
+    TLoopbackHttp(const TLoopbackHttp&) = delete;
+    TLoopbackHttp& operator=(const TLoopbackHttp&) = delete;
+    int Port() const { return port_; }
+
+protected:
+    TLoopbackHttp() = default;
+    ~TLoopbackHttp() = default;
+    // Serves on a free port, once the routes are set.
+    void Listen() {
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        if (port_ <= 0)
+            throw std::runtime_error("cannot bind a loopback web server");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    // Wakes every waiting handler and ends the server: the first step of a server's destructor,
+    // while the state its handlers use still stands.
+    void Stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        server_.stop();
+        thread_.join();
+    }
+
+    httplib::Server server_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+
+private:
+    std::thread thread_;
+    int port_ = 0;
+};
+
 // A web server on 127.0.0.1 with a free port. Routes:
 //   /status/N[/NAME]  answers status N with a short body (NAME tells links apart, see Served)
 //   /redirect         301 to /status/200
@@ -45,7 +85,7 @@ namespace mosswick::test {
 //                     clients that do not name themselves in the usual crawler form
 //   /moveto/N         301 to a working page whose address (see LongAddress) is N bytes long
 //   anything          records the request's headers (see Seen) and its path (see Served)
-class TWebServer {
+class TWebServer : public TLoopbackHttp {
 public:
     TWebServer() {
         server_.set_keep_alive_max_count(1);
@@ -157,25 +197,13 @@ public:
             last_ = req.headers;
             return httplib::Server::HandlerResponse::Unhandled;
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        if (port_ <= 0)
-            throw std::runtime_error("cannot bind a loopback web server");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        Listen();
     }
 
-    ~TWebServer() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        server_.stop();
-        thread_.join();
-    }
+    ~TWebServer() { Stop(); }
 
-    int Port() const { return port_; }
     std::string Url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
+        return "http://127.0.0.1:" + std::to_string(Port()) + path;
     }
 
     // An address of this server, Length bytes long (at least that of /status/200?pad=), that
@@ -223,12 +251,6 @@ public:
     }
 
 private:
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool stopping_ = false;
     int holdEpoch_ = 0;
     int releasedEpoch_ = -1;
     int requests_ = 0;
@@ -401,7 +423,7 @@ private:
 //   /gone[/NAME]      404
 // A host made busy (Busy) answers 429 with a Retry-After to a request beyond AtOnce at one time
 // or beyond PerSecond begun within the last second. While Hold is on, answers wait for Release.
-class THostServer {
+class THostServer : public TLoopbackHttp {
 public:
     struct TCounts {
         int Requests = 0;
@@ -442,29 +464,17 @@ public:
             ++hosts_[HostOf(req)].Requests;
             res.status = 404;
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        if (port_ <= 0)
-            throw std::runtime_error("cannot bind a loopback web server");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        Listen();
     }
 
-    ~THostServer() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        server_.stop();
-        thread_.join();
-    }
+    ~THostServer() { Stop(); }
 
-    int Port() const { return port_; }
     std::string Url(const std::string& Host, const std::string& Path) const {
-        return "http://" + Host + ":" + std::to_string(port_) + Path;
+        return "http://" + Host + ":" + std::to_string(Port()) + Path;
     }
     // The resolver entry that sends Host to this server.
     std::string Resolve(const std::string& Host) const {
-        return Host + ":" + std::to_string(port_) + ":127.0.0.1";
+        return Host + ":" + std::to_string(Port()) + ":127.0.0.1";
     }
 
     void Busy(const std::string& Host, int AtOnce, int PerSecond, std::string RetryAfter) {
@@ -529,12 +539,6 @@ private:
         return false;
     }
 
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool stopping_ = false;
     bool holding_ = false;
     int inFlight_ = 0;
     int peak_ = 0;

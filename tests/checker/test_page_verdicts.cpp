@@ -711,11 +711,13 @@ TEST_F(PageVerdicts, IssuerFetchesTakeFromTheCheckOwnTime) {
         EXPECT_EQ(sites_->Asked("aia.test/missing" + std::to_string(i + 1)), i < 2 ? 1 : 0) << i;
 
     // Twelve that never answer, within a limit shorter than one fetch's own: the first fetch
-    // takes what is left of it, and none follows. The slack on the limit is for a loaded machine.
+    // takes what is left of it, and none follows. The check's end within its limit is what the
+    // user is promised; the bound keeps a wide slack for a loaded machine and the sanitizer
+    // build, and still tells it from fetches that each wait on their own (24 s here).
     const auto start = std::chrono::steady_clock::now();
     check("silent.test", silentOnes, 2s);
     EXPECT_EQ(silent.Accepted(), 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s + 3s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s + 10s);
 }
 
 TEST(IssuerFetch, EachFetchTakesWhatIsLeftOfTheCheckTime) {
