@@ -2,7 +2,7 @@
 """Drives the real program on a virtual X display with synthetic mouse and keys, as a user
 would: the start, "chk all" against a loopback web server, a rename, a delete to the trash, a
 drag onto a folder, an address edited by keyboard, the close. Each step is judged by the files
-on disk. Usage: drive_window.py PROGRAM [SCREENSHOT_FOLDER]; the virtual display is the first
+on disk. Usage: drive_window.py PROGRAM [SCREENSHOT_FOLDER]; the virtual display is a
 free one, or the one in MOSSWICK_TEST_DISPLAY (":120")."""
 
 import http.server

@@ -3,6 +3,7 @@ xdotool, and waiting for a condition or a window. A script sets ENV (and may set
 called before a failure ends it) and then calls these."""
 
 import os
+import random
 import shutil
 import subprocess
 import sys
@@ -91,16 +92,45 @@ def settle(wid, window_class):
 
 def start_display(size, fixed=None):
     """Xvfb on the display fixed (":150"), else on the one kept in MOSSWICK_TEST_DISPLAY, else on
-    the first free one; returns it and its name once it takes clients."""
+    one picked at random far from the low numbers that desktops and remote sessions hold; returns
+    it and its name once a client has been seen to connect. A server can report a display and
+    still take no one (its socket another's, or gone with a server that stopped at once), so
+    without a fixed number a few are tried in turn."""
     global XVFB
     reserved = fixed or os.environ.get("MOSSWICK_TEST_DISPLAY")
+    tried = []
+    for _ in range(1 if reserved else 5):
+        xvfb, display = launch_xvfb(size, reserved or ":%d" % random.randrange(200, 900))
+        if display != ":" and takes_clients(xvfb, display):
+            XVFB = xvfb
+            return xvfb, display
+        tried.append("%s (server %s)" % (display, "running" if xvfb.poll() is None
+                                         else "ended with %s" % xvfb.returncode))
+        xvfb.kill()
+        xvfb.wait()
+    fail("no X display would take a client: " + ", ".join(tried))
+
+
+def launch_xvfb(size, display):
+    """Xvfb on display, and the name it reports (":" when it stopped before taking one)."""
     read_end, write_end = os.pipe()
-    xvfb = XVFB = subprocess.Popen(["Xvfb", *([reserved] if reserved else []), "-displayfd",
+    xvfb = subprocess.Popen(["Xvfb", display, "-displayfd",
                              str(write_end), "-screen", "0", size, "-nolisten", "tcp"],
                             pass_fds=[write_end], stderr=subprocess.DEVNULL)
     os.close(write_end)
     with os.fdopen(read_end) as numbers:
         return xvfb, ":" + numbers.readline().strip()
+
+
+def takes_clients(xvfb, display):
+    end = time.monotonic() + 10
+    while time.monotonic() < end and xvfb.poll() is None:
+        probe = subprocess.run(["xdotool", "getdisplaygeometry"], env={"DISPLAY": display},
+                               capture_output=True, timeout=LIMIT)
+        if probe.returncode == 0:
+            return True
+        time.sleep(0.2)
+    return False
 
 
 def private_env(root, display):
