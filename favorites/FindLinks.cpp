@@ -15,9 +15,9 @@
 
 namespace {
 
-// Below this many addresses to read, one thread reads them all; above it, each thread takes at
+// Below this many links to decide, one thread decides them all; above it, each thread takes at
 // least this many, and no more threads than this are started.
-constexpr std::size_t kAddressesPerThread = 2000;
+constexpr std::size_t kLinksPerThread = 2000;
 constexpr unsigned kMaxReadingThreads = 8;
 
 bool IsBlank(char C) {
@@ -44,34 +44,34 @@ void ListUnlistedFolders(TFavoritesStore& Store) {
         }
 }
 
-// The shortcut file of Link on disk, as ReadURL finds it.
-std::string ShortcutDiskPath(const TFavoritesStore& Store, const TMSTreeNode* Link) {
-    return DiskPath(Store.FavoritesPath() + NodePath(Link, Link->Text(), Store.RootNode()));
-}
-
-// Reads addresses as ReadURL does, the folder of the last file kept open: the links of a folder
-// come one after another, and a name opened within its open folder costs the system far less
-// than a full path walked anew from the root.
+// Reads the addresses of links as ReadURL does, the folder of the last one kept open: the links
+// of a folder come one after another, and a name opened within its open folder costs the system
+// far less than a full path walked anew from the root.
 class TAddressReader {
 public:
-    TAddressReader() = default;
+    explicit TAddressReader(const TFavoritesStore& Store) : FStore(Store) {}
     ~TAddressReader() { CloseFolder(); }
     TAddressReader(const TAddressReader&) = delete;
     TAddressReader& operator=(const TAddressReader&) = delete;
 
-    // The address of the shortcut file at Path, a disk path.
-    std::string Read(const std::string& Path) {
-        const std::size_t slash = Path.rfind('/');
-        if (slash == std::string::npos || slash == 0)
-            return ReadShortcutAddress(Path).Address;
-        if (FFolder.size() != slash || Path.compare(0, slash, FFolder) != 0) {
+    std::string Read(const TMSTreeNode* Link) {
+        if (Link->Parent() != FFolderNode || !FFolderNode) {
             CloseFolder();
-            FFolder.assign(Path, 0, slash);
-            FHandle = ::open(FFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            FFolderNode = Link->Parent();
+            const std::string path =
+                DiskPath(FStore.FavoritesPath() + NodePath(Link, Link->Text(), FStore.RootNode()));
+            const std::size_t slash = path.rfind('/');
+            if (slash == std::string::npos || slash == 0) {
+                FFolderNode = nullptr; // no folder to keep: the whole path each time
+                return ReadShortcutAddress(path).Address;
+            }
+            FHandle = ::open(path.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         }
         if (FHandle < 0)
             return {};
-        const std::optional<TShortcutFile> file = ReadShortcutAt(FHandle, Path.substr(slash + 1));
+        // The name as the path gives it, a backslash in it a step into a folder as there.
+        const std::optional<TShortcutFile> file =
+            ReadShortcutAt(FHandle, DiskPath(ShortcutFileName(Link->Text())));
         return file ? file->Address.Address : std::string();
     }
 
@@ -82,38 +82,32 @@ private:
         FHandle = -1;
     }
 
-    std::string FFolder;
+    const TFavoritesStore& FStore;
+    const TMSTreeNode* FFolderNode = nullptr;
     int FHandle = -1;
 };
 
-// The addresses of the shortcut files at Paths (disk paths), in their order. Reading a file costs
-// the system several microseconds however small it is, so a large number is read by a few
-// threads at once, each over a run of neighbouring files; none outlives the call.
-std::vector<std::string> ReadAddresses(const std::vector<std::string>& Paths) {
-    std::vector<std::string> addresses(Paths.size());
-    const auto readRun = [&Paths, &addresses](std::size_t Begin, std::size_t End) {
-        TAddressReader reader;
-        for (std::size_t i = Begin; i < End; ++i)
-            addresses[i] = reader.Read(Paths[i]);
-    };
+// Runs Work(Begin, End) over runs of [0, Count) that together cover it. Reading a shortcut file
+// costs the system several microseconds however small it is, so a large number is shared among a
+// few threads, each over a run of neighbouring links; none outlives the call.
+template <typename TWork> void ShareAmongThreads(std::size_t Count, const TWork& Work) {
     const std::size_t wanted = std::clamp<std::size_t>(
-        Paths.size() / kAddressesPerThread, 1,
+        Count / kLinksPerThread, 1,
         std::min(kMaxReadingThreads, std::max(1u, std::thread::hardware_concurrency())));
-    const std::size_t run = (Paths.size() + wanted - 1) / wanted;
+    const std::size_t run = (Count + wanted - 1) / wanted;
     std::vector<std::jthread> helpers;
     std::size_t begin = run; // the first run is this thread's own
-    for (; begin < Paths.size(); begin += run) {
+    for (; begin < Count; begin += run) {
         try {
-            helpers.emplace_back(readRun, begin, std::min(Paths.size(), begin + run));
+            helpers.emplace_back(Work, begin, std::min(Count, begin + run));
         } catch (const std::system_error&) {
-            break; // no thread to be had: this one reads the rest
+            break; // no thread to be had: this one does the rest
         }
     }
-    readRun(0, std::min(Paths.size(), run));
-    if (begin < Paths.size())
-        readRun(begin, Paths.size());
+    Work(0, std::min(Count, run));
+    if (begin < Count)
+        Work(begin, Count);
     helpers.clear(); // each joined
-    return addresses;
 }
 
 } // namespace
@@ -161,24 +155,22 @@ std::vector<TMSTreeNode*> FindLinks(TFavoritesStore& Store, std::string_view Typ
     if (words.Empty() || !Store.RootNode())
         return {};
     ListUnlistedFolders(Store);
-    // The names first; the links they do not settle wait for their addresses, in their place.
     std::vector<TMSTreeNode*> links;
-    std::vector<char> byName;
-    std::vector<std::string> paths;
-    for (TMSTreeNode* node = Store.Items().GetFirstNode(); node; node = node->GetNext()) {
-        if (!IsLink(node))
-            continue;
-        const bool held = words.HeldByName(node->Text());
-        links.push_back(node);
-        byName.push_back(held);
-        if (!held)
-            paths.push_back(ShortcutDiskPath(Store, node));
-    }
-    const std::vector<std::string> addresses = ReadAddresses(paths);
+    for (TMSTreeNode* node = Store.Items().GetFirstNode(); node; node = node->GetNext())
+        if (IsLink(node))
+            links.push_back(node);
+    // Only the links whose names do not settle it have their addresses read.
+    std::vector<char> holds(links.size());
+    ShareAmongThreads(links.size(), [&](std::size_t Begin, std::size_t End) {
+        TAddressReader reader(Store);
+        for (std::size_t i = Begin; i < End; ++i) {
+            const std::string& name = links[i]->Text();
+            holds[i] = words.HeldByName(name) || words.HeldBy(name, reader.Read(links[i]));
+        }
+    });
     std::vector<TMSTreeNode*> found;
-    std::size_t next = 0;
     for (std::size_t i = 0; i < links.size(); ++i)
-        if (byName[i] || words.HeldBy(links[i]->Text(), addresses[next++]))
+        if (holds[i])
             found.push_back(links[i]);
     return found;
 }
@@ -194,11 +186,10 @@ TMSTreeNode* FindNextLink(TFavoritesStore& Store, std::string_view Typed,
     if (!start)
         start = first;
     TMSTreeNode* node = start;
-    TAddressReader reader;
+    TAddressReader reader(Store);
     do {
         if (IsLink(node) &&
-            (words.HeldByName(node->Text()) ||
-             words.HeldBy(node->Text(), reader.Read(ShortcutDiskPath(Store, node)))))
+            (words.HeldByName(node->Text()) || words.HeldBy(node->Text(), reader.Read(node))))
             return node;
         node = node->GetNext();
         if (!node)

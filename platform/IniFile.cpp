@@ -204,6 +204,13 @@ std::optional<std::string> ReadProfileFileAt(int FolderHandle, const std::string
                 break;
             }
             bytes.append(chunk, static_cast<std::size_t>(n));
+            // Read to the size it had when it was opened, the file is whole: asking on to hear
+            // of its end would cost one more call into the system per file, which a search
+            // reading 100,000 shortcut files feels.
+            if (bytes.size() == static_cast<std::size_t>(info.st_size)) {
+                result = std::move(bytes);
+                break;
+            }
         }
     }
     ::close(handle);
