@@ -81,9 +81,10 @@ const char* const PlacesOutline =
 // places-firefox-esr.sqlite is Firefox's own: Firefox ESR 153.9.0esr (Debian) imported
 // places-firefox-esr.html on the first run of a new profile whose user.js set
 // browser.places.importBookmarksHTML to true and browser.bookmarks.file to that file, started as
-// `firefox-esr --headless --no-remote --profile DIR`. Its log was then checkpointed and the
-// database copied with `VACUUM INTO` and made small with `PRAGMA page_size = 1024; VACUUM`; rows,
-// schema (version 86) and its WAL journal mode are as Firefox wrote them. Read as the file meant
+// `firefox-esr --headless --no-remote --profile DIR`, ended after two minutes. Its log was then
+// checkpointed (`PRAGMA wal_checkpoint(TRUNCATE)`), the database copied with `VACUUM INTO`, made
+// small with `PRAGMA page_size = 1024; VACUUM` and put back into `PRAGMA journal_mode = WAL`, as
+// Firefox keeps it; rows and schema (version 86) are as Firefox wrote them. Read as the file meant
 // it: the toolbar and unfiled folders became their roots (dated by the profile's making), the
 // separators and descriptions are gone, the query stays for the importer to pass over.
 const char* const FirefoxEsrOutline =
