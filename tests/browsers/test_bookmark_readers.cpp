@@ -78,6 +78,36 @@ const char* const PlacesOutline =
     "+ Bookmarks Toolbar @1700000100\n"
     "  - Example <https://www.example.com/> @1700000120\n";
 
+// places-firefox-esr.sqlite is Firefox's own: Firefox ESR 153.9.0esr (Debian) imported
+// places-firefox-esr.html on the first run of a new profile whose user.js set
+// browser.places.importBookmarksHTML to true and browser.bookmarks.file to that file, started as
+// `firefox-esr --headless --no-remote --profile DIR`, ended after two minutes. Its log was then
+// checkpointed (`PRAGMA wal_checkpoint(TRUNCATE)`), the database copied with `VACUUM INTO`, made
+// small with `PRAGMA page_size = 1024; VACUUM` and put back into `PRAGMA journal_mode = WAL`, as
+// Firefox keeps it; rows and schema (version 86) are as Firefox wrote them. Read as the file meant
+// it: the toolbar and unfiled folders became their roots (dated by the profile's making), the
+// separators and descriptions are gone, the query stays for the importer to pass over.
+const char* const FirefoxEsrOutline =
+    "+ Bookmarks Menu @1797586517\n"
+    "  + Reading @1700000000\n"
+    "    - Article & <comments> <https://news.example.org/article?id=7&page=2> "
+    "@1700000010 #news,later\n"
+    "    - Most Visited <place:sort=8&maxResults=10> @1700000030\n"
+    "    - Café „Zur Post“ <https://www.example.org/caf%C3%A9> @1700000040\n"
+    "    + Ελληνικά / 日本語 @1700000050\n"
+    "      - Αθήνα <https://el.example.org/%CE%B1> @1700000051\n"
+    "      + Tief: drinnen? @1700000052\n"
+    "        - 東京 🗼 <https://jp.example.org/?q=%E6%9D%B1%E4%BA%AC> @1700000053\n"
+    "    - zebra (lower case, last) <https://zebra.example.net/> @1700000070\n"
+    "  - Menu top link <https://www.example.com/menu-top> @1700000080\n"
+    "+ Bookmarks Toolbar @1797586517\n"
+    "  - Show title <javascript:(function(){alert(document.title)})()> @1700000110\n"
+    "  - Example <https://www.example.com/> @1700000120\n"
+    "  + Work @1700000130\n"
+    "    - Wiki — start page <https://intranet.example.com/wiki?a=1&b=2> @1700000131\n"
+    "+ Other Bookmarks @1797586517\n"
+    "  - Other one <https://other.example.net/> @1700000310\n";
+
 } // namespace
 
 struct TFixtureCase {
@@ -145,7 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "@1700000005\n"
                      "+ Other bookmarks @1700000000\n"
                      "  - Other one <https://other.example.net/> @1700000006\n"},
-        TFixtureCase{"places.sql", TBookmarkFormat::Firefox, PlacesOutline}));
+        TFixtureCase{"places.sql", TBookmarkFormat::Firefox, PlacesOutline},
+        TFixtureCase{"places-firefox-esr.sqlite", TBookmarkFormat::Firefox, FirefoxEsrOutline}));
 
 // The loose forms real files have: what a browser makes of them, the reader makes of them too.
 TEST(NetscapeFile, LooseMarkup) {
