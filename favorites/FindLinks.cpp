@@ -8,7 +8,6 @@
 #include <QString>
 #include <algorithm>
 #include <fcntl.h>
-#include <optional>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -70,9 +69,7 @@ public:
         if (FHandle < 0)
             return {};
         // The name as the path gives it, a backslash in it a step into a folder as there.
-        const std::optional<TShortcutFile> file =
-            ReadShortcutAt(FHandle, DiskPath(ShortcutFileName(Link->Text())));
-        return file ? file->Address.Address : std::string();
+        return ReadShortcutAddressAt(FHandle, DiskPath(ShortcutFileName(Link->Text()))).Address;
     }
 
 private:

@@ -102,6 +102,11 @@ std::optional<TShortcutFile> ReadShortcutAt(int FolderHandle, const std::string&
     return TShortcutFile{ShortcutAddressIn(*contents), static_cast<std::int64_t>(info.st_mtime)};
 }
 
+TShortcutAddress ReadShortcutAddressAt(int FolderHandle, const std::string& Name) {
+    const std::optional<std::string> contents = ReadSmallFileAt(FolderHandle, Name);
+    return contents ? ShortcutAddressIn(*contents) : TShortcutAddress{};
+}
+
 bool HoldsControlCharacter(std::string_view Address) {
     return std::any_of(Address.begin(), Address.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);

@@ -70,6 +70,10 @@ struct TShortcutFile {
 // read there.
 std::optional<TShortcutFile> ReadShortcutAt(int FolderHandle, const std::string& Name);
 
+// Only the address of the shortcut file Name in the open folder FolderHandle, read with one call
+// into the system fewer (see ReadSmallFileAt), for a search over many; empty when none is read.
+TShortcutAddress ReadShortcutAddressAt(int FolderHandle, const std::string& Name);
+
 // The longest address a shortcut file gives back whole through ReadURL.
 inline constexpr std::size_t kMaxShortcutAddress = TIniFile::ReadBufferSize - 1;
 

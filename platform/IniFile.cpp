@@ -14,6 +14,31 @@ namespace {
 
 constexpr std::size_t MaxFileSize = 64u << 20;
 
+// A pipe or a device opened by mistake answers at once instead of holding the reader up.
+int OpenWithoutWaiting(int FolderHandle, const std::string& FileName) {
+    return ::openat(FolderHandle, FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+}
+
+// The open file Handle read to its end; nothing when a read fails or it holds more than
+// MaxFileSize. A read that comes back shorter than asked ends it: a regular file's read comes
+// back short only at its end, and asking on only to hear of the end would cost one more call
+// into the system per file, which a search reading 100,000 shortcut files feels. Anything else
+// (a pipe, a device) ends at its first short answer.
+std::optional<std::string> ReadToEnd(int Handle) {
+    std::string bytes;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(Handle, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > MaxFileSize)
+            return std::nullopt;
+        bytes.append(chunk, static_cast<std::size_t>(n));
+        if (static_cast<std::size_t>(n) < sizeof chunk)
+            return bytes;
+    }
+}
+
 bool IsBlank(char C) {
     return C == ' ' || C == '\t';
 }
@@ -185,37 +210,25 @@ std::optional<std::string> IniWriteValue(std::string_view Contents, std::string_
 
 std::optional<std::string> ReadProfileFileAt(int FolderHandle, const std::string& FileName,
                                              struct stat* Info) {
-    const int handle = ::openat(FolderHandle, FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int handle = OpenWithoutWaiting(FolderHandle, FileName);
     if (handle < 0)
         return std::nullopt;
     std::optional<std::string> result;
     struct stat info {};
-    if (::fstat(handle, &info) == 0 && S_ISREG(info.st_mode)) {
-        std::string bytes;
-        char chunk[65536];
-        for (;;) {
-            const ssize_t n = ::read(handle, chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > MaxFileSize)
-                break;
-            if (n == 0) {
-                result = std::move(bytes);
-                break;
-            }
-            bytes.append(chunk, static_cast<std::size_t>(n));
-            // Read to the size it had when it was opened, the file is whole: asking on to hear
-            // of its end would cost one more call into the system per file, which a search
-            // reading 100,000 shortcut files feels.
-            if (bytes.size() == static_cast<std::size_t>(info.st_size)) {
-                result = std::move(bytes);
-                break;
-            }
-        }
-    }
+    if (::fstat(handle, &info) == 0 && S_ISREG(info.st_mode))
+        result = ReadToEnd(handle);
     ::close(handle);
     if (result && Info)
         *Info = info;
+    return result;
+}
+
+std::optional<std::string> ReadSmallFileAt(int FolderHandle, const std::string& FileName) {
+    const int handle = OpenWithoutWaiting(FolderHandle, FileName);
+    if (handle < 0)
+        return std::nullopt;
+    std::optional<std::string> result = ReadToEnd(handle);
+    ::close(handle);
     return result;
 }
 

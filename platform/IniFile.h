@@ -43,6 +43,11 @@ std::string GetPrivateProfileString(std::string_view Section, std::string_view K
 std::optional<std::string> ReadProfileFileAt(int FolderHandle, const std::string& FileName,
                                              struct stat* Info);
 
+// The same for the many small files a search reads, one call into the system fewer each: no
+// status is asked for, so a file that is not a regular one is read too, without waiting and
+// within the same size.
+std::optional<std::string> ReadSmallFileAt(int FolderHandle, const std::string& FileName);
+
 // False when the file cannot be read whole or replaced. A missing file is created; a folder or
 // a dangling link at the path is refused. The file is replaced atomically, so a failure leaves
 // it as it was.

@@ -2,6 +2,7 @@
 #include "platform/IniFile.h"
 #include "tests/support/TempFolder.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -165,6 +166,42 @@ TEST(IniFile, ReadsOnlyRegularFiles) {
     EXPECT_EQ(TIniFile(dir.pathOf("pipe.url")).ReadString("InternetShortcut", "URL", "d"), "d");
     EXPECT_THROW(TIniFile(dir.pathOf("pipe.url")).WriteString("InternetShortcut", "URL", "x"),
                  EIniFileException);
+}
+
+// A file is read whole whatever its size against the reader's 64 KiB chunks, by the reader that
+// asks for its status and by the one that does not; the one that does not still waits for no
+// pipe and takes no folder, and neither takes a file beyond 64 MiB.
+TEST(IniFile, SmallFileReadersReadWholeFilesOnly) {
+    TempFolder dir;
+    const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    const auto withStatus = [folder](const std::string& Name) {
+        return ReadProfileFileAt(folder, Name, nullptr);
+    };
+    const auto withoutStatus = [folder](const std::string& Name) {
+        return ReadSmallFileAt(folder, Name);
+    };
+    for (const std::size_t size : {0u, 1u, 65535u, 65536u, 65537u, 3u * 65536u + 7u}) {
+        std::string bytes(size, 'x');
+        for (std::size_t i = 0; i < size; i += 997)
+            bytes[i] = static_cast<char>('a' + i % 26);
+        const std::string name = "f" + std::to_string(size) + ".url";
+        dir.createFile(name, bytes);
+        EXPECT_EQ(withStatus(name), bytes) << size;
+        EXPECT_EQ(withoutStatus(name), bytes) << size;
+    }
+
+    dir.createDir("folder.url");
+    ASSERT_EQ(::mkfifo(dir.pathOf("pipe.url").c_str(), 0600), 0);
+    const std::string huge = dir.createFile("huge.url", "");
+    ASSERT_EQ(::truncate(huge.c_str(), (64 << 20) + 1), 0);
+    for (const char* name : {"folder.url", "missing.url", "huge.url"}) {
+        EXPECT_FALSE(withStatus(name)) << name;
+        EXPECT_FALSE(withoutStatus(name)) << name;
+    }
+    EXPECT_FALSE(withStatus("pipe.url"));
+    EXPECT_EQ(withoutStatus("pipe.url"), "");
+    ::close(folder);
 }
 
 TEST(IniFile, WriteCreatesOrUpdatesTheFile) {
