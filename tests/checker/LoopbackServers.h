@@ -42,6 +42,16 @@ protected:
         if (port_ <= 0)
             throw std::runtime_error("cannot bind a loopback web server");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
+        // A stop that came before the thread took up listening would be missed, and the join
+        // in Stop would wait for good: the server is handed out only once it listens.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!server_.is_running()) {
+            if (std::chrono::steady_clock::now() > limit) {
+                thread_.detach();
+                throw std::runtime_error("a loopback web server did not start listening");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     // Wakes every waiting handler and ends the server: the first step of a server's destructor,
     // while the state its handlers use still stands.

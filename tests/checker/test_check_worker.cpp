@@ -153,8 +153,11 @@ TEST_F(CheckWorkerTest, EachWorkerReportsItsVerdictThenItsEnd) {
 }
 
 // While the main thread applies a verdict the worker waits for it, at the lowest priority;
-// the main thread keeps its own.
+// the main thread keeps its own, whatever the tests were started with (`nice ctest`).
 TEST_F(CheckWorkerTest, WorkerWaitsAtLowestPriorityWhileItsVerdictIsApplied) {
+    const int started = ::getpriority(PRIO_PROCESS, 0);
+    if (started == 19)
+        GTEST_SKIP() << "started at the lowest priority: the worker's cannot be told apart";
     TRecordingSink sink;
     TCheckRelay relay(sink);
     int waiting = -1;
@@ -167,7 +170,7 @@ TEST_F(CheckWorkerTest, WorkerWaitsAtLowestPriorityWhileItsVerdictIsApplied) {
     ASSERT_TRUE(PumpUntil([&] { return sink.Dones.size() == 1; }));
 
     EXPECT_EQ(waiting, 1);
-    EXPECT_EQ(nice[static_cast<int>(::getpid())], 0) << "the main thread was lowered";
+    EXPECT_EQ(nice[static_cast<int>(::getpid())], started) << "the main thread was lowered";
     EXPECT_EQ(std::count_if(nice.begin(), nice.end(), [](auto& v) { return v.second == 19; }), 1)
         << "the worker's thread is not at the lowest priority";
 }
