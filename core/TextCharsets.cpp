@@ -1,7 +1,7 @@
 #include "core/TextCharsets.h"
 
-#include "core/Utf8Chars.h"
 #include "platform/AsciiText.h"
+#include "platform/Utf8Chars.h"
 
 #include <QString>
 #include <QStringDecoder>
