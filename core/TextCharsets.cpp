@@ -1,6 +1,7 @@
 #include "core/TextCharsets.h"
 
-#include "core/Utf8Chars.h"
+#include "platform/AsciiText.h"
+#include "platform/Utf8Chars.h"
 
 #include <QString>
 #include <QStringDecoder>
@@ -8,10 +9,6 @@
 #include <array>
 
 namespace {
-
-char AsciiLower(char C) {
-    return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C;
-}
 
 bool IsBlank(char C) {
     return C == ' ' || C == '\t' || C == '\n' || C == '\r' || C == '\f';
@@ -25,13 +22,10 @@ std::string_view Trimmed(std::string_view Text) {
     return Text;
 }
 
-// Where Needle (lower case) first occurs in Text at or after From, ASCII case ignored.
+// Where Needle first occurs in Text at or after From, ASCII case ignored.
 std::size_t FindFolded(std::string_view Text, std::string_view Needle, std::size_t From = 0) {
-    if (Needle.size() > Text.size())
-        return std::string_view::npos;
     for (std::size_t at = From; at + Needle.size() <= Text.size(); ++at) {
-        if (std::equal(Needle.begin(), Needle.end(), Text.begin() + static_cast<long>(at),
-                       [](char N, char T) { return N == AsciiLower(T); }))
+        if (StartsWithAsciiText(Text.substr(at), Needle))
             return at;
     }
     return std::string_view::npos;
@@ -140,8 +134,7 @@ std::string CharsetOfLabel(std::string_view Label) {
         Label = Trimmed(Label.substr(1, Label.size() - 2));
     if (Label.empty() || Label.size() > 32)
         return {};
-    std::string folded(Label);
-    std::transform(folded.begin(), folded.end(), folded.begin(), AsciiLower);
+    const std::string folded = AsciiLowered(Label);
     for (const TLabel& known : kLabels) {
         if (known.Label == folded)
             return std::string(known.Charset);

@@ -7,7 +7,7 @@
 // U+FFFD of the text itself is written in the same way, each of its three bytes
 // (\uFFFDEF\uFFFDBF\uFFFDBD), so a reader can always tell the original bytes back.
 
-#include "core/Utf8Chars.h"
+#include "platform/Utf8Chars.h"
 
 #include <cstddef>
 #include <string>

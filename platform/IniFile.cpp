@@ -20,11 +20,14 @@ int OpenWithoutWaiting(int FolderHandle, const std::string& FileName) {
 }
 
 // The open file Handle read to its end; nothing when a read fails or it holds more than
-// MaxFileSize. A read that comes back shorter than asked ends it: a regular file's read comes
-// back short only at its end, and asking on only to hear of the end would cost one more call
-// into the system per file, which a search reading 100,000 shortcut files feels. Anything else
-// (a pipe, a device) ends at its first short answer.
-std::optional<std::string> ReadToEnd(int Handle) {
+// MaxFileSize. A read that comes back shorter than asked ends it once at least KnownSize bytes
+// (the size the file's status gave, when it was asked for) are in: a regular file's read comes
+// back short only at its end on a local disk, and asking on only to hear of the end would cost
+// one more call into the system per file, which a search reading 100,000 shortcut files feels.
+// A network or user-space file system may answer short in the middle, though, and a file read to
+// be written back must not lose its tail, so the known size is read whole. Anything else (a pipe,
+// a device) ends at its first short answer.
+std::optional<std::string> ReadToEnd(int Handle, std::size_t KnownSize = 0) {
     std::string bytes;
     char chunk[65536];
     for (;;) {
@@ -34,7 +37,7 @@ std::optional<std::string> ReadToEnd(int Handle) {
         if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > MaxFileSize)
             return std::nullopt;
         bytes.append(chunk, static_cast<std::size_t>(n));
-        if (static_cast<std::size_t>(n) < sizeof chunk)
+        if (n == 0 || (static_cast<std::size_t>(n) < sizeof chunk && bytes.size() >= KnownSize))
             return bytes;
     }
 }
@@ -216,7 +219,7 @@ std::optional<std::string> ReadProfileFileAt(int FolderHandle, const std::string
     std::optional<std::string> result;
     struct stat info {};
     if (::fstat(handle, &info) == 0 && S_ISREG(info.st_mode))
-        result = ReadToEnd(handle);
+        result = ReadToEnd(handle, static_cast<std::size_t>(info.st_size));
     ::close(handle);
     if (result && Info)
         *Info = info;

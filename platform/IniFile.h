@@ -45,7 +45,9 @@ std::optional<std::string> ReadProfileFileAt(int FolderHandle, const std::string
 
 // The same for the many small files a search reads, one call into the system fewer each: no
 // status is asked for, so a file that is not a regular one is read too, without waiting and
-// within the same size.
+// within the same size; and with no size known, the first short read ends the file, which a
+// network file system may answer in the middle. For reading only, never for a file to be written
+// back.
 std::optional<std::string> ReadSmallFileAt(int FolderHandle, const std::string& FileName);
 
 // False when the file cannot be read whole or replaced. A missing file is created; a folder or

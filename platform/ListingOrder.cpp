@@ -1,45 +1,26 @@
 #include "platform/ListingOrder.h"
 
+#include "platform/Utf8Chars.h"
+
 #include <QChar>
 
 namespace {
 
 constexpr char32_t Replacement = 0xFFFD;
 
-bool IsContinuation(unsigned char Byte) {
-    return (Byte & 0xC0) == 0x80;
-}
-
-// The character that begins at Text[At], and how many bytes it takes; a byte that begins no
-// well-formed character (overlong, a surrogate, beyond U+10FFFF, cut short) is U+FFFD alone.
-char32_t NextCharacter(std::string_view Text, std::size_t At, std::size_t& Length) {
-    const auto lead = static_cast<unsigned char>(Text[At]);
-    Length = 1;
-    std::size_t need = 0;
-    char32_t value = 0;
-    char32_t least = 0;
-    if (lead < 0x80)
-        return lead;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        need = 1, value = lead & 0x1F, least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        need = 2, value = lead & 0x0F, least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        need = 3, value = lead & 0x07, least = 0x10000;
-    } else {
+// The character that begins Text, and how many bytes it takes; a byte that begins no well-formed
+// character (overlong, a surrogate, beyond U+10FFFF, cut short) is U+FFFD alone.
+char32_t NextCharacter(std::string_view Text, std::size_t& Length) {
+    Length = Utf8CharLength(Text);
+    if (Length == 0) {
+        Length = 1;
         return Replacement;
     }
-    if (Text.size() - At <= need)
-        return Replacement;
-    for (std::size_t i = 1; i <= need; ++i) {
-        const auto byte = static_cast<unsigned char>(Text[At + i]);
-        if (!IsContinuation(byte))
-            return Replacement;
-        value = (value << 6) | (byte & 0x3F);
-    }
-    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return Replacement;
-    Length = need + 1;
+    // The lead byte's own bits, by the character's length; each later byte gives six.
+    static constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    char32_t value = static_cast<unsigned char>(Text[0]) & kLeadBits[Length];
+    for (std::size_t i = 1; i < Length; ++i)
+        value = (value << 6) | (static_cast<unsigned char>(Text[i]) & 0x3F);
     return value;
 }
 
@@ -56,7 +37,7 @@ std::u32string ListingKey(std::string_view Name) {
             continue;
         }
         std::size_t length = 1;
-        const char32_t character = NextCharacter(Name, at, length);
+        const char32_t character = NextCharacter(Name.substr(at), length);
         key.push_back(QChar::toUpper(character));
         at += length;
     }

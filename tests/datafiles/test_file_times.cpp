@@ -6,10 +6,9 @@
 #include "datafiles/HistoryFile.h"
 #include "datafiles/ReasonsFile.h"
 #include "platform/Errors.h"
+#include "tests/support/UtcClock.h"
 
 #include <charconv>
-#include <cstdlib>
-#include <ctime>
 #include <gtest/gtest.h>
 #include <limits>
 #include <optional>
@@ -43,17 +42,7 @@ std::optional<std::int64_t> Number(const std::string& Field) {
     return value;
 }
 
-class FileTimes : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ::setenv("TZ", "UTC", 1);
-        ::tzset();
-    }
-    void TearDown() override {
-        ::unsetenv("TZ");
-        ::tzset();
-    }
-};
+using FileTimes = mosswick::test::UtcClock;
 
 TEST_F(FileTimes, TheLoadersTakeOnlyTimesFrom1970ToTheYear9999) {
     const std::string history = std::string(HistoryFileHeader) + "\n";

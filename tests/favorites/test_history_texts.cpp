@@ -6,9 +6,8 @@
 #include "favorites/FavoritesStore.h"
 #include "favorites/VerdictTexts.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/UtcClock.h"
 
-#include <cstdlib>
-#include <ctime>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -19,17 +18,7 @@ using mosswick::test::TempFolder;
 constexpr std::int64_t Nov3 = 1762128000 + 12 * 3600; // noon, 3 Nov 2025 UTC
 constexpr std::int64_t Day = 24 * 3600;
 
-class HistoryTexts : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ::setenv("TZ", "UTC", 1);
-        ::tzset();
-    }
-    void TearDown() override {
-        ::unsetenv("TZ");
-        ::tzset();
-    }
-};
+using HistoryTexts = mosswick::test::UtcClock;
 
 TEST_F(HistoryTexts, TheRunOfOutcomesInWords) {
     using enum TLinkOutcome;

@@ -1,4 +1,4 @@
-#include "core/Utf8Chars.h"
+#include "platform/Utf8Chars.h"
 
 namespace {
 
