@@ -15,7 +15,7 @@ namespace {
 
 std::string TooLargeMessage(std::size_t Budget) {
     return "The bookmark file is too large: reading it would take more than " +
-           std::to_string(Budget >> 20) + " MB of memory.";
+           SizeLimitText(Budget) + " of memory.";
 }
 
 TBookmarkTime TimeAttribute(const THtmlAttributes& Attributes, std::string_view Name) {

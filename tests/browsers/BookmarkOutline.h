@@ -7,8 +7,11 @@
 #include "browsers/BookmarkTree.h"
 #include "tests/support/TempFolder.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace mosswick::test {
 
@@ -40,6 +43,15 @@ inline std::string FixturePath(const std::string& Name) {
 
 inline std::string ReadFixture(const std::string& Name) {
     return readBytes(FixturePath(Name));
+}
+
+// The names of what Folder holds, sorted: what an import or a first start left there.
+inline std::vector<std::string> Names(const std::string& Folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 } // namespace mosswick::test

@@ -42,14 +42,6 @@ std::map<std::string, std::string> DiskTree(const std::string& Folder) {
     return entries;
 }
 
-std::vector<std::string> Names(const std::string& Folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(Folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Each link and folder as one line with its path of titles: the same set of lines is the same
 // tree, whatever order the folders list their content in (a folder on disk keeps none).
 std::vector<std::string> PathLines(const TBookmarkTree& Tree) {

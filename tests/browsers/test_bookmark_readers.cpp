@@ -108,6 +108,17 @@ const char* const FirefoxEsrOutline =
     "+ Other Bookmarks @1797586517\n"
     "  - Other one <https://other.example.net/> @1700000310\n";
 
+// A progress that asks Stop to stop once the read reaches its parsing.
+TBookmarkProgress CancelOnParsing(std::stop_source& Stop) {
+    TBookmarkProgress progress;
+    progress.Stop = Stop.get_token();
+    progress.Report = [&Stop](TBookmarkStage Stage, std::size_t, std::size_t) {
+        if (Stage == TBookmarkStage::Parsing)
+            Stop.request_stop();
+    };
+    return progress;
+}
+
 } // namespace
 
 struct TFixtureCase {
@@ -440,12 +451,7 @@ TEST(BookmarkSource, BadInputEndsInOneClearMessage) {
 // A large file can be cancelled while the parser works on it, not only between the steps.
 TEST(BookmarkSource, CancelledWhileParsing) {
     std::stop_source stop;
-    TBookmarkProgress progress;
-    progress.Stop = stop.get_token();
-    progress.Report = [&](TBookmarkStage Stage, std::size_t, std::size_t) {
-        if (Stage == TBookmarkStage::Parsing)
-            stop.request_stop();
-    };
+    const TBookmarkProgress progress = CancelOnParsing(stop);
     EXPECT_THROW(ReadNetscapeFile(ManyLinks(5000), progress), EBookmarkCancelled);
 }
 
@@ -606,12 +612,7 @@ TEST_F(FirefoxPlaces, QueriesStopOnCancelAndWhenTheirTimeIsUp) {
 
     // Cancel comes once the copy is made: only the queries are left to see it.
     std::stop_source stop;
-    TBookmarkProgress progress;
-    progress.Stop = stop.get_token();
-    progress.Report = [&](TBookmarkStage Stage, std::size_t, std::size_t) {
-        if (Stage == TBookmarkStage::Parsing)
-            stop.request_stop();
-    };
+    const TBookmarkProgress progress = CancelOnParsing(stop);
     EXPECT_THROW(ReadBookmarkSource(Places, progress), EBookmarkCancelled);
 
     // With the time it is given, it reads.

@@ -5,7 +5,6 @@
 #include "tests/browsers/BookmarkOutline.h"
 #include "tests/browsers/PlacesDatabase.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -15,14 +14,6 @@ using namespace mosswick::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> Names(const std::string& Folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(Folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 TEST(FavoritesFromBrowser, ANewFolderHoldsTheBookmarksAtItsTop) {
     TempFolder home;
