@@ -12,6 +12,7 @@
 // there, so that its walk over the positions (an address looked up for each) is timed; it must
 // grow linearly with N.
 
+#include "bench/NetworkBenchMain.h"
 #include "checker/CheckDispatcher.h"
 #include "core/LinkImage.h"
 #include "favorites/FavoritesStore.h"
@@ -44,13 +45,13 @@ void BM_CheckAll300(benchmark::State& State) {
     const auto host = [](int I) { return "h" + std::to_string(I % kHostNames + 1) + ".test"; };
     TProbeParams probe;
     for (int i = 0; i < kHostNames; ++i)
-        probe.Resolve.push_back(host(i) + ":" + std::to_string(server.Port()) + ":127.0.0.1");
+        probe.Resolve.push_back(mosswick::test::LoopbackEntry(host(i), server.Port()));
 
     QTemporaryDir favorites;
     for (int i = 0; i < kLinks; ++i)
         std::ofstream(favorites.filePath("L" + QString::number(i) + ".url").toStdString())
-            << "[InternetShortcut]\r\nURL=http://" << host(i) << ":" << server.Port()
-            << "/slow/100\r\n";
+            << "[InternetShortcut]\r\nURL="
+            << mosswick::test::HostUrl(host(i), server.Port(), "/slow/100") << "\r\n";
 
     for (auto _ : State) {
         TMSTreeNodes items;
@@ -130,11 +131,5 @@ BENCHMARK(BM_DispatchWalk)
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    if (!InitNetworking())
-        return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunNetworkBenchmarks(argc, argv);
 }

@@ -22,6 +22,7 @@
 // - "big_429": the 429s the big host sent (aim: one burst, at most two);
 // - "dropped_tries": links of the dropped hosts that waited for a connection (aim: 2 per host).
 
+#include "bench/NetworkBenchMain.h"
 #include "checker/CheckDispatcher.h"
 #include "core/CheckReasons.h"
 #include "core/LinkImage.h"
@@ -101,12 +102,12 @@ struct TCollection {
                 Links.push_back(
                     {Web.Url(name, "/page/3000/" + std::to_string(i)), imgLinkOk, 3.0, true});
         }
-        Probe.Resolve.push_back("reset.test:" + std::to_string(Reset.Port()) + ":127.0.0.1");
+        Probe.Resolve.push_back(mosswick::test::LoopbackEntry("reset.test", Reset.Port()));
         // A reset connection is tried once more after the probe's wait.
         const double resetSeconds = std::chrono::duration<double>(Probe.RetryWait).count();
         for (int i = 0; i < 3; ++i)
             Links.push_back(
-                {"http://reset.test:" + std::to_string(Reset.Port()) + "/" + std::to_string(i),
+                {mosswick::test::HostUrl("reset.test", Reset.Port(), "/" + std::to_string(i)),
                  imgLinkBroken, resetSeconds});
         std::mt19937 shuffle(20240501);
         std::shuffle(Links.begin(), Links.end(), shuffle);
@@ -205,11 +206,5 @@ BENCHMARK(BM_HostShapedFolder)->Iterations(1)->UseManualTime()->Unit(benchmark::
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    if (!InitNetworking())
-        return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunNetworkBenchmarks(argc, argv);
 }

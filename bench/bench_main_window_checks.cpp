@@ -74,13 +74,13 @@ struct TBenchWorld {
     }
     // The address of link number Link: Path on one of the host names, in turns.
     std::string Url(int Link, const std::string& Path) const {
-        return "http://" + HostName(Link) + ":" + std::to_string(Server.Port()) + Path;
+        return mosswick::test::HostUrl(HostName(Link), Server.Port(), Path);
     }
     // Resolver entries sending every host name to the server.
     std::vector<std::string> Resolve() const {
         std::vector<std::string> entries;
         for (int i = 0; i < kHostNames; ++i)
-            entries.push_back(HostName(i) + ":" + std::to_string(Server.Port()) + ":127.0.0.1");
+            entries.push_back(mosswick::test::LoopbackEntry(HostName(i), Server.Port()));
         return entries;
     }
     TProbeParams Probe() const {

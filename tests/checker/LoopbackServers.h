@@ -25,6 +25,15 @@
 
 namespace mosswick::test {
 
+// The resolver entry that sends Host, on Port, to the loopback address ("host:port:address", as
+// CURLOPT_RESOLVE takes it), and the address of Path there: a test's own host names.
+inline std::string LoopbackEntry(const std::string& Host, int Port) {
+    return Host + ":" + std::to_string(Port) + ":127.0.0.1";
+}
+inline std::string HostUrl(const std::string& Host, int Port, const std::string& Path) {
+    return "http://" + Host + ":" + std::to_string(Port) + Path;
+}
+
 // What the loopback web servers below share: an httplib server on a port of its own, its
 // thread, and the lock and wake-up their handlers wait on until the server stops.
 class TLoopbackHttp {
@@ -480,11 +489,11 @@ public:
     ~THostServer() { Stop(); }
 
     std::string Url(const std::string& Host, const std::string& Path) const {
-        return "http://" + Host + ":" + std::to_string(Port()) + Path;
+        return HostUrl(Host, Port(), Path);
     }
     // The resolver entry that sends Host to this server.
     std::string Resolve(const std::string& Host) const {
-        return Host + ":" + std::to_string(Port()) + ":127.0.0.1";
+        return LoopbackEntry(Host, Port());
     }
 
     void Busy(const std::string& Host, int AtOnce, int PerSecond, std::string RetryAfter) {
@@ -589,10 +598,10 @@ public:
 
     int Port() const { return port_; }
     std::string Url(const std::string& Host, const std::string& Path) const {
-        return "http://" + Host + ":" + std::to_string(port_) + Path;
+        return HostUrl(Host, port_, Path);
     }
     std::string Resolve(const std::string& Host) const {
-        return Host + ":" + std::to_string(port_) + ":127.0.0.1";
+        return LoopbackEntry(Host, port_);
     }
 
 private:

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <span>
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
 
@@ -100,11 +101,11 @@ public:
     }
     std::string Url(const std::string& HostAndPath) const {
         const auto slash = HostAndPath.find('/');
-        return "http://" + HostAndPath.substr(0, slash) + ":" + std::to_string(port_) +
-               HostAndPath.substr(slash);
+        return mosswick::test::HostUrl(HostAndPath.substr(0, slash), port_,
+                                       HostAndPath.substr(slash));
     }
     std::string Entry(const std::string& Host) const {
-        return Host + ":" + std::to_string(port_) + ":127.0.0.1";
+        return mosswick::test::LoopbackEntry(Host, port_);
     }
     int Port() const { return port_; }
 
@@ -196,16 +197,27 @@ protected:
         return params;
     }
 
+    // A page of the sites server ("HOST/PATH"), and the verdict and reason its check gives.
+    struct TPageCase {
+        const char* where;
+        int image;
+        std::string text;
+    };
+    static void ExpectVerdicts(std::span<const TPageCase> Cases) {
+        for (const TPageCase& c : Cases) {
+            SCOPED_TRACE(c.where);
+            const TLinkVerdict verdict = CheckLink(sites_->Url(c.where), Params());
+            EXPECT_EQ(verdict.Image(), c.image);
+            EXPECT_EQ(ReasonText(verdict.Reason), c.text);
+        }
+    }
+
     static std::unique_ptr<TSitesServer> sites_;
 };
 std::unique_ptr<TSitesServer> PageVerdicts::sites_;
 
 TEST_F(PageVerdicts, EachOutcomeWithItsReason) {
-    const struct {
-        const char* where;
-        int image;
-        const char* text;
-    } cases[] = {
+    const TPageCase cases[] = {
         {"live.test/", imgLinkOk, "200 OK"},
         {"live.test/lost", imgLinkOk, "200 OK"},
         {"live.test/slash", imgLinkOk, "200 OK, after 1 redirection"},
@@ -247,12 +259,7 @@ TEST_F(PageVerdicts, EachOutcomeWithItsReason) {
         {"wall.test/404", imgLinkBroken, "404 Not Found"},
         {"wall.test/410", imgLinkBroken, "410 Gone"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.where);
-        const TLinkVerdict verdict = CheckLink(sites_->Url(c.where), Params());
-        EXPECT_EQ(verdict.Image(), c.image);
-        EXPECT_EQ(ReasonText(verdict.Reason), c.text);
-    }
+    ExpectVerdicts(cases);
     // The dead ends that were right before stay right: no such host, nothing listening.
     EXPECT_EQ(CheckLink("http://nosuch.invalid/", Params()).Image(), imgLinkBroken);
     const std::string closed = "http://127.0.0.1:" + std::to_string(TRawServer::ClosedPort()) + "/";
@@ -289,11 +296,7 @@ TEST_F(PageVerdicts, TheSiteAnswerForAMissingPageDecides) {
     s.Serve("sendall.test/", {200, Page("Home")});
     s.Serve("sendall.test/*", moved(302, "sendall.test/"));
 
-    const struct {
-        const char* where;
-        int image;
-        const char* text;
-    } cases[] = {
+    const TPageCase cases[] = {
         {"fine.test/tv/not-found-the-series", imgLinkOk, "200 OK"},
         {"fine.test/help/errors", imgLinkOk, "200 OK"},
         {"fine.test/servers/nginx", imgLinkOk, "200 OK"},
@@ -312,12 +315,7 @@ TEST_F(PageVerdicts, TheSiteAnswerForAMissingPageDecides) {
         {"sendall.test/products/42", imgLinkBroken,
          "the site answers every missing page with this page (soft 404), after 1 redirection"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.where);
-        const TLinkVerdict verdict = CheckLink(s.Url(c.where), Params());
-        EXPECT_EQ(verdict.Image(), c.image);
-        EXPECT_EQ(ReasonText(verdict.Reason), c.text);
-    }
+    ExpectVerdicts(cases);
     // A front page alone is never compared: no nonsense was asked for on spa.test's or
     // expired.test's front page check, nor for live pages with nothing to compare.
     EXPECT_EQ(s.AskedStartingWith("spa.test/mw"), 0);
@@ -400,11 +398,7 @@ TEST_F(PageVerdicts, PagesThatSendTheBrowserOn) {
     s.Serve("ref.test/deep/gone", refreshing("0; url=/"));
     s.Serve("ref.test/self", refreshing("5"));
     const std::string target = s.Url("ref.test/target");
-    const struct {
-        const char* where;
-        int image;
-        std::string text;
-    } cases[] = {
+    const TPageCase cases[] = {
         {"ref.test/meta", imgLinkOk, "200 OK, sent on by the page itself to " + target},
         {"ref.test/quoted", imgLinkOk, "200 OK, sent on by the page itself to " + target},
         {"ref.test/header", imgLinkBroken,
@@ -420,12 +414,7 @@ TEST_F(PageVerdicts, PagesThatSendTheBrowserOn) {
          "to " + s.Url("ref.test/")},
         {"ref.test/self", imgLinkOk, "200 OK"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.where);
-        const TLinkVerdict verdict = CheckLink(s.Url(c.where), Params());
-        EXPECT_EQ(verdict.Image(), c.image);
-        EXPECT_EQ(ReasonText(verdict.Reason), c.text);
-    }
+    ExpectVerdicts(cases);
     // A loop ends at the redirection limit, as one of redirections does.
     const TLinkVerdict loop = CheckLink(s.Url("ref.test/loop-a"), Params());
     EXPECT_EQ(loop.Image(), imgLinkBroken);
@@ -648,7 +637,7 @@ TEST_F(PageVerdicts, LeftOutIntermediateIsFetchedFromItsIssuerAddress) {
             folder, host, leaf, c.sendIntermediate ? Pem(intermediate.Certificate.get()) : "");
         TProbeParams params = Params();
         params.CaFile = rootFile;
-        params.Resolve.push_back(host + ":" + std::to_string(site.Port()) + ":127.0.0.1");
+        params.Resolve.push_back(mosswick::test::LoopbackEntry(host, site.Port()));
         const std::string url = "https://" + host + ":" + std::to_string(site.Port()) + "/";
         const TLinkVerdict verdict = CheckLink(url, params);
         EXPECT_EQ(verdict.Image(), c.works ? imgLinkOk : imgLinkBroken)
@@ -698,11 +687,14 @@ TEST_F(PageVerdicts, IssuerFetchesTakeFromTheCheckOwnTime) {
         TProbeParams params = Params();
         params.CaFile = rootFile;
         params.TotalTimeout = Limit;
-        params.Resolve.push_back(Host + ":" + std::to_string(site.Port()) + ":127.0.0.1");
+        params.Resolve.push_back(mosswick::test::LoopbackEntry(Host, site.Port()));
+        const auto start = std::chrono::steady_clock::now();
         const TLinkVerdict verdict =
             CheckLink("https://" + Host + ":" + std::to_string(site.Port()) + "/", params);
+        const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(verdict.Image(), imgLinkBroken);
         EXPECT_EQ(verdict.Reason.Kind, TReasonKind::rkCertificate);
+        return took;
     };
 
     // Twelve that answer at once that they have nothing: the first two are asked, no more.
@@ -712,12 +704,12 @@ TEST_F(PageVerdicts, IssuerFetchesTakeFromTheCheckOwnTime) {
 
     // Twelve that never answer, within a limit shorter than one fetch's own: the first fetch
     // takes what is left of it, and none follows. The check's end within its limit is what the
-    // user is promised; the bound keeps a wide slack for a loaded machine and the sanitizer
-    // build, and still tells it from fetches that each wait on their own (24 s here).
-    const auto start = std::chrono::steady_clock::now();
-    check("silent.test", silentOnes, 2s);
+    // user is promised: it ends before one fetch given its own time would, which leaves 3 s over
+    // the limit for a loaded machine and the sanitizer build.
+    static_assert(kIssuerFetchTimeout >= 2s + 3s);
+    const auto took = check("silent.test", silentOnes, 2s);
     EXPECT_EQ(silent.Accepted(), 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s + 10s);
+    EXPECT_LT(took, kIssuerFetchTimeout);
 }
 
 TEST(IssuerFetch, EachFetchTakesWhatIsLeftOfTheCheckTime) {
