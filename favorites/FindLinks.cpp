@@ -54,25 +54,29 @@ public:
     TAddressReader& operator=(const TAddressReader&) = delete;
 
     std::string Read(const TMSTreeNode* Link) {
+        // The name as the path gives it, a backslash in it a step into a folder as there.
+        const std::string name = DiskPath(ShortcutFileName(Link->Text()));
+        if (name.front() == '/') // opened within the folder, it would be taken from the root
+            return ReadShortcutAddress(FullPath(Link)).Address;
         if (Link->Parent() != FFolderNode || !FFolderNode) {
             CloseFolder();
             FFolderNode = Link->Parent();
-            const std::string path =
-                DiskPath(FStore.FavoritesPath() + NodePath(Link, Link->Text(), FStore.RootNode()));
-            const std::size_t slash = path.rfind('/');
-            if (slash == std::string::npos || slash == 0) {
-                FFolderNode = nullptr; // no folder to keep: the whole path each time
-                return ReadShortcutAddress(path).Address;
-            }
-            FHandle = ::open(path.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            // The folder is what stands before the link's own name, not before its last slash:
+            // a name that steps into a folder must not move its siblings there.
+            const std::string path = FullPath(Link);
+            FHandle = ::open(path.substr(0, path.size() - name.size()).c_str(),
+                             O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         }
         if (FHandle < 0)
             return {};
-        // The name as the path gives it, a backslash in it a step into a folder as there.
-        return ReadShortcutAddressAt(FHandle, DiskPath(ShortcutFileName(Link->Text()))).Address;
+        return ReadShortcutAddressAt(FHandle, name).Address;
     }
 
 private:
+    std::string FullPath(const TMSTreeNode* Link) const {
+        return DiskPath(FStore.FavoritesPath() + NodePath(Link, Link->Text(), FStore.RootNode()));
+    }
+
     void CloseFolder() {
         if (FHandle >= 0)
             ::close(FHandle);
