@@ -86,7 +86,7 @@ TMSTreeNode* TFavoritesStore::ListNewTopEntry(const std::string& Name) {
     for (TMSTreeNode* sibling = FRootNode->GetFirstChild(); sibling != added;
          sibling = sibling->GetNextSibling()) {
         const std::string siblingName =
-            IsFolderNode(sibling) ? sibling->Text() : sibling->Text() + ".url";
+            IsFolderNode(sibling) ? sibling->Text() : ShortcutFileName(sibling->Text());
         if (ListsBefore(Name, siblingName)) {
             added->MoveTo(sibling, nmInsert);
             break;
