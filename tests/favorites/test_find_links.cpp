@@ -124,8 +124,14 @@ TEST_F(FindInStore, ATreeListedInFullKeepsItsMarks) {
     ASSERT_NE(daily, nullptr);
     Store.CheckResults().Record("\\News\\Daily.url", imgLinkBroken);
     daily->SetImageIndex(imgLinkChecking);
+    // A link the run has not reached shows "not tested", whatever was remembered for it.
+    TMSTreeNode* weather = FindNextLink(Store, "weather", nullptr);
+    ASSERT_NE(weather, nullptr);
+    Store.CheckResults().Record("\\News\\Deep\\Weather.url", imgLinkBroken);
     EXPECT_EQ(FindLinks(Store, "daily").size(), 1u);
+    EXPECT_EQ(FindNextLink(Store, "weather", nullptr), weather);
     EXPECT_EQ(daily->ImageIndex(), imgLinkChecking);
+    EXPECT_EQ(weather->ImageIndex(), imgLinkUnchecked);
 }
 
 // The search decides each link as the store's ReadURL would: many links, shared among reading
