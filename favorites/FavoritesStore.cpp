@@ -175,6 +175,14 @@ void TFavoritesStore::ListEveryFolder() {
     ListFoldersBelow({FRootNode});
 }
 
+void TFavoritesStore::ListUnlistedFolders() {
+    for (const TMSTreeNode* node = FItems.GetFirstNode(); node; node = node->GetNext())
+        if (IsPlaceholder(node)) {
+            ListEveryFolder();
+            return;
+        }
+}
+
 void TFavoritesStore::ListFoldersBelow(const std::vector<TMSTreeNode*>& Folders) {
     if (Folders.empty())
         return;

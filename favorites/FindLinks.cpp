@@ -33,16 +33,6 @@ bool IsLink(const TMSTreeNode* Node) {
     return !IsFolderNode(Node) && !IsPlaceholder(Node);
 }
 
-// Lists what is not listed yet. A tree listed in full is left alone: listing puts every
-// remembered verdict back, which would undo the marks of a check of all links under way.
-void ListUnlistedFolders(TFavoritesStore& Store) {
-    for (TMSTreeNode* node = Store.Items().GetFirstNode(); node; node = node->GetNext())
-        if (IsPlaceholder(node)) {
-            Store.ListEveryFolder();
-            return;
-        }
-}
-
 // Reads the addresses of links as ReadURL does, the folder of the last one kept open: the links
 // of a folder come one after another, and a name opened within its open folder costs the system
 // far less than a full path walked anew from the root.
@@ -155,7 +145,7 @@ std::vector<TMSTreeNode*> FindLinks(TFavoritesStore& Store, std::string_view Typ
     const TFindWords words(Typed);
     if (words.Empty() || !Store.RootNode())
         return {};
-    ListUnlistedFolders(Store);
+    Store.ListUnlistedFolders();
     std::vector<TMSTreeNode*> links;
     for (TMSTreeNode* node = Store.Items().GetFirstNode(); node; node = node->GetNext())
         if (IsLink(node))
@@ -181,7 +171,7 @@ TMSTreeNode* FindNextLink(TFavoritesStore& Store, std::string_view Typed,
     const TFindWords words(Typed);
     if (words.Empty() || !Store.RootNode())
         return nullptr;
-    ListUnlistedFolders(Store);
+    Store.ListUnlistedFolders();
     TMSTreeNode* first = Store.Items().GetFirstNode();
     TMSTreeNode* start = After ? After->GetNext() : first;
     if (!start)
