@@ -58,8 +58,7 @@ TFirstStartDialog::TFirstStartDialog(QWidget* Owner, const std::vector<TBrowserP
     folderForm->addRow("&Favorites folder:", FFolder);
 
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* make =
-        buttons->addButton("&Make from bookmarks", QDialogButtonBox::AcceptRole);
+    QPushButton* make = buttons->addButton("&Make from bookmarks", QDialogButtonBox::AcceptRole);
     QPushButton* existing =
         buttons->addButton("Choose an &existing folder...", QDialogButtonBox::ActionRole);
     buttons->addButton(QDialogButtonBox::Cancel);

@@ -44,11 +44,11 @@ std::string MakeFromBookmarks(QWidget* Owner, const TBrowserProfile& Profile,
 
 std::function<std::string()> FolderChooser(QWidget* Owner) {
     return [Owner] {
-        const std::vector<TBrowserProfile> profiles = FindBrowserProfiles(
-            QFile::encodeName(QDir::homePath()).toStdString(),
-            QFile::encodeName(
-                QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-                .toStdString());
+        const std::vector<TBrowserProfile> profiles =
+            FindBrowserProfiles(QFile::encodeName(QDir::homePath()).toStdString(),
+                                QFile::encodeName(QStandardPaths::writableLocation(
+                                                      QStandardPaths::GenericConfigLocation))
+                                    .toStdString());
         if (profiles.empty())
             return ChooseExistingFolder(Owner);
         TFirstStartDialog dialog(Owner, profiles, QDir::home().filePath("Favorites"));

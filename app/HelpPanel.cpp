@@ -116,8 +116,8 @@ QFont THelpLabel::ShownFont() const {
 int THelpLabel::heightForWidth(int Width) const {
     const QMargins margins = contentsMargins();
     const int textWidth = std::max(1, Width - margins.left() - margins.right());
-    const QRect needed = QFontMetrics(ShownFont()).boundingRect(QRect(0, 0, textWidth, 1 << 20),
-                                                               Flags, DisplayText());
+    const QRect needed = QFontMetrics(ShownFont())
+                             .boundingRect(QRect(0, 0, textWidth, 1 << 20), Flags, DisplayText());
     return needed.height() + margins.top() + margins.bottom();
 }
 

@@ -271,15 +271,13 @@ void TMainWindow::FitStatusPanels() {
     QLabel* address = StatusPanels[0];
     QLabel* reason = StatusPanels[1];
     const QString& text = FStatusTexts[1];
-    const int designAddressWidth = std::max(0, frameGeometry().width() - 90);
+    SetPlainText(reason, text);
     if (text.isEmpty()) {
-        SetPlainText(reason, text);
         reason->setMinimumWidth(0);
         reason->setMaximumWidth(QWIDGETSIZE_MAX);
-        address->setFixedWidth(designAddressWidth);
+        address->setFixedWidth(std::max(0, frameGeometry().width() - 90)); // the design's width
         return;
     }
-    SetPlainText(reason, text);
     const int needed = reason->sizeHint().width();
     const int widest = StatusBar->width() * 2 / 3;
     if (needed > widest) {

@@ -1,7 +1,7 @@
 // Checking again what matters: the stale links, the broken and blocked ones, the links of one
-// folder, never those the user chose not to have checked; and a dead link's archived copy. The rules live in
-// favorites/Rechecks.h, favorites/DontCheck.h and favorites/ArchivedCopy.h; the runs go through
-// the window's CheckDispatcher like a check of all links.
+// folder, never those the user chose not to have checked; and a dead link's archived copy. The
+// rules live in favorites/Rechecks.h, favorites/DontCheck.h and favorites/ArchivedCopy.h; the runs
+// go through the window's CheckDispatcher like a check of all links.
 #include "app/ErrorDisplay.h"
 #include "app/MainWindow.h"
 #include "app/TidyDialogs.h"
@@ -93,7 +93,6 @@ void TMainWindow::ShowRecheckEntries() {
     DontCheckAction->setChecked(AllExcluded(*FStore, selection));
     OpenArchivedAction->setEnabled(CanOpenArchivedCopy(FStore->Scope(), Tree->Selected()));
     CheckFolderAction->setEnabled(
-        std::any_of(selection.begin(), selection.end(), [](const TMSTreeNode* Node) {
-            return IsFolderNode(Node);
-        }));
+        std::any_of(selection.begin(), selection.end(),
+                    [](const TMSTreeNode* Node) { return IsFolderNode(Node); }));
 }

@@ -8,7 +8,6 @@
 #include "datafiles/CsvTable.h"
 #include "favorites/FavoritesStore.h"
 #include "favorites/NodePaths.h"
-#include "favorites/SelectionLinks.h"
 #include "favorites/VerdictTexts.h"
 #include "platform/AtomicFile.h"
 #include "platform/DiskPath.h"
@@ -57,10 +56,12 @@ namespace {
 std::vector<TMSTreeNode*> ExcludedLinks(TFavoritesStore& Store) {
     if (Store.Exclusions().Count() == 0 || !Store.RootNode())
         return {};
+    Store.ListUnlistedFolders();
     std::vector<TMSTreeNode*> excluded;
-    for (TMSTreeNode* link : LinksOfSelection(Store, {Store.RootNode()}))
-        if (Store.Exclusions().Covers(Store.ItemPath(link)))
-            excluded.push_back(link);
+    for (TMSTreeNode* node = Store.Items().GetFirstNode(); node; node = node->GetNext())
+        if (!IsFolderNode(node) && !IsPlaceholder(node) &&
+            Store.Exclusions().Covers(Store.ItemPath(node)))
+            excluded.push_back(node);
     return excluded;
 }
 

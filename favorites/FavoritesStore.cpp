@@ -86,7 +86,7 @@ TMSTreeNode* TFavoritesStore::ListNewTopEntry(const std::string& Name) {
     for (TMSTreeNode* sibling = FRootNode->GetFirstChild(); sibling != added;
          sibling = sibling->GetNextSibling()) {
         const std::string siblingName =
-            IsFolderNode(sibling) ? sibling->Text() : sibling->Text() + ".url";
+            IsFolderNode(sibling) ? sibling->Text() : ShortcutFileName(sibling->Text());
         if (ListsBefore(Name, siblingName)) {
             added->MoveTo(sibling, nmInsert);
             break;
@@ -173,6 +173,14 @@ void TFavoritesStore::ExpandFull(TMSTreeNode* Node, const std::function<void()>&
 
 void TFavoritesStore::ListEveryFolder() {
     ListFoldersBelow({FRootNode});
+}
+
+void TFavoritesStore::ListUnlistedFolders() {
+    for (const TMSTreeNode* node = FItems.GetFirstNode(); node; node = node->GetNext())
+        if (IsPlaceholder(node)) {
+            ListEveryFolder();
+            return;
+        }
 }
 
 void TFavoritesStore::ListFoldersBelow(const std::vector<TMSTreeNode*>& Folders) {

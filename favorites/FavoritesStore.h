@@ -129,6 +129,10 @@ public:
     // Lists every folder of the tree that is not listed yet, each folder on disk once, and
     // leaves it closed; then the remembered verdicts go back on every link.
     void ListEveryFolder();
+    // The same when some folder is not listed yet. A tree listed in full is left alone: listing
+    // puts every remembered verdict back, which would undo the marks of a check of all links
+    // under way (its links not reached yet show "not tested").
+    void ListUnlistedFolders();
     // The same below each of Folders, the verdicts put back once after the last.
     void ListFoldersBelow(const std::vector<TMSTreeNode*>& Folders);
     // Opens, from the top down, every closed folder above each of Nodes, so that they all show.

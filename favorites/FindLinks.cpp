@@ -33,16 +33,6 @@ bool IsLink(const TMSTreeNode* Node) {
     return !IsFolderNode(Node) && !IsPlaceholder(Node);
 }
 
-// Lists what is not listed yet. A tree listed in full is left alone: listing puts every
-// remembered verdict back, which would undo the marks of a check of all links under way.
-void ListUnlistedFolders(TFavoritesStore& Store) {
-    for (TMSTreeNode* node = Store.Items().GetFirstNode(); node; node = node->GetNext())
-        if (IsPlaceholder(node)) {
-            Store.ListEveryFolder();
-            return;
-        }
-}
-
 // Reads the addresses of links as ReadURL does, the folder of the last one kept open: the links
 // of a folder come one after another, and a name opened within its open folder costs the system
 // far less than a full path walked anew from the root.
@@ -54,25 +44,29 @@ public:
     TAddressReader& operator=(const TAddressReader&) = delete;
 
     std::string Read(const TMSTreeNode* Link) {
+        // The name as the path gives it, a backslash in it a step into a folder as there.
+        const std::string name = DiskPath(ShortcutFileName(Link->Text()));
+        if (name.front() == '/') // opened within the folder, it would be taken from the root
+            return ReadShortcutAddress(FullPath(Link)).Address;
         if (Link->Parent() != FFolderNode || !FFolderNode) {
             CloseFolder();
             FFolderNode = Link->Parent();
-            const std::string path =
-                DiskPath(FStore.FavoritesPath() + NodePath(Link, Link->Text(), FStore.RootNode()));
-            const std::size_t slash = path.rfind('/');
-            if (slash == std::string::npos || slash == 0) {
-                FFolderNode = nullptr; // no folder to keep: the whole path each time
-                return ReadShortcutAddress(path).Address;
-            }
-            FHandle = ::open(path.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            // The folder is what stands before the link's own name, not before its last slash:
+            // a name that steps into a folder must not move its siblings there.
+            const std::string path = FullPath(Link);
+            FHandle = ::open(path.substr(0, path.size() - name.size()).c_str(),
+                             O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         }
         if (FHandle < 0)
             return {};
-        // The name as the path gives it, a backslash in it a step into a folder as there.
-        return ReadShortcutAddressAt(FHandle, DiskPath(ShortcutFileName(Link->Text()))).Address;
+        return ReadShortcutAddressAt(FHandle, name).Address;
     }
 
 private:
+    std::string FullPath(const TMSTreeNode* Link) const {
+        return DiskPath(FStore.FavoritesPath() + NodePath(Link, Link->Text(), FStore.RootNode()));
+    }
+
     void CloseFolder() {
         if (FHandle >= 0)
             ::close(FHandle);
@@ -151,7 +145,7 @@ std::vector<TMSTreeNode*> FindLinks(TFavoritesStore& Store, std::string_view Typ
     const TFindWords words(Typed);
     if (words.Empty() || !Store.RootNode())
         return {};
-    ListUnlistedFolders(Store);
+    Store.ListUnlistedFolders();
     std::vector<TMSTreeNode*> links;
     for (TMSTreeNode* node = Store.Items().GetFirstNode(); node; node = node->GetNext())
         if (IsLink(node))
@@ -177,7 +171,7 @@ TMSTreeNode* FindNextLink(TFavoritesStore& Store, std::string_view Typed,
     const TFindWords words(Typed);
     if (words.Empty() || !Store.RootNode())
         return nullptr;
-    ListUnlistedFolders(Store);
+    Store.ListUnlistedFolders();
     TMSTreeNode* first = Store.Items().GetFirstNode();
     TMSTreeNode* start = After ? After->GetNext() : first;
     if (!start)

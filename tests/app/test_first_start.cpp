@@ -28,8 +28,8 @@ protected:
         OldHome = std::getenv("HOME");
         ::setenv("HOME", Home.path().c_str(), 1);
         fs::remove(TRegistryFile::DefaultPath());
-        ASSERT_TRUE(MakePlaces(Home.createDir(".mozilla/firefox/k3x9.default-esr") +
-                               "/places.sqlite"));
+        ASSERT_TRUE(
+            MakePlaces(Home.createDir(".mozilla/firefox/k3x9.default-esr") + "/places.sqlite"));
         Home.createFile(".var/app/org.chromium.Chromium/config/chromium/Default/Bookmarks",
                         ReadFixture("Bookmarks.json"));
         Data = Home.createDir("data");
@@ -104,7 +104,8 @@ TEST_F(FirstStart, CancelEndsWithTheMessageAndNamesNoFolder) {
     TMainWindow form(nullptr, Data);
     form.show();
     EXPECT_EQ(Offered.size(), 2u);
-    EXPECT_EQ(Boxes.Seen, std::vector<std::string>{"Error|3|Could not find 'Favorites' path...|&Abort"});
+    EXPECT_EQ(Boxes.Seen,
+              std::vector<std::string>{"Error|3|Could not find 'Favorites' path...|&Abort"});
     EXPECT_TRUE(form.Store().FavoritesPath().empty());
     EXPECT_EQ(RegistryBytes().find("Favorites\"="), std::string::npos);
     EXPECT_FALSE(fs::exists(Home.pathOf("Favorites")));

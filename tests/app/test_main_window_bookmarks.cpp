@@ -212,7 +212,8 @@ TEST_F(MainWindowBookmarks, AnExcludedLinkKeepsItsMarkThroughAnExport) {
 
     const std::string file = Data + "/out.html";
     ExportChoice = {file, true};
-    TreeOf(*Form)->SetSelected(Form->Store().RootNode()); // News is not listed yet: the export lists it
+    // News is not listed yet: the export lists it.
+    TreeOf(*Form)->SetSelected(Form->Store().RootNode());
     Trigger("E&xport bookmarks...");
     EXPECT_EQ(Top("Intranet")->ImageIndex(), imgLinkUnsupported);
     ASSERT_TRUE(Child(Top("News"), "Daily"));

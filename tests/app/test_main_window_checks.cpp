@@ -725,6 +725,26 @@ TEST_F(MainWindowChecks, SaveReportWritesTheChosenFile) {
         << report;
 }
 
+// A report saved while "Check all links" hands out links lists the excluded links' folders, yet
+// gives no link the run has not reached its old verdict back.
+TEST_F(MainWindowChecks, AReportDuringACheckOfAllLinksLeavesItsMarks) {
+    for (const char* name : {"a", "b", "c", "d", "e", "f", "g", "h"})
+        Link(std::string(name) + ".url", Web->Url(std::string("/held/") + name));
+    Show();
+    Form->Store().CheckResults().Record("\\h.url", imgLinkBroken);
+    Form->Store().Exclusions().Add("\\Intranet");
+    ButtonOf(*Form, "chk all")->click();
+    TMSTreeNode* h = Child(Root(), "h");
+    ASSERT_EQ(h->ImageIndex(), imgLinkUnchecked); // the run has not reached it
+    const std::string chosen = Data + "/report.csv";
+    Form->SetReportFileChoice([&] { return chosen; });
+    EntryOf(*Form, "Save report...")->trigger();
+    EXPECT_NE(readBytes(chosen).find("\\h.url,"), std::string::npos);
+    EXPECT_EQ(h->ImageIndex(), imgLinkUnchecked);
+    Web->Release();
+    ASSERT_TRUE(RunOver());
+}
+
 // The new entries read in their place and take letters no other entry of the menu uses.
 TEST_F(MainWindowChecks, MenuEntriesKeepTheirOrderAndUniqueAccelerators) {
     Show();

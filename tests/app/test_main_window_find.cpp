@@ -87,12 +87,11 @@ TEST_F(MainWindowFind, CtrlFFindsInFoldersNotOpenedAndF3GoesOn) {
     Find("Recipe", &offered);
     EXPECT_TRUE(offered.isEmpty());
     EXPECT_TRUE(Boxes.Seen.empty());
-    // The two folders list in the file system's order; within Food, the link before Deep or
-    // after it as the disk lists them.
+    // The links come in the tree's order, whatever the listing puts first.
     std::vector<std::string> found;
     for (TMSTreeNode* node = TreeOf(*Form)->Items().GetFirstNode(); node; node = node->GetNext())
-        for (const char* hit : {"\\Food\\Soup recipe.url", "\\Food\\Deep\\Bread.url",
-                                "\\Other\\Recipe box.url"})
+        for (const char* hit :
+             {"\\Food\\Soup recipe.url", "\\Food\\Deep\\Bread.url", "\\Other\\Recipe box.url"})
             if (Form->Store().ItemPath(node) == hit)
                 found.push_back(hit);
     ASSERT_EQ(found.size(), 3u);

@@ -471,18 +471,19 @@ TEST_F(FavoritesStore, AnUnreadableHistoryOrExclusionsFileIsKeptAsBad) {
 // A folder lists in one order however it is reached: at the start, on opening, after a refresh,
 // listed in full as a check of all links lists it, and from the snapshot of the next run.
 TEST_F(FavoritesStore, AFolderShowsInOneOrderAfterRefreshAndRestart) {
-    const std::vector<std::string> links = {"apple", "cherry", "ähnlich", "zulu", "123",
-                                            "ostrich", "Émile", "ß", "Readme", "README"};
-    const std::vector<std::string> folders = {"Banana", "Äpfel", "Zebra", "10 Links", "2 Links",
-                                              "_under", "Éclair dir", "Ösen", "über", "Ω omega"};
+    const std::vector<std::string> links = {"apple",   "cherry", "ähnlich", "zulu",   "123",
+                                            "ostrich", "Émile",  "ß",       "Readme", "README"};
+    const std::vector<std::string> folders = {"Banana",  "Äpfel",  "Zebra",      "10 Links",
+                                              "2 Links", "_under", "Éclair dir", "Ösen",
+                                              "über",    "Ω omega"};
     for (const std::string& name : links)
         Shortcut("Mixed/" + name + ".url", "http://example.org/");
     for (const std::string& name : folders)
         Disk.createDir("Favorites/Mixed/" + name);
     const std::vector<std::string> expected = {
-        "10 Links", "123",    "2 Links", "apple",      "Banana", "cherry",  "ostrich",
-        "README",   "Readme", "Zebra",   "zulu",       "_under", "ähnlich", "Äpfel",
-        "Éclair dir", "Émile", "Ösen",   "über",       "ß",      "Ω omega"};
+        "10 Links",   "123",    "2 Links", "apple", "Banana", "cherry",  "ostrich",
+        "README",     "Readme", "Zebra",   "zulu",  "_under", "ähnlich", "Äpfel",
+        "Éclair dir", "Émile",  "Ösen",    "über",  "ß",      "Ω omega"};
     const auto shown = [](const TFavoritesStore& Shown) {
         std::vector<std::string> texts;
         const TMSTreeNode* mixed = Shown.RootNode()->GetFirstChild();

@@ -27,8 +27,8 @@ TEST(FindLinks, WordsHeldByNameOrAddress) {
         {"news example", "Daily News", "http://EXAMPLE.org/", true, false},
         {"news weather", "Daily News", "http://example.org/", false, false},
         {"org/daily", "News", "http://example.org/Daily", true, false},
-        {"ÉTÉ", "Photos d'été", "", true, true},  // folded beyond ASCII
-        {"straße", "STRASSE", "", false, false},   // folding keeps one letter one
+        {"ÉTÉ", "Photos d'été", "", true, true}, // folded beyond ASCII
+        {"straße", "STRASSE", "", false, false}, // folding keeps one letter one
         {"ΣΟΦΊΑ", "σοφία", "", true, true},
         {"café", "cafe", "http://example.org/caf%C3%A9", false, false},
         {"", "anything", "anything", false, false}, // no words, no match
@@ -124,8 +124,55 @@ TEST_F(FindInStore, ATreeListedInFullKeepsItsMarks) {
     ASSERT_NE(daily, nullptr);
     Store.CheckResults().Record("\\News\\Daily.url", imgLinkBroken);
     daily->SetImageIndex(imgLinkChecking);
+    // A link the run has not reached shows "not tested", whatever was remembered for it.
+    TMSTreeNode* weather = FindNextLink(Store, "weather", nullptr);
+    ASSERT_NE(weather, nullptr);
+    Store.CheckResults().Record("\\News\\Deep\\Weather.url", imgLinkBroken);
     EXPECT_EQ(FindLinks(Store, "daily").size(), 1u);
+    EXPECT_EQ(FindNextLink(Store, "weather", nullptr), weather);
     EXPECT_EQ(daily->ImageIndex(), imgLinkChecking);
+    EXPECT_EQ(weather->ImageIndex(), imgLinkUnchecked);
+}
+
+// The search decides each link as the store's ReadURL would: many links, shared among reading
+// threads in runs that do not end where folders do, and links whose names hold backslashes
+// (names no listing gives, but a snapshot may): one first in its folder, which must not change
+// the folder its siblings are read in, and one that begins with it.
+TEST(FindLinks, DecidesEachLinkAsReadUrlDoes) {
+    mosswick::test::TempFolder disk;
+    constexpr int kLinks = 4500;
+    for (int i = 0; i < kLinks; ++i)
+        disk.createFile(
+            "Favorites/Folder " + std::to_string(i / 47) + "/Link " + std::to_string(i) + ".url",
+            "[InternetShortcut]\r\nURL=http://site" + std::to_string(i % 3) + ".example.org/\r\n");
+    disk.createFile("Favorites/Folder 1/Folder 1/Odd.url",
+                    "[InternetShortcut]\r\nURL=http://site0.example.org/\r\n");
+    TMSTreeNodes items;
+    TFavoritesStore store(items);
+    store.SetFavoritesPath(disk.pathOf("Favorites"));
+    store.RefreshInFull();
+    TMSTreeNode* folder1 = store.RootNode()->GetFirstChild();
+    while (folder1 && folder1->Text() != "Folder 1")
+        folder1 = folder1->GetNextSibling();
+    ASSERT_NE(folder1, nullptr);
+    TMSTreeNode* odd = items.AddChild(folder1, "Folder 1\\Odd");
+    odd->MoveTo(folder1->GetFirstChild(), nmInsert);
+    items.AddChild(folder1, "\\Folder 1\\Odd");
+
+    for (const char* typed : {"site0.example", "SITE2 link"}) {
+        SCOPED_TRACE(typed);
+        const TFindWords words(typed);
+        std::vector<std::string> expected;
+        for (TMSTreeNode* node = items.GetFirstNode(); node; node = node->GetNext())
+            if (!IsFolderNode(node) && words.HeldBy(node->Text(), store.ReadURL(node)))
+                expected.push_back(store.ItemPath(node));
+        ASSERT_GT(expected.size(), 1000u);
+        std::vector<std::string> found;
+        for (const TMSTreeNode* node : FindLinks(store, typed))
+            found.push_back(store.ItemPath(node));
+        EXPECT_EQ(found, expected);
+    }
+    EXPECT_EQ(FindNextLink(store, "site0.example", folder1), odd);
 }
 
 } // namespace
