@@ -9,7 +9,9 @@
 // - 8 links on 2 hosts that drop every connection (a listener whose accept queue is full);
 // - 4 links on 2 hosts that answer after 3 s; 3 links on a host that resets the connection;
 // - 30 links on one big host that serves two requests at once and five a second, and answers
-//   429 with "Retry-After: 1" beyond that; they stand together, a third of the way in.
+//   429 with "Retry-After: 1" beyond that; they stand together a third of the way into the
+//   collection, which the files then deal round the folders, so a listing in name order meets
+//   them spread through the run.
 // The time-outs are short so that the run takes seconds: connect 3 s (the second try of a silent
 // host 1 s), whole check 10 s. Counters:
 // - "seconds" and "limit": the run's time, and the least any checker could take under the same
@@ -111,7 +113,7 @@ struct TCollection {
                  imgLinkBroken, resetSeconds});
         std::mt19937 shuffle(20240501);
         std::shuffle(Links.begin(), Links.end(), shuffle);
-        // The big host's links stand together, as a folder kept for one site holds them.
+        // The big host's links stand together in the collection (see the files' folders below).
         Probe.Resolve.push_back(Web.Resolve("big.test"));
         Web.Busy("big.test", 2, kBigPerSecond, "1");
         std::vector<TLink> big;
