@@ -21,6 +21,7 @@ TCheckDispatcher::TCheckDispatcher(TFavoritesStore& Store, TShowMessage ShowMess
       FProbe(std::move(Probe)), FHostRules(Hosts), FHosts(Hosts) {
     // A busy host is paced here, across its links, not by each check on its own.
     FProbe.BusyToCaller = true;
+    FHostRules.ReadAhead = std::max<std::size_t>(1, FHostRules.ReadAhead);
     FHostTimer.setSingleShot(true);
     connect(&FHostTimer, &QTimer::timeout, this, [this] {
         // Links waited for their host while no check ran: the run may end here, once they are
@@ -160,11 +161,9 @@ void TCheckDispatcher::HandOutChecks() {
     while (!FClosed) {
         try {
             StartWaitingChecks();
-            // An item read waits for a free worker, no more; items are read ahead only while
-            // workers are free and every item read waits for its host.
-            if (FActiveChecks >= kMaxWorkers && FHosts.Waiting() > 0)
-                break;
-            if (FHosts.Waiting() >= kReadAhead || !ReadNext())
+            // Read ahead whether workers are free or not: the queue can only give the hosts
+            // with the most work left their places once it knows of their links.
+            if (FHosts.Waiting() >= FHostRules.ReadAhead || !ReadNext())
                 break;
         } catch (...) {
             ReportFailure(CurrentExceptionText());

@@ -12,9 +12,10 @@
 // their order, and a run begun while another still hands out items goes first, the earlier one
 // carrying on where it stood once the later one has handed out its last.
 //
-// Items read wait per host (see THostQueue) for a free worker their host may take: one host never
-// holds more than a few checks while other hosts' links wait, a host that does not answer is paid
-// for once, and a busy host is paused and then taken at its pace.
+// Items are read ahead of the checks (THostRules::ReadAhead of them) and wait per host (see
+// THostQueue) for a free worker their host may take: one host never holds more than a few checks
+// while other hosts' links wait, the host with the most work left is kept busy, a host that does
+// not answer is paid for once, and a busy host is paused and then taken at its pace.
 //
 // The dispatcher alone holds the state of the check runs (ActiveChecks, StopRequested and the
 // two busy marks). It asks the Favorites store for each item's address and item path, puts each
@@ -55,9 +56,6 @@ public:
     static constexpr std::chrono::milliseconds kCloseJoinLimit{1000};
     // The progress line changes at most this often, however fast verdicts come.
     static constexpr std::chrono::milliseconds kProgressInterval{100};
-    // Items read ahead of the checks at most, so that the links of other hosts are found while
-    // those of a full or paused host wait.
-    static constexpr std::size_t kReadAhead = 256;
 
     // A plain message box, waiting for the user.
     using TShowMessage = std::function<void(const std::string& Text)>;

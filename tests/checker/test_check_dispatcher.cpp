@@ -328,9 +328,12 @@ TEST_F(CheckDispatcherTest, AnAddressCutOnReadingIsNotCheckedAsIfWhole) {
 
 // A run that starts no worker, or ends through an error, does not leave the command refused.
 // The error here is a real one: the tree loses items while the run waits for a free worker,
-// so the positions it still has to hand out name no item any more. The error is told once, and
-// the run hands out no more.
+// so the positions it has not read yet (it reads one ahead here) name no item any more. The
+// error is told once, and the run hands out no more.
 TEST_F(CheckDispatcherTest, BusyMarksNeverStick) {
+    MakeDispatcher(
+        2s, 5s,
+        {.PerHost = TCheckDispatcher::kMaxWorkers, .ReadAhead = 1, .OneUntilAnswered = false});
     disk_.createFile("notes.txt", "no address");
     List();
     TMSTreeNode* bare = Node("notes");
