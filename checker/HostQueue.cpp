@@ -31,6 +31,8 @@ constexpr std::chrono::seconds kPaceWindow{1};
 constexpr int kPaceMarginPercent = 115;
 // What a check of a page on the web takes, about.
 constexpr std::chrono::milliseconds kTypicalCheck{500};
+// How many times the time a lead host has left another must have to take the lead over.
+constexpr double kLeadMargin = 2;
 
 } // namespace
 
@@ -100,11 +102,39 @@ double THostQueue::SecondsLeft(const std::string& Host, const THostState& State)
            std::max(perCheck, TSeconds(State.Interval).count() * static_cast<double>(limit));
 }
 
-THostQueue::TStanding THostQueue::StandingOf(const std::string& Host, const THostState& State,
-                                             const std::string* Lead) const {
-    return {State.Queue.front().Rank, State.Interval.count() > 0,
-            Lead && *Lead == Host,    !Host.empty() && State.Ended == 0,
-            SecondsLeft(Host, State), State.Queue.front().Ticket};
+THostQueue::TStanding THostQueue::StandingOf(const std::string& Host,
+                                             const THostState& State) const {
+    TStanding standing;
+    standing.Rank = State.Queue.front().Rank;
+    standing.Paced = State.Interval.count() > 0;
+    standing.Lead = !FLead.empty() && FLead == Host;
+    standing.New = !Host.empty() && State.Ended == 0;
+    standing.Left = SecondsLeft(Host, State);
+    standing.Ticket = State.Queue.front().Ticket;
+    return standing;
+}
+
+void THostQueue::UpdateLead() {
+    const auto current = FHosts.find(FLead);
+    const double leadLeft = current == FHosts.end() || current->second.Queue.empty()
+                                ? 0
+                                : SecondsLeft(current->first, current->second);
+    const std::string* most = nullptr;
+    double mostLeft = 0;
+    for (const auto& [host, state] : FHosts)
+        if (!host.empty() && state.Ended > 0 && !state.Queue.empty()) {
+            const double left = SecondsLeft(host, state);
+            if (!most || left > mostLeft) {
+                most = &host;
+                mostLeft = left;
+            }
+        }
+    // The lead passes on only to a host with clearly more left: hosts with about as much
+    // would otherwise take it in turns, and keep the hosts not heard from yet waiting.
+    if (most && (leadLeft == 0 || mostLeft > kLeadMargin * leadLeft))
+        FLead = *most;
+    else if (leadLeft == 0)
+        FLead.clear();
 }
 
 bool THostQueue::TStanding::GoesBefore(const TStanding& Other) const {
@@ -122,16 +152,7 @@ bool THostQueue::TStanding::GoesBefore(const TStanding& Other) const {
 }
 
 std::optional<THostQueue::TStart> THostQueue::Next(TTime Now) {
-    const std::string* lead = nullptr;
-    double leadLeft = 0;
-    for (const auto& [host, state] : FHosts)
-        if (!host.empty() && state.Ended > 0 && !state.Queue.empty()) {
-            const double left = SecondsLeft(host, state);
-            if (!lead || left > leadLeft) {
-                lead = &host;
-                leadLeft = left;
-            }
-        }
+    UpdateLead();
     THostState* best = nullptr;
     const std::string* bestHost = nullptr;
     TStanding bestStanding;
@@ -139,7 +160,7 @@ std::optional<THostQueue::TStart> THostQueue::Next(TTime Now) {
         const auto ready = ReadyAt(host, state);
         if (!ready || *ready > Now)
             continue;
-        const TStanding standing = StandingOf(host, state, lead);
+        const TStanding standing = StandingOf(host, state);
         if (!best || standing.GoesBefore(bestStanding)) {
             best = &state;
             bestHost = &host;

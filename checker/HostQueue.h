@@ -166,8 +166,9 @@ private:
         std::uint64_t Ticket = 0;
         bool GoesBefore(const TStanding& Other) const;
     };
-    TStanding StandingOf(const std::string& Host, const THostState& State,
-                         const std::string* Lead) const;
+    TStanding StandingOf(const std::string& Host, const THostState& State) const;
+    // Chooses the lead host: of those heard from, the one with the most time left.
+    void UpdateLead();
     // The least time the host's waiting links will take, as far as the run's checks tell.
     double SecondsLeft(const std::string& Host, const THostState& State) const;
     std::optional<TTime> ReadyAt(const std::string& Host, const THostState& State) const;
@@ -180,4 +181,5 @@ private:
     std::map<std::uint64_t, TRunning> FRunning;
     std::vector<TSettled> FSettled;
     std::size_t FWaitingCount = 0;
+    std::string FLead; // the host whose places are kept filled first; none when empty
 };

@@ -138,6 +138,22 @@ TEST(HostQueue, TheHostsWithTheMostWorkLeftGoFirst) {
     EXPECT_EQ(StartAll(queue, T0), (std::vector<std::uint64_t>{18, 8, 3}));
 }
 
+// The lead passes on only to a host with clearly more left: hosts with about as much work do not
+// take it in turns and keep a host not heard from yet from its first check.
+TEST(HostQueue, HostsWithAboutAsMuchLeftDoNotTakeTheLeadInTurns) {
+    THostQueue queue;
+    Heard(queue, "a", 100, 100ms);
+    Heard(queue, "b", 101, 100ms);
+    Heard(queue, "c", 102, 100ms);
+    for (std::uint64_t t = 1; t <= 30; ++t)
+        queue.Add(t, On(std::string(1, static_cast<char>('a' + (t - 1) % 3))), 0);
+    queue.Add(31, On("new"), 0);
+    std::vector<std::uint64_t> started;
+    for (int i = 0; i < 4; ++i)
+        started.push_back(queue.Next(T0)->Ticket);
+    EXPECT_EQ(started, (std::vector<std::uint64_t>{1, 4, 31, 2}));
+}
+
 // A host that asked for a pause takes its starts at its own times; when one comes it goes before
 // the host with the most work left, since a start it misses is lost to the run.
 TEST(HostQueue, APacedHostTakesItsTurnWhenItComes) {
