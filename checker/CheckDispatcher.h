@@ -56,6 +56,8 @@ public:
     static constexpr std::chrono::milliseconds kCloseJoinLimit{1000};
     // The progress line changes at most this often, however fast verdicts come.
     static constexpr std::chrono::milliseconds kProgressInterval{100};
+    // Items read in one step of the queue at most; more are read from the event loop.
+    static constexpr std::size_t kReadStep = 64;
 
     // A plain message box, waiting for the user.
     using TShowMessage = std::function<void(const std::string& Text)>;
@@ -210,6 +212,7 @@ private:
     std::uint64_t FNextTicket = 1;
     int FNextRank = 0;
     QTimer FHostTimer;
+    QTimer FReadTimer; // reads on when a step has read its kReadStep
 
     TCheckProgress FProgress;
     bool FRunOpen = false;
