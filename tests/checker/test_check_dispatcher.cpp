@@ -669,6 +669,45 @@ TEST_F(CheckDispatcherHostsTest, ADroppedHostsLinksAreSettledAfterTwoTries) {
               "3 working \u00B7 6 broken \u00B7 0 blocked \u00B7 0 not checkable");
 }
 
+// A live host sends some links on to a host that drops every connection: each of those waits
+// out its own connect time-out there, and the live host, which answered, is never taken for dead.
+// A name with a dropped address before a live one is checked on the live one.
+TEST_F(CheckDispatcherHostsTest, OnlyTheHostThatFailedIsBlamed) {
+    TDroppingHost dropped;
+    // At the live server's port on another loopback address: the name's first address.
+    TDroppingHost droppedTwin(INADDR_LOOPBACK + 1, hosts_->Port());
+    UseHosts({"live.test"}, &dropped);
+    const std::string port = std::to_string(hosts_->Port());
+    MakeDispatcher(1s, 10s, {},
+                   {hosts_->Resolve("live.test"), dropped.Resolve("dropped.test"),
+                    "both.test:" + port + ":127.0.0.2,127.0.0.1"});
+    for (int i = 0; i < 3; ++i)
+        Shortcut("H/R" + std::to_string(i),
+                 hosts_->Url("live.test",
+                             "/away?to=" + dropped.Url("dropped.test", "/" + std::to_string(i))));
+    for (int i = 0; i < 2; ++i)
+        Shortcut("H/L" + std::to_string(i),
+                 hosts_->Url("live.test", "/page/0/" + std::to_string(i)));
+    Shortcut("H/Both", hosts_->Url("both.test", "/page/0/both"));
+    List();
+    std::vector<TMSTreeNode*> links;
+    for (const char* name : {"R0", "L0", "R1", "R2", "L1", "Both"})
+        links.push_back(Node(std::string("H/") + name));
+    dispatcher_->CheckSelected(links);
+    ASSERT_TRUE(AllEnded());
+
+    EXPECT_EQ(Images(links), (std::vector<int>{imgLinkBroken, imgLinkOk, imgLinkBroken,
+                                               imgLinkBroken, imgLinkOk, imgLinkOk}));
+    for (int i = 0; i < 3; ++i) {
+        const TCheckReason* reason =
+            store_.CheckReasons().LookUp("\\H\\R" + std::to_string(i) + ".url");
+        ASSERT_NE(reason, nullptr);
+        EXPECT_EQ(reason->Kind, TReasonKind::rkConnectTimeout) << "asked, not settled";
+    }
+    EXPECT_EQ(hosts_->Counts("live.test").Requests, 5);
+    EXPECT_EQ(hosts_->Counts("both.test").Requests, 1);
+}
+
 // A host that takes two requests at once and three a second, and answers 429 beyond: it is
 // paused for its Retry-After and then taken at its pace; none of its live links ends blocked.
 TEST_F(CheckDispatcherHostsTest, ABusyHostIsPausedAndItsLinksWork) {
