@@ -676,18 +676,17 @@ TEST_F(CheckDispatcherHostsTest, OnlyTheHostThatFailedIsBlamed) {
     TDroppingHost dropped;
     // At the live server's port on another loopback address: the name's first address.
     TDroppingHost droppedTwin(INADDR_LOOPBACK + 1, hosts_->Port());
-    UseHosts({"live.test"}, &dropped);
     const std::string port = std::to_string(hosts_->Port());
     MakeDispatcher(1s, 10s, {},
-                   {hosts_->Resolve("live.test"), dropped.Resolve("dropped.test"),
+                   {hosts_->Resolve("sender.test"), dropped.Resolve("dropped.test"),
                     "both.test:" + port + ":127.0.0.2,127.0.0.1"});
     for (int i = 0; i < 3; ++i)
         Shortcut("H/R" + std::to_string(i),
-                 hosts_->Url("live.test",
+                 hosts_->Url("sender.test",
                              "/away?to=" + dropped.Url("dropped.test", "/" + std::to_string(i))));
     for (int i = 0; i < 2; ++i)
         Shortcut("H/L" + std::to_string(i),
-                 hosts_->Url("live.test", "/page/0/" + std::to_string(i)));
+                 hosts_->Url("sender.test", "/page/0/" + std::to_string(i)));
     Shortcut("H/Both", hosts_->Url("both.test", "/page/0/both"));
     List();
     std::vector<TMSTreeNode*> links;
@@ -704,7 +703,7 @@ TEST_F(CheckDispatcherHostsTest, OnlyTheHostThatFailedIsBlamed) {
         ASSERT_NE(reason, nullptr);
         EXPECT_EQ(reason->Kind, TReasonKind::rkConnectTimeout) << "asked, not settled";
     }
-    EXPECT_EQ(hosts_->Counts("live.test").Requests, 5);
+    EXPECT_EQ(hosts_->Counts("sender.test").Requests, 5);
     EXPECT_EQ(hosts_->Counts("both.test").Requests, 1);
 }
 
