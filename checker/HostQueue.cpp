@@ -25,7 +25,7 @@ std::string UrlPart(CURLU* Url, CURLUPart Part, unsigned int Flags) {
     return text.get();
 }
 
-// How far back the starts of a host's answered checks tell its pace.
+// How far back the starts of a host's checks tell its pace.
 constexpr std::chrono::seconds kPaceWindow{1};
 // The pace kept is a little slower than the one the host was seen to take.
 constexpr int kPaceMarginPercent = 115;
@@ -96,6 +96,8 @@ double THostQueue::SecondsLeft(const std::string& Host, const THostState& State)
     const double perCheck = std::max(TSeconds(State.Spent).count() / std::max(1, State.Ended),
                                      TSeconds(kTypicalCheck).count());
     const auto waiting = static_cast<long>(State.Queue.size());
+    if (waiting == 0)
+        return 0;
     const long limit = std::min<long>(LimitOf(Host, State), waiting);
     const long rounds = (waiting + limit - 1) / limit;
     return static_cast<double>(rounds) *
@@ -115,14 +117,20 @@ THostQueue::TStanding THostQueue::StandingOf(const std::string& Host,
 }
 
 void THostQueue::UpdateLead() {
-    const auto current = FHosts.find(FLead);
-    const double leadLeft = current == FHosts.end() || current->second.Queue.empty()
-                                ? 0
-                                : SecondsLeft(current->first, current->second);
+    // A host heard from with links waiting. A paced host goes first at its own times anyway, one
+    // check at a time: leading, it would only keep the lead from a host that can use it.
+    const auto mayLead = [](const std::string& Host, const THostState& State) {
+        return !Host.empty() && State.Ended > 0 && !State.Queue.empty() &&
+               State.Interval.count() == 0;
+    };
+    const auto current = FLead.empty() ? FHosts.end() : FHosts.find(FLead);
+    const double leadLeft = current != FHosts.end() && mayLead(current->first, current->second)
+                                ? SecondsLeft(current->first, current->second)
+                                : 0;
     const std::string* most = nullptr;
     double mostLeft = 0;
     for (const auto& [host, state] : FHosts)
-        if (!host.empty() && state.Ended > 0 && !state.Queue.empty()) {
+        if (mayLead(host, state)) {
             const double left = SecondsLeft(host, state);
             if (!most || left > mostLeft) {
                 most = &host;

@@ -92,9 +92,10 @@ public:
 
     explicit THostQueue(THostRules Rules = {});
 
-    // A link waits. Links of a higher Rank go first; of one rank, the lower Ticket first. Front:
-    // ahead of its host's other links (a link checked again after a busy answer). A link of a
-    // host already found dead is settled at once (see TakeSettled).
+    // A link waits. Links of a higher Rank go first; of one rank, hosts take turns by their
+    // standing (see TStanding), and within a host the lower Ticket goes first. Front: ahead of
+    // its host's other links (a link checked again after a busy answer). A link of a host
+    // already found dead is settled at once (see TakeSettled).
     void Add(std::uint64_t Ticket, const TLinkHost& Host, int Rank, bool Front = false);
     // The next link that may start at Now, counted as running on its host; nothing when every
     // waiting link's host is full, paused or pacing.

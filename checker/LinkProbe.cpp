@@ -90,8 +90,10 @@ struct TTransfer {
     // The redirections passed, and the address of the last one.
     std::vector<int> RedirectStatuses;
     std::string Location;
-    // Requests that went out on a connection made or reused, one per hop that got that far.
-    int RequestsSent = 0;
+    // The hop (redirections followed before it) whose request last went out on a connection
+    // made or reused; -1 before any did.
+    CURL* Handle = nullptr;
+    long LastHopSent = -1;
 };
 
 // The text after a header's colon, without the line break.
@@ -190,7 +192,10 @@ int OnProgress(void* User, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 // A hop's connection is up and its request about to go out.
 int OnRequestReady(void* User, char*, char*, int, int) {
-    ++static_cast<TTransfer*>(User)->RequestsSent;
+    auto& transfer = *static_cast<TTransfer*>(User);
+    long hop = 0;
+    if (curl_easy_getinfo(transfer.Handle, CURLINFO_REDIRECT_COUNT, &hop) == CURLE_OK)
+        transfer.LastHopSent = hop;
     return CURL_PREREQFUNC_OK;
 }
 
@@ -259,7 +264,7 @@ void RecordFacts(CURL* Handle, TTransfer& Transfer, TTransferFacts& Attempt) {
     // libcurl's connect time is the first hop's: after a redirection, what tells whether the
     // last hop reached its server is whether its request went out.
     curl_off_t connectTime = 0;
-    Attempt.Connected = followed > 0 ? Transfer.RequestsSent > followed
+    Attempt.Connected = followed > 0 ? Transfer.LastHopSent == followed
                                      : curl_easy_getinfo(Handle, CURLINFO_CONNECT_TIME_T,
                                                          &connectTime) == CURLE_OK &&
                                            connectTime > 0;
@@ -300,6 +305,7 @@ TTransferFacts RunTransfer(const std::string& Url, bool FtpNoBody, const TProbeP
     TTransfer transfer;
     transfer.PassData = FtpNoBody;
     transfer.Abort = Params.Abort.get();
+    transfer.Handle = h;
     transfer.BodyTimeout = Params.BodyTimeout;
 
     bool ok = true;

@@ -707,6 +707,25 @@ TEST_F(CheckDispatcherHostsTest, OnlyTheHostThatFailedIsBlamed) {
     EXPECT_EQ(hosts_->Counts("both.test").Requests, 1);
 }
 
+// A long stretch settled as it is read (the links of a host found dead) is read a step at a
+// time from the event loop, with no check running and none waiting meanwhile: the run is not over
+// until the last of them is read, and it ends once.
+TEST_F(CheckDispatcherHostsTest, ARunEndsOnceItsLastLinkIsRead) {
+    TDroppingHost dropped;
+    UseHosts({}, &dropped, {.ReadAhead = 1});
+    int ended = 0;
+    QObject::connect(dispatcher_.get(), &TCheckDispatcher::RunEnded, [&] { ++ended; });
+    const int links = static_cast<int>(TCheckDispatcher::kReadStep) + 10;
+    for (int i = 0; i < links; ++i)
+        Shortcut("H/D" + std::to_string(i), dropped.Url("dropped.test", "/" + std::to_string(i)));
+    List();
+    dispatcher_->CheckAll();
+    ASSERT_TRUE(PumpUntil([&] { return ended > 0; }));
+    EXPECT_EQ(dispatcher_->Progress().Done, links);
+    EXPECT_EQ(dispatcher_->Progress().Broken, links);
+    EXPECT_FALSE(PumpUntil([&] { return ended > 1; }, 300ms)) << "the run ended twice";
+}
+
 // A host that takes two requests at once and three a second, and answers 429 beyond: it is
 // paused for its Retry-After and then taken at its pace; none of its live links ends blocked.
 TEST_F(CheckDispatcherHostsTest, ABusyHostIsPausedAndItsLinksWork) {
