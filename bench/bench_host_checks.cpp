@@ -9,9 +9,9 @@
 // - 8 links on 2 hosts that drop every connection (a listener whose accept queue is full);
 // - 4 links on 2 hosts that answer after 3 s; 3 links on a host that resets the connection;
 // - 30 links on one big host that serves two requests at once and five a second, and answers
-//   429 with "Retry-After: 1" beyond that; they stand together a third of the way into the
-//   collection, which the files then deal round the folders, so a listing in name order meets
-//   them spread through the run.
+//   429 with "Retry-After: 1" beyond that. Two arrangements: /0 deals every link round the
+//   folders, so a listing in name order meets the big host's links spread through the run; /1
+//   puts them together in the last folder, so that it meets them at its end.
 // The time-outs are short so that the run takes seconds: connect 3 s (the second try of a silent
 // host 1 s), whole check 10 s. Counters:
 // - "seconds" and "limit": the run's time, and the least any checker could take under the same
@@ -145,19 +145,20 @@ struct TCollection {
 };
 
 void BM_HostShapedFolder(benchmark::State& State) {
+    const bool bigTogether = State.range(0) == 1;
     TCollection collection;
     QTemporaryDir favorites;
     std::vector<std::string> keys;
     for (std::size_t i = 0; i < collection.Links.size(); ++i) {
-        const std::string folder = "Folder " + std::to_string(i % 8);
+        const bool big = collection.Links[i].Url.find("//big.test") != std::string::npos;
+        const std::string folder = "Folder " + std::to_string(big && bigTogether ? 7 : i % 8);
         std::filesystem::create_directories(
             favorites.filePath(QString::fromStdString(folder)).toStdString());
         const std::string name = folder + "/Link " + std::to_string(i) + ".url";
         std::ofstream(favorites.filePath(QString::fromStdString(name)).toStdString(),
                       std::ios::binary)
             << "[InternetShortcut]\r\nURL=" << collection.Links[i].Url << "\r\n";
-        keys.push_back("\\Folder " + std::to_string(i % 8) + "\\Link " + std::to_string(i) +
-                       ".url");
+        keys.push_back("\\" + folder + "\\Link " + std::to_string(i) + ".url");
     }
     THostRules rules;
     rules.SecondTryConnect = kSecondTry;
@@ -203,7 +204,7 @@ void BM_HostShapedFolder(benchmark::State& State) {
         State.counters["dropped_tries"] = droppedTries;
     }
 }
-BENCHMARK(BM_HostShapedFolder)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostShapedFolder)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -21,6 +21,9 @@ TCheckDispatcher::TCheckDispatcher(TFavoritesStore& Store, TShowMessage ShowMess
       FProbe(std::move(Probe)), FHostRules(Hosts), FHosts(Hosts) {
     // A busy host is paced here, across its links, not by each check on its own.
     FProbe.BusyToCaller = true;
+    FHostRules.ReadAhead = std::max<std::size_t>(1, FHostRules.ReadAhead);
+    FReadTimer.setSingleShot(true);
+    connect(&FReadTimer, &QTimer::timeout, this, [this] { HandOutChecks(); });
     FHostTimer.setSingleShot(true);
     connect(&FHostTimer, &QTimer::timeout, this, [this] {
         // Links waited for their host while no check ran: the run may end here, once they are
@@ -157,14 +160,22 @@ std::vector<int> TCheckDispatcher::LinksTaken(int Count, const TLinkFilter& Filt
 }
 
 void TCheckDispatcher::HandOutChecks() {
+    FReadTimer.stop();
+    std::size_t read = 0;
     while (!FClosed) {
         try {
             StartWaitingChecks();
-            // An item read waits for a free worker, no more; items are read ahead only while
-            // workers are free and every item read waits for its host.
-            if (FActiveChecks >= kMaxWorkers && FHosts.Waiting() > 0)
+            // Read ahead whether workers are free or not: the queue can only give the hosts
+            // with the most work left their places once it knows of their links.
+            if (FHosts.Waiting() >= FHostRules.ReadAhead)
                 break;
-            if (FHosts.Waiting() >= kReadAhead || !ReadNext())
+            // A few at a time, the rest from the event loop: on a slow disk the window answers
+            // while a long stretch is read.
+            if (read++ == kReadStep) {
+                FReadTimer.start(0);
+                break;
+            }
+            if (!ReadNext())
                 break;
         } catch (...) {
             ReportFailure(CurrentExceptionText());
@@ -410,6 +421,7 @@ void TCheckDispatcher::Close() {
     while (!FRuns.empty())
         EndHandingOut();
     FHostTimer.stop();
+    FReadTimer.stop();
     Forget(FHosts.DropAll());
     FRelay.Close();
     // Workers still waiting on a server give up now; none is left inside the network library

@@ -8,13 +8,14 @@
 // notice starts the next item that waits. No event loop runs inside the dispatcher, so no
 // handler of the window ever runs inside one of its steps.
 //
-// The queue keeps the order of the commands as the user gave them: the items of a run go out in
-// their order, and a run begun while another still hands out items goes first, the earlier one
+// The queue keeps the order of the commands as the user gave them: the items of a run are read
+// in their order, and a run begun while another still hands out items goes first, the earlier one
 // carrying on where it stood once the later one has handed out its last.
 //
-// Items read wait per host (see THostQueue) for a free worker their host may take: one host never
-// holds more than a few checks while other hosts' links wait, a host that does not answer is paid
-// for once, and a busy host is paused and then taken at its pace.
+// Items are read ahead of the checks (THostRules::ReadAhead of them) and wait per host (see
+// THostQueue) for a free worker their host may take: one host never holds more than a few checks
+// while other hosts' links wait, the host with the most work left is kept busy, a host that does
+// not answer is paid for once, and a busy host is paused and then taken at its pace.
 //
 // The dispatcher alone holds the state of the check runs (ActiveChecks, StopRequested and the
 // two busy marks). It asks the Favorites store for each item's address and item path, puts each
@@ -55,9 +56,8 @@ public:
     static constexpr std::chrono::milliseconds kCloseJoinLimit{1000};
     // The progress line changes at most this often, however fast verdicts come.
     static constexpr std::chrono::milliseconds kProgressInterval{100};
-    // Items read ahead of the checks at most, so that the links of other hosts are found while
-    // those of a full or paused host wait.
-    static constexpr std::size_t kReadAhead = 256;
+    // Items read in one step of the queue at most; more are read from the event loop.
+    static constexpr std::size_t kReadStep = 64;
 
     // A plain message box, waiting for the user.
     using TShowMessage = std::function<void(const std::string& Text)>;
@@ -72,7 +72,7 @@ public:
 
     // "&Check link(s)": the selected items, in the order they were selected.
     void CheckSelected(const std::vector<TMSTreeNode*>& Selections);
-    // "Chec&k all links": every item in document order. The folder is counted first, on a
+    // "Chec&k all links": every item, read in document order. The folder is counted first, on a
     // thread of its own, and when the tree misses links it is listed anew in full.
     void CheckAll();
     // "Check stale links", "Check broken links again": the links of the whole tree that Filter
@@ -155,7 +155,8 @@ private:
     void QueueWholeTree(TLinkFilter Filter);
     // Links the user chose not to have checked are passed over, showing their mark.
     bool PassOverExcluded(TMSTreeNode* Node);
-    // Starts what the queued runs have to hand out until six workers run or nothing is left.
+    // Reads what the queued runs have to hand out ahead into the host queue (kReadStep items in
+    // one step, the rest from the event loop) and starts the checks their hosts may take.
     void HandOutChecks();
     // Reads one more item of the newest run that has one into the host queue, or lets a run that
     // has handed out its last go; false when nothing can be read now.
@@ -166,8 +167,11 @@ private:
     void SettleDeadHosts();
     // Has the host timer wake the queue when a paused or paced host may go on.
     void WakeForWaitingHosts();
-    // Checks running, or waiting for their host.
-    bool ChecksOut() const { return FActiveChecks > 0 || FHosts.Waiting() > 0; }
+    // Checks running, waiting for their host, or still to be read by a step of the queue to
+    // come: the run is not over while one is.
+    bool ChecksOut() const {
+        return FActiveChecks > 0 || FHosts.Waiting() > 0 || FReadTimer.isActive();
+    }
     // The items of the run of Rank still waiting in the host queue.
     bool RunHasWaiting(int Rank) const;
     void Forget(const std::vector<std::uint64_t>& Tickets);
@@ -212,6 +216,7 @@ private:
     std::uint64_t FNextTicket = 1;
     int FNextRank = 0;
     QTimer FHostTimer;
+    QTimer FReadTimer; // reads on when a step has read its kReadStep
 
     TCheckProgress FProgress;
     bool FRunOpen = false;

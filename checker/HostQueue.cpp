@@ -25,10 +25,14 @@ std::string UrlPart(CURLU* Url, CURLUPart Part, unsigned int Flags) {
     return text.get();
 }
 
-// How far back the starts of a host's answered checks tell its pace.
+// How far back the starts of a host's checks tell its pace.
 constexpr std::chrono::seconds kPaceWindow{1};
 // The pace kept is a little slower than the one the host was seen to take.
 constexpr int kPaceMarginPercent = 115;
+// What a check of a page on the web takes, about.
+constexpr std::chrono::milliseconds kTypicalCheck{500};
+// How many times the time a lead host has left another must have to take the lead over.
+constexpr double kLeadMargin = 2;
 
 } // namespace
 
@@ -84,24 +88,91 @@ std::optional<THostQueue::TTime> THostQueue::ReadyAt(const std::string& Host,
     return std::max(State.PausedUntil, State.LastStart + State.Interval);
 }
 
-bool THostQueue::GoesBefore(const THostState& A, const THostState& B) {
-    const TWaiting& a = A.Queue.front();
-    const TWaiting& b = B.Queue.front();
-    if (a.Rank != b.Rank)
-        return a.Rank > b.Rank;
-    return a.Ticket < b.Ticket;
+double THostQueue::SecondsLeft(const std::string& Host, const THostState& State) const {
+    using TSeconds = std::chrono::duration<double>;
+    // A host's checks take as long as they have taken, but no less than a typical check: below
+    // that, how many links a host has decides, since the rate it takes, not the time it answers
+    // in, holds its links back, and that shows only once it is asked often.
+    const double perCheck = std::max(TSeconds(State.Spent).count() / std::max(1, State.Ended),
+                                     TSeconds(kTypicalCheck).count());
+    const auto waiting = static_cast<long>(State.Queue.size());
+    if (waiting == 0)
+        return 0;
+    const long limit = std::min<long>(LimitOf(Host, State), waiting);
+    const long rounds = (waiting + limit - 1) / limit;
+    return static_cast<double>(rounds) *
+           std::max(perCheck, TSeconds(State.Interval).count() * static_cast<double>(limit));
+}
+
+THostQueue::TStanding THostQueue::StandingOf(const std::string& Host,
+                                             const THostState& State) const {
+    TStanding standing;
+    standing.Rank = State.Queue.front().Rank;
+    standing.Paced = State.Interval.count() > 0;
+    standing.Lead = !FLead.empty() && FLead == Host;
+    standing.New = !Host.empty() && State.Ended == 0;
+    standing.Left = SecondsLeft(Host, State);
+    standing.Ticket = State.Queue.front().Ticket;
+    return standing;
+}
+
+void THostQueue::UpdateLead() {
+    // A host heard from with links waiting. A paced host goes first at its own times anyway, one
+    // check at a time: leading, it would only keep the lead from a host that can use it.
+    const auto mayLead = [](const std::string& Host, const THostState& State) {
+        return !Host.empty() && State.Ended > 0 && !State.Queue.empty() &&
+               State.Interval.count() == 0;
+    };
+    const auto current = FLead.empty() ? FHosts.end() : FHosts.find(FLead);
+    const double leadLeft = current != FHosts.end() && mayLead(current->first, current->second)
+                                ? SecondsLeft(current->first, current->second)
+                                : 0;
+    const std::string* most = nullptr;
+    double mostLeft = 0;
+    for (const auto& [host, state] : FHosts)
+        if (mayLead(host, state)) {
+            const double left = SecondsLeft(host, state);
+            if (!most || left > mostLeft) {
+                most = &host;
+                mostLeft = left;
+            }
+        }
+    // The lead passes on only to a host with clearly more left: hosts with about as much
+    // would otherwise take it in turns, and keep the hosts not heard from yet waiting.
+    if (most && (leadLeft == 0 || mostLeft > kLeadMargin * leadLeft))
+        FLead = *most;
+    else if (leadLeft == 0)
+        FLead.clear();
+}
+
+bool THostQueue::TStanding::GoesBefore(const TStanding& Other) const {
+    if (Rank != Other.Rank)
+        return Rank > Other.Rank;
+    if (Paced != Other.Paced)
+        return Paced;
+    if (Lead != Other.Lead)
+        return Lead;
+    if (New != Other.New)
+        return New;
+    if (Left != Other.Left)
+        return Left > Other.Left;
+    return Ticket < Other.Ticket;
 }
 
 std::optional<THostQueue::TStart> THostQueue::Next(TTime Now) {
+    UpdateLead();
     THostState* best = nullptr;
     const std::string* bestHost = nullptr;
+    TStanding bestStanding;
     for (auto& [host, state] : FHosts) {
         const auto ready = ReadyAt(host, state);
         if (!ready || *ready > Now)
             continue;
-        if (!best || GoesBefore(state, *best)) {
+        const TStanding standing = StandingOf(host, state);
+        if (!best || standing.GoesBefore(bestStanding)) {
             best = &state;
             bestHost = &host;
+            bestStanding = standing;
         }
     }
     if (!best)
@@ -114,7 +185,11 @@ std::optional<THostQueue::TStart> THostQueue::Next(TTime Now) {
     const auto endpoint = FEndpoints.find(head.Endpoint);
     const bool secondTry =
         endpoint != FEndpoints.end() && endpoint->second.State == TEndpointState::Suspect;
-    FRunning[head.Ticket] = {*bestHost, head.Endpoint, Now};
+    auto& starts = best->RecentStarts;
+    while (!starts.empty() && starts.front() < Now - kPaceWindow)
+        starts.pop_front();
+    FRunning[head.Ticket] = {*bestHost, head.Endpoint, Now, static_cast<long>(starts.size())};
+    starts.push_back(Now);
     return TStart{head.Ticket, secondTry};
 }
 
@@ -134,6 +209,8 @@ THostQueue::TAfter THostQueue::Ended(std::uint64_t Ticket, const TEndFacts& Fact
     FRunning.erase(running);
     THostState& host = FHosts[ended.Host];
     --host.Running;
+    ++host.Ended;
+    host.Spent += Now - ended.Started;
     if (ended.Host.empty())
         return TAfter::Keep;
     TEndpoint& endpoint = FEndpoints[ended.Endpoint];
@@ -145,9 +222,6 @@ THostQueue::TAfter THostQueue::Ended(std::uint64_t Ticket, const TEndFacts& Fact
         endpoint.State = TEndpointState::Answered;
         host.Answered = true;
         host.Suspect = false;
-        host.AnsweredStarts.push_back(ended.Started);
-        while (!host.AnsweredStarts.empty() && host.AnsweredStarts.front() < Now - kPaceWindow)
-            host.AnsweredStarts.pop_front();
         return TAfter::Keep;
     case TEnding::Silent:
         if (endpoint.State == TEndpointState::Unknown) {
@@ -180,13 +254,11 @@ THostQueue::TAfter THostQueue::Ended(std::uint64_t Ticket, const TEndFacts& Fact
     host.PausedUntil = std::max(host.PausedUntil, Now + pause);
     using std::chrono::milliseconds;
     if (host.Interval.count() == 0 || ended.Started < host.PacedSince) {
-        // The pace it took: as many starts a second as it answered in the second before. Checks
-        // that ran into the same wall before the pace was set leave it as it is.
-        const auto since = Now - kPaceWindow;
-        const auto answered = std::count_if(host.AnsweredStarts.begin(), host.AnsweredStarts.end(),
-                                            [&](TTime Start) { return Start >= since; });
+        // The pace it took: as many starts a second as it let through in the second before the
+        // check it turned away, whether they had ended then or not. Checks that ran into the same
+        // wall before the pace was set leave it as it is, or slow it: they saw fewer before them.
         const milliseconds seen =
-            milliseconds(kPaceWindow) * kPaceMarginPercent / 100 / std::max<long>(1, answered);
+            milliseconds(kPaceWindow) * kPaceMarginPercent / 100 / std::max(1L, ended.StartsBefore);
         if (host.Interval.count() == 0)
             host.PacedSince = Now;
         host.Interval = std::max(host.Interval, std::min(seen, FRules.MaxBusyWait));

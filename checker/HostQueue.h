@@ -41,6 +41,9 @@ TLinkHost LinkHostOf(std::string_view Url);
 struct THostRules {
     // Checks one host may hold at once.
     int PerHost = 2;
+    // Links read ahead of the checks, waiting for their hosts: how far the run looks to find
+    // the hosts that have the most work left.
+    std::size_t ReadAhead = 1024;
     // A host gets one check at a time until it has answered one.
     bool OneUntilAnswered = true;
     // The connect limit of the one more try a silent host gets.
@@ -89,9 +92,10 @@ public:
 
     explicit THostQueue(THostRules Rules = {});
 
-    // A link waits. Links of a higher Rank go first; of one rank, the lower Ticket first. Front:
-    // ahead of its host's other links (a link checked again after a busy answer). A link of a
-    // host already found dead is settled at once (see TakeSettled).
+    // A link waits. Links of a higher Rank go first; of one rank, hosts take turns by their
+    // standing (see TStanding), and within a host the lower Ticket goes first. Front: ahead of
+    // its host's other links (a link checked again after a busy answer). A link of a host
+    // already found dead is settled at once (see TakeSettled).
     void Add(std::uint64_t Ticket, const TLinkHost& Host, int Rank, bool Front = false);
     // The next link that may start at Now, counted as running on its host; nothing when every
     // waiting link's host is full, paused or pacing.
@@ -127,14 +131,16 @@ private:
     struct THostState {
         std::deque<TWaiting> Queue;
         int Running = 0;
+        int Ended = 0;                     // its checks that ended in this run
+        std::chrono::nanoseconds Spent{0}; // and the time they took, together
         TTime PausedUntil{};
         std::chrono::milliseconds Interval{0}; // between starts, once the host asked for a pause
         TTime LastStart{};
-        std::deque<TTime> AnsweredStarts; // starts of the recent checks it answered
-        bool Answered = false;            // it answered a check of this run
-        bool Suspect = false;             // one of its ports did not answer: one at a time
-        TTime PacedSince{};               // when Interval was last set
-        bool Refusing = false;            // it turned a link away through every pause
+        std::deque<TTime> RecentStarts; // its checks' starts in the last pace window
+        bool Answered = false;          // it answered a check of this run
+        bool Suspect = false;           // one of its ports did not answer: one at a time
+        TTime PacedSince{};             // when Interval was last set
+        bool Refusing = false;          // it turned a link away through every pause
     };
     enum class TEndpointState { Unknown, Answered, Suspect, Dead };
     struct TEndpoint {
@@ -147,11 +153,25 @@ private:
         std::string Host;
         std::string Endpoint;
         TTime Started;
+        long StartsBefore = 0; // the host's checks started in the pace window before this one
     };
 
     int LimitOf(const std::string& Host, const THostState& State) const;
-    // Whether the head of A's queue goes before the head of B's (both not empty).
-    static bool GoesBefore(const THostState& A, const THostState& B);
+    // Where a ready host's next link stands among the others'.
+    struct TStanding {
+        int Rank = 0;
+        bool Paced = false; // it asked for a pause: its starts come at its own times
+        bool Lead = false;  // of the hosts heard from, the one with the most time left
+        bool New = false;   // not heard from yet
+        double Left = 0;    // SecondsLeft
+        std::uint64_t Ticket = 0;
+        bool GoesBefore(const TStanding& Other) const;
+    };
+    TStanding StandingOf(const std::string& Host, const THostState& State) const;
+    // Chooses the lead host: of those heard from, the one with the most time left.
+    void UpdateLead();
+    // The least time the host's waiting links will take, as far as the run's checks tell.
+    double SecondsLeft(const std::string& Host, const THostState& State) const;
     std::optional<TTime> ReadyAt(const std::string& Host, const THostState& State) const;
     void SettleDead(const std::string& Endpoint);
     void TakeOut(THostState& State, std::size_t Index);
@@ -162,4 +182,5 @@ private:
     std::map<std::uint64_t, TRunning> FRunning;
     std::vector<TSettled> FSettled;
     std::size_t FWaitingCount = 0;
+    std::string FLead; // the host whose places are kept filled first; none when empty
 };

@@ -20,10 +20,10 @@
 #include <curl/curl.h>
 #include <functional>
 #include <future>
-#include <optional>
-#include <random>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <random>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -90,6 +90,10 @@ struct TTransfer {
     // The redirections passed, and the address of the last one.
     std::vector<int> RedirectStatuses;
     std::string Location;
+    // The hop (redirections followed before it) whose request last went out on a connection
+    // made or reused; -1 before any did.
+    CURL* Handle = nullptr;
+    long LastHopSent = -1;
 };
 
 // The text after a header's colon, without the line break.
@@ -186,6 +190,15 @@ int OnProgress(void* User, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return 0;
 }
 
+// A hop's connection is up and its request about to go out.
+int OnRequestReady(void* User, char*, char*, int, int) {
+    auto& transfer = *static_cast<TTransfer*>(User);
+    long hop = 0;
+    if (curl_easy_getinfo(transfer.Handle, CURLINFO_REDIRECT_COUNT, &hop) == CURLE_OK)
+        transfer.LastHopSent = hop;
+    return CURL_PREREQFUNC_OK;
+}
+
 // Body data: kept up to kMaxPageBytes when the page may change the verdict. Otherwise the
 // first byte means the final status is known (the header stop covers almost every case; this
 // one catches the rest), so nothing is downloaded.
@@ -248,10 +261,13 @@ void RecordFacts(CURL* Handle, TTransfer& Transfer, TTransferFacts& Attempt) {
     if (curl_easy_getinfo(Handle, CURLINFO_REDIRECT_COUNT, &followed) == CURLE_OK &&
         followed >= 0 && static_cast<std::size_t>(followed) < Attempt.RedirectStatuses.size())
         Attempt.RedirectStatuses.resize(static_cast<std::size_t>(followed));
+    // libcurl's connect time is the first hop's: after a redirection, what tells whether the
+    // last hop reached its server is whether its request went out.
     curl_off_t connectTime = 0;
-    Attempt.Connected =
-        curl_easy_getinfo(Handle, CURLINFO_CONNECT_TIME_T, &connectTime) == CURLE_OK &&
-        connectTime > 0;
+    Attempt.Connected = followed > 0 ? Transfer.LastHopSent == followed
+                                     : curl_easy_getinfo(Handle, CURLINFO_CONNECT_TIME_T,
+                                                         &connectTime) == CURLE_OK &&
+                                           connectTime > 0;
     char* effective = nullptr;
     if (curl_easy_getinfo(Handle, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
         Attempt.EffectiveUrl = effective;
@@ -271,7 +287,7 @@ bool AppendLines(std::unique_ptr<curl_slist, TListDeleter>& List,
 }
 
 TTransferFacts RunTransfer(const std::string& Url, bool FtpNoBody, const TProbeParams& Params,
-                     std::chrono::milliseconds TotalTimeout, TChainHelp& Help) {
+                           std::chrono::milliseconds TotalTimeout, TChainHelp& Help) {
     TTransferFacts attempt;
     std::unique_ptr<CURL, TEasyDeleter> easy(curl_easy_init());
     if (!easy)
@@ -289,6 +305,7 @@ TTransferFacts RunTransfer(const std::string& Url, bool FtpNoBody, const TProbeP
     TTransfer transfer;
     transfer.PassData = FtpNoBody;
     transfer.Abort = Params.Abort.get();
+    transfer.Handle = h;
     transfer.BodyTimeout = Params.BodyTimeout;
 
     bool ok = true;
@@ -319,6 +336,8 @@ TTransferFacts RunTransfer(const std::string& Url, bool FtpNoBody, const TProbeP
     set(CURLOPT_NOPROGRESS, 0L);
     set(CURLOPT_XFERINFOFUNCTION, &OnProgress);
     set(CURLOPT_XFERINFODATA, &transfer);
+    set(CURLOPT_PREREQFUNCTION, &OnRequestReady);
+    set(CURLOPT_PREREQDATA, &transfer);
     if (!Params.CaFile.empty())
         set(CURLOPT_CAINFO, Params.CaFile.c_str());
     if (resolve)
@@ -411,7 +430,7 @@ namespace {
 // One test of the address: the transfer, and for an FTP folder named without its closing slash
 // the second ask as a folder, within Budget.
 TTransferFacts TestOnce(const std::string& Url, bool Ftp, const TProbeParams& Params,
-                  std::chrono::milliseconds Budget, TChainHelp& Help) {
+                        std::chrono::milliseconds Budget, TChainHelp& Help) {
     const auto start = std::chrono::steady_clock::now();
     TTransferFacts attempt = RunTransfer(Url, Ftp, Params, Budget, Help);
     // An FTP folder named without its closing slash is first asked for as a file; it exists
@@ -469,9 +488,9 @@ std::vector<TCertificate> FetchNextIssuer(X509* Certificate, std::vector<std::st
 
 // A chain that failed only for want of an issuer the server left out is checked again with the
 // issuers the certificates name, fetched, as untrusted intermediates: one level up each round.
-TTransferFacts WithFetchedIssuers(TTransferFacts Attempt, const std::string& Url, const TProbeParams& Params,
-                            TChainHelp& Help,
-                            const std::function<std::chrono::milliseconds()>& Left) {
+TTransferFacts WithFetchedIssuers(TTransferFacts Attempt, const std::string& Url,
+                                  const TProbeParams& Params, TChainHelp& Help,
+                                  const std::function<std::chrono::milliseconds()>& Left) {
     std::vector<std::string> tried;
     for (int round = 0; round < kMaxFetchedIssuers && Help.LacksIssuer &&
                         Attempt.Code == CURLE_PEER_FAILED_VERIFICATION && Left().count() > 0;
@@ -591,7 +610,8 @@ TMissingPageAnswer AskMissingPage(const std::string& MissingUrl, const TProbePar
 std::optional<TMissingPageAnswer>
 MissingPageOf(const std::string& Url, const TProbeParams& Params,
               const std::function<std::chrono::milliseconds()>& Left) {
-    const std::string address = MissingPageAddress(Url, static_cast<unsigned>(std::random_device{}()));
+    const std::string address =
+        MissingPageAddress(Url, static_cast<unsigned>(std::random_device{}()));
     if (address.empty())
         return std::nullopt;
     const auto ask = [&] { return AskMissingPage(address, Params, Left()); };

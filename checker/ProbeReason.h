@@ -30,12 +30,12 @@ struct TTransferFacts {
     long Status = 0;        // status of the final answer
     TAnswerHead Final;      // the final answer's header, taken whole when it ended
     bool Ftp = false;       // the final connection was an FTP one
-    bool Connected = false; // a connection was made at all
+    bool Connected = false; // the last hop's connection was made
     std::vector<int> RedirectStatuses; // the redirections libcurl followed
-    std::string Location;   // the last redirection's address, followed or not, as sent (cut short)
-    std::string EffectiveUrl; // the last address asked for
-    std::string Error;        // libcurl's error text
-    std::string Body;         // the start of the final answer's page, when one was read
+    std::string Location; // the last redirection's address, followed or not, as sent (cut short)
+    std::string EffectiveUrl;   // the last address asked for
+    std::string Error;          // libcurl's error text
+    std::string Body;           // the start of the final answer's page, when one was read
     bool FetchedIssuer = false; // the chain was made whole with a fetched issuer
 
     // The final status is known (or, for FTP, the path was found).

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <httplib.h>
 #include <map>
 #include <mutex>
@@ -483,6 +484,12 @@ public:
             ++hosts_[HostOf(req)].Requests;
             res.status = 404;
         });
+        // Sends the check on to the address in "to", wherever that is.
+        server_.Get("/away", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex_);
+            ++hosts_[HostOf(req)].Requests;
+            res.set_redirect(req.get_param_value("to"), 302);
+        });
         Listen();
     }
 
@@ -492,9 +499,7 @@ public:
         return HostUrl(Host, Port(), Path);
     }
     // The resolver entry that sends Host to this server.
-    std::string Resolve(const std::string& Host) const {
-        return LoopbackEntry(Host, Port());
-    }
+    std::string Resolve(const std::string& Host) const { return LoopbackEntry(Host, Port()); }
 
     void Busy(const std::string& Host, int AtOnce, int PerSecond, std::string RetryAfter) {
         std::lock_guard lock(mutex_);
@@ -570,11 +575,13 @@ private:
 // as with a host that drops packets, with no rule of the firewall.
 class TDroppingHost {
 public:
-    TDroppingHost() {
+    // On Address (a loopback address in host order) and Port, or a free port when 0.
+    explicit TDroppingHost(std::uint32_t Address = INADDR_LOOPBACK, int Port = 0) {
         listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_addr.s_addr = htonl(Address);
+        addr.sin_port = htons(static_cast<std::uint16_t>(Port));
         socklen_t len = sizeof addr;
         if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) ||
             ::listen(listener_, 0) != 0 ||
@@ -600,9 +607,7 @@ public:
     std::string Url(const std::string& Host, const std::string& Path) const {
         return HostUrl(Host, port_, Path);
     }
-    std::string Resolve(const std::string& Host) const {
-        return LoopbackEntry(Host, port_);
-    }
+    std::string Resolve(const std::string& Host) const { return LoopbackEntry(Host, port_); }
 
 private:
     int listener_ = -1;

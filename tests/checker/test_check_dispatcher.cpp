@@ -328,9 +328,12 @@ TEST_F(CheckDispatcherTest, AnAddressCutOnReadingIsNotCheckedAsIfWhole) {
 
 // A run that starts no worker, or ends through an error, does not leave the command refused.
 // The error here is a real one: the tree loses items while the run waits for a free worker,
-// so the positions it still has to hand out name no item any more. The error is told once, and
-// the run hands out no more.
+// so the positions it has not read yet (it reads one ahead here) name no item any more. The
+// error is told once, and the run hands out no more.
 TEST_F(CheckDispatcherTest, BusyMarksNeverStick) {
+    MakeDispatcher(
+        2s, 5s,
+        {.PerHost = TCheckDispatcher::kMaxWorkers, .ReadAhead = 1, .OneUntilAnswered = false});
     disk_.createFile("notes.txt", "no address");
     List();
     TMSTreeNode* bare = Node("notes");
@@ -664,6 +667,63 @@ TEST_F(CheckDispatcherHostsTest, ADroppedHostsLinksAreSettledAfterTwoTries) {
         EXPECT_EQ(Node("H/L" + std::to_string(i))->ImageIndex(), imgLinkOk);
     EXPECT_EQ(ProgressText(dispatcher_->Progress()),
               "3 working \u00B7 6 broken \u00B7 0 blocked \u00B7 0 not checkable");
+}
+
+// A live host sends some links on to a host that drops every connection: each of those waits
+// out its own connect time-out there, and the live host, which answered, is never taken for dead.
+// A name with a dropped address before a live one is checked on the live one.
+TEST_F(CheckDispatcherHostsTest, OnlyTheHostThatFailedIsBlamed) {
+    TDroppingHost dropped;
+    // At the live server's port on another loopback address: the name's first address.
+    TDroppingHost droppedTwin(INADDR_LOOPBACK + 1, hosts_->Port());
+    const std::string port = std::to_string(hosts_->Port());
+    MakeDispatcher(1s, 10s, {},
+                   {hosts_->Resolve("sender.test"), dropped.Resolve("dropped.test"),
+                    "both.test:" + port + ":127.0.0.2,127.0.0.1"});
+    for (int i = 0; i < 3; ++i)
+        Shortcut("H/R" + std::to_string(i),
+                 hosts_->Url("sender.test",
+                             "/away?to=" + dropped.Url("dropped.test", "/" + std::to_string(i))));
+    for (int i = 0; i < 2; ++i)
+        Shortcut("H/L" + std::to_string(i),
+                 hosts_->Url("sender.test", "/page/0/" + std::to_string(i)));
+    Shortcut("H/Both", hosts_->Url("both.test", "/page/0/both"));
+    List();
+    std::vector<TMSTreeNode*> links;
+    for (const char* name : {"R0", "L0", "R1", "R2", "L1", "Both"})
+        links.push_back(Node(std::string("H/") + name));
+    dispatcher_->CheckSelected(links);
+    ASSERT_TRUE(AllEnded());
+
+    EXPECT_EQ(Images(links), (std::vector<int>{imgLinkBroken, imgLinkOk, imgLinkBroken,
+                                               imgLinkBroken, imgLinkOk, imgLinkOk}));
+    for (int i = 0; i < 3; ++i) {
+        const TCheckReason* reason =
+            store_.CheckReasons().LookUp("\\H\\R" + std::to_string(i) + ".url");
+        ASSERT_NE(reason, nullptr);
+        EXPECT_EQ(reason->Kind, TReasonKind::rkConnectTimeout) << "asked, not settled";
+    }
+    EXPECT_EQ(hosts_->Counts("sender.test").Requests, 5);
+    EXPECT_EQ(hosts_->Counts("both.test").Requests, 1);
+}
+
+// A long stretch settled as it is read (the links of a host found dead) is read a step at a
+// time from the event loop, with no check running and none waiting meanwhile: the run is not over
+// until the last of them is read, and it ends once.
+TEST_F(CheckDispatcherHostsTest, ARunEndsOnceItsLastLinkIsRead) {
+    TDroppingHost dropped;
+    UseHosts({}, &dropped, {.ReadAhead = 1});
+    int ended = 0;
+    QObject::connect(dispatcher_.get(), &TCheckDispatcher::RunEnded, [&] { ++ended; });
+    const int links = static_cast<int>(TCheckDispatcher::kReadStep) + 10;
+    for (int i = 0; i < links; ++i)
+        Shortcut("H/D" + std::to_string(i), dropped.Url("dropped.test", "/" + std::to_string(i)));
+    List();
+    dispatcher_->CheckAll();
+    ASSERT_TRUE(PumpUntil([&] { return ended > 0; }));
+    EXPECT_EQ(dispatcher_->Progress().Done, links);
+    EXPECT_EQ(dispatcher_->Progress().Broken, links);
+    EXPECT_FALSE(PumpUntil([&] { return ended > 1; }, 300ms)) << "the run ended twice";
 }
 
 // A host that takes two requests at once and three a second, and answers 429 beyond: it is

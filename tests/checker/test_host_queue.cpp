@@ -4,6 +4,7 @@
 
 #include "checker/HostQueue.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -25,6 +26,14 @@ std::vector<std::uint64_t> StartAll(THostQueue& Queue, THostQueue::TTime Now) {
     while (const auto start = Queue.Next(Now))
         started.push_back(start->Ticket);
     return started;
+}
+
+// Host has been heard from: one check of it (under Ticket) took Took.
+void Heard(THostQueue& Queue, const std::string& Host, std::uint64_t Ticket,
+           std::chrono::milliseconds Took) {
+    Queue.Add(Ticket, On(Host), 0);
+    ASSERT_EQ(Queue.Next(T0)->Ticket, Ticket);
+    Queue.Ended(Ticket, {}, T0 + Took);
 }
 
 const THostQueue::TEndFacts Answered{};
@@ -88,8 +97,83 @@ TEST(HostQueue, NoHostHoldsMoreThanItsLimitAndOrderWithinAHostStays) {
         Warm(queue, {"a", "b", "c"});
         for (std::size_t i = 0; i < c.Hosts.size(); ++i)
             queue.Add(i + 1, c.Hosts[i].empty() ? TLinkHost{} : On(c.Hosts[i]), 0);
-        EXPECT_EQ(StartAll(queue, T0), c.Started) << c.Hosts.size() << " links";
+        std::vector<std::uint64_t> started = StartAll(queue, T0);
+        // Hosts take turns by the work they have left; within one, the links keep their order.
+        for (std::size_t i = 0; i < started.size(); ++i) {
+            for (std::size_t j = i + 1; j < started.size(); ++j) {
+                if (c.Hosts[started[i] - 1] == c.Hosts[started[j] - 1]) {
+                    EXPECT_LT(started[i], started[j]) << c.Hosts.size() << " links";
+                }
+            }
+        }
+        std::sort(started.begin(), started.end());
+        EXPECT_EQ(started, c.Started) << c.Hosts.size() << " links";
     }
+}
+
+// The run ends when its slowest host is done, so the hosts that would end it alone go first:
+// - the host heard from with the most time left (its links over its limit, each taking as long
+//   as its checks have, and no less than a typical check) keeps its places filled;
+// - then hosts not heard from yet, each of which may cost one long wait;
+// - then the others by the time they have left, and in their order when that is the same.
+TEST(HostQueue, TheHostsWithTheMostWorkLeftGoFirst) {
+    THostQueue queue;
+    Heard(queue, "fast", 100, 100ms); // 4 links, 2 at once: 2 rounds of 0.5 s
+    Heard(queue, "slow", 101, 3s);    // 1 link of 3 s
+    Heard(queue, "big", 102, 50ms);   // 10 links, 2 at once: 5 rounds of 0.5 s
+    for (std::uint64_t t = 1; t <= 4; ++t)
+        queue.Add(t, On("fast"), 0);
+    queue.Add(5, On("slow"), 0);
+    for (std::uint64_t t = 6; t <= 15; ++t)
+        queue.Add(t, On("big"), 0);
+    queue.Add(16, On("new"), 0);
+    queue.Add(17, On("new"), 0);
+    // slow leads (3 s left), then big (2.5 s) while it has places, new (one at a time), fast.
+    EXPECT_EQ(StartAll(queue, T0), (std::vector<std::uint64_t>{5, 6, 7, 16, 1, 2}));
+
+    // A later run still goes first.
+    queue.Add(18, On("other"), 1);
+    queue.Release(1);
+    queue.Release(6);
+    EXPECT_EQ(StartAll(queue, T0), (std::vector<std::uint64_t>{18, 8, 3}));
+}
+
+// The lead passes on only to a host with clearly more left: hosts with about as much work do not
+// take it in turns and keep a host not heard from yet from its first check.
+TEST(HostQueue, HostsWithAboutAsMuchLeftDoNotTakeTheLeadInTurns) {
+    THostQueue queue;
+    Heard(queue, "a", 100, 100ms);
+    Heard(queue, "b", 101, 100ms);
+    Heard(queue, "c", 102, 100ms);
+    for (std::uint64_t t = 1; t <= 30; ++t)
+        queue.Add(t, On(std::string(1, static_cast<char>('a' + (t - 1) % 3))), 0);
+    queue.Add(31, On("new"), 0);
+    std::vector<std::uint64_t> started;
+    for (int i = 0; i < 4; ++i)
+        started.push_back(queue.Next(T0)->Ticket);
+    EXPECT_EQ(started, (std::vector<std::uint64_t>{1, 4, 31, 2}));
+}
+
+// A host that asked for a pause takes its starts at its own times; when one comes it goes before
+// the host with the most work left, since a start it misses is lost to the run.
+TEST(HostQueue, APacedHostTakesItsTurnWhenItComes) {
+    THostQueue queue;
+    Heard(queue, "big", 100, 50ms);
+    Heard(queue, "paced", 101, 50ms);
+    for (std::uint64_t t = 1; t <= 10; ++t)
+        queue.Add(t, On("big"), 0);
+    for (std::uint64_t t = 11; t <= 13; ++t)
+        queue.Add(t, On("paced"), 0);
+    EXPECT_EQ(StartAll(queue, T0), (std::vector<std::uint64_t>{1, 2, 11, 12}));
+    // One start let through before it: a start every 1.15 s from now on.
+    ASSERT_EQ(queue.Ended(11, Busy(1s), T0), THostQueue::TAfter::CheckAgain);
+    queue.Add(14, On("paced"), 0, true);
+    queue.Ended(12, Answered, T0);
+    queue.Release(1);
+    EXPECT_EQ(StartAll(queue, T0), (std::vector<std::uint64_t>{3}));
+    queue.Release(2);
+    queue.Release(3);
+    EXPECT_EQ(StartAll(queue, T0 + 1150ms), (std::vector<std::uint64_t>{14, 4, 5}));
 }
 
 TEST(HostQueue, AHostThatHasNotAnsweredYetGetsOneCheckAtATime) {
@@ -217,6 +301,21 @@ TEST(HostQueue, ABusyHostIsPausedThenTakenOneAtATimeAtItsPace) {
     EXPECT_EQ(queue.NextWake(now + 3s), std::optional(now + 3s + 230ms));
     EXPECT_EQ(queue.Next(now + 3s + 230ms)->Ticket, 8u);
     EXPECT_FALSE(queue.Next(now + 3s + 600ms)) << "its check still runs";
+}
+
+// The pace is the one the host took before the check it turned away: checks that had started
+// then count, whether they had ended or not.
+TEST(HostQueue, ThePaceCountsTheChecksStillRunning) {
+    THostQueue queue(THostRules{.PerHost = 3, .OneUntilAnswered = false});
+    for (std::uint64_t t = 1; t <= 3; ++t)
+        queue.Add(t, On("busy"), 0);
+    EXPECT_EQ(StartAll(queue, T0), (std::vector<std::uint64_t>{1, 2, 3}));
+    ASSERT_EQ(queue.Ended(3, Busy(0s), T0 + 10ms), THostQueue::TAfter::CheckAgain);
+    queue.Ended(1, Answered, T0 + 20ms);
+    queue.Ended(2, Answered, T0 + 20ms);
+    queue.Add(4, On("busy"), 0, true);
+    // Two let through in the second before it: one start every 0.575 s, with room to spare.
+    EXPECT_EQ(queue.NextWake(T0 + 20ms), std::optional(T0 + 575ms));
 }
 
 TEST(HostQueue, BusyAnswersAreBoundedInWaitAndInRechecks) {

@@ -548,6 +548,16 @@ TEST(LinkProbe, ConnectionFailuresByKind) {
     TProbeParams params = QuickParams(3s);
     params.ConnectTimeout = 500ms;
     EXPECT_EQ(CheckLink(full.Url(), params).Reason.Kind, TReasonKind::rkConnectTimeout);
+
+    // After a redirection the last hop tells which: its server silent, or never reached.
+    const auto redirectTo = [](const std::string& Url) {
+        return "HTTP/1.1 302 Found\r\nLocation: " + Url +
+               "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    };
+    TRawServer toSilent(redirectTo(silent.Url()));
+    EXPECT_EQ(CheckLink(toSilent.Url(), QuickParams(1s)).Reason.Kind, TReasonKind::rkCheckTimeout);
+    TRawServer toFull(redirectTo(full.Url()));
+    EXPECT_EQ(CheckLink(toFull.Url(), params).Reason.Kind, TReasonKind::rkConnectTimeout);
 }
 
 TEST(LinkProbe, RetryDelayFollowsTheServerUpToTenSeconds) {
