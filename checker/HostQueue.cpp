@@ -89,15 +89,15 @@ std::optional<THostQueue::TTime> THostQueue::ReadyAt(const std::string& Host,
 }
 
 double THostQueue::SecondsLeft(const std::string& Host, const THostState& State) const {
+    const auto waiting = static_cast<long>(State.Queue.size());
+    if (waiting == 0)
+        return 0;
     using TSeconds = std::chrono::duration<double>;
     // A host's checks take as long as they have taken, but no less than a typical check: below
     // that, how many links a host has decides, since the rate it takes, not the time it answers
     // in, holds its links back, and that shows only once it is asked often.
     const double perCheck = std::max(TSeconds(State.Spent).count() / std::max(1, State.Ended),
                                      TSeconds(kTypicalCheck).count());
-    const auto waiting = static_cast<long>(State.Queue.size());
-    if (waiting == 0)
-        return 0;
     const long limit = std::min<long>(LimitOf(Host, State), waiting);
     const long rounds = (waiting + limit - 1) / limit;
     return static_cast<double>(rounds) *
@@ -254,8 +254,8 @@ THostQueue::TAfter THostQueue::Ended(std::uint64_t Ticket, const TEndFacts& Fact
     host.PausedUntil = std::max(host.PausedUntil, Now + pause);
     using std::chrono::milliseconds;
     if (host.Interval.count() == 0 || ended.Started < host.PacedSince) {
-        // The pace it took: as many starts a second as it let through in the second before the
-        // check it turned away, whether they had ended then or not. Checks that ran into the same
+        // The pace it took: as many starts a second as were started on it in the second before
+        // the check it turned away, whether they had ended then or not. Checks that ran into the same
         // wall before the pace was set leave it as it is, or slow it: they saw fewer before them.
         const milliseconds seen =
             milliseconds(kPaceWindow) * kPaceMarginPercent / 100 / std::max(1L, ended.StartsBefore);
