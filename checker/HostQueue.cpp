@@ -255,8 +255,9 @@ THostQueue::TAfter THostQueue::Ended(std::uint64_t Ticket, const TEndFacts& Fact
     using std::chrono::milliseconds;
     if (host.Interval.count() == 0 || ended.Started < host.PacedSince) {
         // The pace it took: as many starts a second as were started on it in the second before
-        // the check it turned away, whether they had ended then or not. Checks that ran into the same
-        // wall before the pace was set leave it as it is, or slow it: they saw fewer before them.
+        // the check it turned away, whether they had ended then or not. Checks that ran into the
+        // same wall before the pace was set leave it as it is, or slow it: they saw fewer before
+        // them.
         const milliseconds seen =
             milliseconds(kPaceWindow) * kPaceMarginPercent / 100 / std::max(1L, ended.StartsBefore);
         if (host.Interval.count() == 0)
