@@ -85,8 +85,8 @@ protected:
     // which hold at most a few links of one host at once, may run six at once.
     std::string OnHost(int Host, int Port, const std::string& Path) {
         const std::string name = "h" + std::to_string(Host) + ".test";
-        Resolve.push_back(name + ":" + std::to_string(Port) + ":127.0.0.1");
-        return "http://" + name + ":" + std::to_string(Port) + Path;
+        Resolve.push_back(LoopbackEntry(name, Port));
+        return HostUrl(name, Port, Path);
     }
     std::vector<std::string> Resolve;
 
