@@ -114,8 +114,10 @@ def start_display(size, fixed=None):
 def launch_xvfb(size, display):
     """Xvfb on display, and the name it reports (":" when it stopped before taking one)."""
     read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", display, "-displayfd",
-                             str(write_end), "-screen", "0", size, "-nolisten", "tcp"],
+    # -noreset: the server stays as it is when its last client leaves, as a probe's does,
+    # instead of starting over while the program connects.
+    xvfb = subprocess.Popen(["Xvfb", display, "-displayfd", str(write_end), "-noreset",
+                             "-screen", "0", size, "-nolisten", "tcp"],
                             pass_fds=[write_end], stderr=subprocess.DEVNULL)
     os.close(write_end)
     with os.fdopen(read_end) as numbers:
@@ -177,9 +179,30 @@ def start_program(program, root, window_class):
     exe = os.path.join(bin_folder, window_class)
     shutil.copy2(program, exe)
     PROGRAM_LOG = os.path.join(root, "program-errors.txt")
-    with open(PROGRAM_LOG, "w") as log:
-        PROGRAM = subprocess.Popen([exe], env=ENV, stderr=log)
+    # A display that has taken one client can still turn the next away for a moment: a program
+    # that could not reach it is started again, twice at most, its earlier output kept.
+    for attempt in range(3):
+        with open(PROGRAM_LOG, "a" if attempt else "w") as log:
+            PROGRAM = subprocess.Popen([exe], env=ENV, stderr=log)
+        if not turned_away(window_class):
+            break
     return PROGRAM
+
+
+def turned_away(window_class):
+    """Whether the program just started ended without reaching the display: false once one of
+    its windows shows, when it ends for another reason, or after LIMIT."""
+    end = time.monotonic() + LIMIT
+    while time.monotonic() < end:
+        if PROGRAM.poll() is not None:
+            with open(PROGRAM_LOG, errors="replace") as log:
+                return "could not connect to display" in log.read()
+        shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--classname",
+                                window_class], env=ENV, capture_output=True, text=True)
+        if shown.returncode == 0 and shown.stdout.strip():
+            return False
+        time.sleep(0.1)
+    return False
 
 
 def end(program, xvfb, root):
